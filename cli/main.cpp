@@ -1,0 +1,76 @@
+// reelwright-cli: Reelwright's conversions from the command line, on the same engine exports
+// as the desktop application.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cli/Engine.h"
+#include "mervane/Version.h"
+
+namespace cli {
+FILE* g_Out = stdout;
+FILE* g_Err = stderr;
+}  // namespace cli
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: reelwright-cli COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  info MOVIE.swf   print the movie's header: version, file_length, width, height,\n"
+    "                   frame_rate, frame_count, background\n"
+    "\n"
+    "Options:\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n";
+
+// Keeps the terminal streams the program was started with; the engine's log replaces the
+// process's standard output and error when it opens.
+void KeepStartupStreams() {
+    int out = ::dup(STDOUT_FILENO);
+    int err = ::dup(STDERR_FILENO);
+    if (out >= 0) {
+        if (FILE* f = ::fdopen(out, "w")) cli::g_Out = f;
+    }
+    if (err >= 0) {
+        if (FILE* f = ::fdopen(err, "w")) {
+            std::setvbuf(f, nullptr, _IONBF, 0);
+            cli::g_Err = f;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("reelwright-cli %d.%d.%d.%d\n", REELWRIGHT_VERSION_MAJOR,
+                    REELWRIGHT_VERSION_MINOR, REELWRIGHT_VERSION_PATCH, REELWRIGHT_VERSION_BUILD);
+        return 0;
+    }
+    KeepStartupStreams();
+    int rc = 2;
+    if (command == "info") {
+        if (argc != 3) {
+            std::fprintf(cli::g_Err, "Usage: reelwright-cli info MOVIE.swf\n");
+        } else {
+            rc = cli::RunInfo(argv[2]);
+        }
+    } else {
+        std::fprintf(cli::g_Err, "reelwright-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
+    }
+    std::fflush(cli::g_Out);
+    return rc;
+}

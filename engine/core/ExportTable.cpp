@@ -1,0 +1,123 @@
+// The ordinal table, the engine's only exported symbol. Ordinals are the contract with the
+// application and the command line; an ordinal whose service is not built yet stays null.
+// New ordinals needed by the command line take unassigned numbers and are listed here.
+#include "engine/core/Environment.h"
+#include "engine/core/Records.h"
+#include "engine/core/Startup.h"
+#include "engine/sources/SwfReader.h"
+#include "mervane/Exports.h"
+
+namespace {
+
+template <typename F>
+MervaneFunction Entry(F* function) {
+    return reinterpret_cast<MervaneFunction>(function);
+}
+
+}  // namespace
+
+using namespace mervane;
+
+extern "C" __attribute__((visibility("default"))) const MervaneFunction
+    g_MervaneOrdinals[kMervaneOrdinalCount] = {
+    nullptr,  // 0
+    Entry(&RegisterInstance),  // 1
+    Entry(&InitEnvironment),  // 2
+    Entry(&SetMainWindow),  // 3
+    nullptr,  // 4
+    nullptr,  // 5
+    nullptr,  // 6
+    nullptr,  // 7
+    nullptr,  // 8
+    Entry(&Nop),  // 9
+    Entry(&IsVistaOrLater),  // 10
+    Entry(&InitPaths),  // 11
+    Entry(&InitEngine),  // 12
+    Entry(&SaveState),  // 13
+    Entry(&CreateTask),  // 14
+    nullptr,  // 15
+    Entry(&UpdateHistoryTitle),  // 16
+    nullptr,  // 17
+    nullptr,  // 18
+    nullptr,  // 19
+    nullptr,  // 20
+    nullptr,  // 21
+    nullptr,  // 22
+    Entry(&NoOpCallback),  // 23
+    nullptr,  // 24
+    nullptr,  // 25
+    nullptr,  // 26
+    nullptr,  // 27
+    nullptr,  // 28
+    nullptr,  // 29
+    nullptr,  // 30
+    nullptr,  // 31
+    Entry(&GetSettings),  // 32
+    Entry(&SaveSettings),  // 33
+    nullptr,  // 34
+    nullptr,  // 35
+    nullptr,  // 36
+    nullptr,  // 37
+    nullptr,  // 38
+    nullptr,  // 39
+    nullptr,  // 40
+    nullptr,  // 41
+    Entry(&CheckRecordSizes),  // 42
+    nullptr,  // 43
+    nullptr,  // 44
+    Entry(&GetGrabImagePath),  // 45
+    Entry(&GetPosterImagePath),  // 46
+    Entry(&GetProcessorCount),  // 47
+    nullptr,  // 48
+    nullptr,  // 49
+    nullptr,  // 50
+    Entry(&GetHistoryEntry),  // 51
+    nullptr,  // 52
+    nullptr,  // 53
+    nullptr,  // 54
+    nullptr,  // 55
+    nullptr,  // 56
+    nullptr,  // 57
+    Entry(&ReadSwfInfo),  // 58
+    nullptr,  // 59
+    nullptr,  // 60
+    nullptr,  // 61
+    nullptr,  // 62
+    nullptr,  // 63
+    nullptr,  // 64
+    nullptr,  // 65
+    nullptr,  // 66
+    nullptr,  // 67
+    nullptr,  // 68
+    nullptr,  // 69
+    nullptr,  // 70
+    nullptr,  // 71
+    nullptr,  // 72
+    nullptr,  // 73
+    nullptr,  // 74
+    nullptr,  // 75
+    nullptr,  // 76
+    nullptr,  // 77
+    nullptr,  // 78
+    nullptr,  // 79
+    nullptr,  // 80
+    nullptr,  // 81
+    nullptr,  // 82
+    nullptr,  // 83
+    nullptr,  // 84
+    nullptr,  // 85
+    nullptr,  // 86
+    nullptr,  // 87
+    nullptr,  // 88
+    nullptr,  // 89
+    nullptr,  // 90
+    nullptr,  // 91
+    nullptr,  // 92
+    nullptr,  // 93
+    nullptr,  // 94
+    nullptr,  // 95
+    nullptr,  // 96
+    nullptr,  // 97
+    nullptr,  // 98
+    nullptr,  // 99
+};

@@ -1,0 +1,46 @@
+// The engine's one instance of each shared record, and the operations on them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mervane/Records.h"
+
+namespace mervane {
+
+extern Settings g_Settings;
+extern TaskInfo g_TaskInfo;
+extern HistoryEntry g_History[kHistoryEntries];
+
+// Stored records: files "Settings" and "History" holding the exact record bytes, in the
+// engine's settings folder ($XDG_CONFIG_HOME/Tarnwick/mervane). Load accepts only a regular file
+// of exactly the record's size; anything else clears the record, logs one line and fails (-1).
+std::string SettingsFolder();
+int LoadSettings();
+int LoadHistory();
+int SaveSettingsToRegistry();
+int SaveHistoryToRegistry();
+// The defaults start-up writes into a cleared Settings record when no stored copy was accepted.
+void WriteDefaultSettings(Settings& settings);
+
+// History (entry 0 is the most recent; used entries first, unused ones all zero).
+void AddToHistory(std::u16string_view path, std::u16string_view title);
+void RenameInHistory(std::u16string_view path, std::u16string_view title);
+void PruneHistory();
+
+// Task filling, steps that do not involve the player.
+void FillTask(TaskInfo& task, const Settings& settings, std::u16string_view path,
+              const swfinfo& info);
+// The title of a movie: its file name without folder and extension.
+std::u16string TitleFromPath(std::u16string_view path);
+
+// Exports.
+extern "C" Settings* GetSettings();
+extern "C" int SaveSettings();
+extern "C" int SaveState();
+extern "C" TaskInfo* CreateTask(const char16_t* path, const swfinfo* info, HWND lifecycle,
+                                HWND previewHost, HWND notify);
+extern "C" int UpdateHistoryTitle();
+extern "C" HistoryEntry* GetHistoryEntry(int index);
+
+}  // namespace mervane

@@ -1,0 +1,103 @@
+// The engine's one exported symbol: its ordinal table. Callers bind every function by number;
+// an entry is null when the engine does not offer that ordinal.
+#pragma once
+
+#include <cstdint>
+
+#include "mervane/Handles.h"
+#include "mervane/Records.h"
+
+extern "C" {
+
+typedef void (*MervaneFunction)();
+
+inline constexpr int kMervaneOrdinalCount = 100;
+
+// Index = ordinal. Null where unassigned or not (yet) offered.
+extern __attribute__((visibility("default"))) const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount];
+
+// Ordinals. Numbers are part of the contract with the application; never renumber.
+enum MervaneOrdinal : int {
+    kOrdRegisterInstance = 1,
+    kOrdInitEnvironment = 2,
+    kOrdSetMainWindow = 3,
+    kOrdUpdateCheck = 8,
+    kOrdNop = 9,
+    kOrdIsVistaOrLater = 10,
+    kOrdInitPaths = 11,
+    kOrdInitEngine = 12,
+    kOrdSaveState = 13,
+    kOrdCreateTask = 14,
+    kOrdStartPlayer = 15,
+    kOrdUpdateHistoryTitle = 16,
+    kOrdGetOutputFolder = 17,
+    kOrdPlay = 18,
+    kOrdPause = 19,
+    kOrdSeek = 20,
+    kOrdGrabFrame = 21,
+    kOrdResizePreview = 22,
+    kOrdNoOpCallback = 23,
+    kOrdSendPlayerMessage = 24,
+    kOrdBeginTrimEdit = 25,
+    kOrdEndTrimEdit = 26,
+    kOrdStopPlayer = 27,
+    kOrdStartRecording = 28,
+    kOrdSetMute = 29,
+    kOrdSetFullSpeed = 30,
+    kOrdGetSettings = 32,
+    kOrdSaveSettings = 33,
+    kOrdBeginSeekDrag = 34,
+    kOrdEndSeekDrag = 35,
+    kOrdRedrawPreview = 36,
+    kOrdTrimChanged = 37,
+    kOrdBeginWatermarkEdit = 38,
+    kOrdEndWatermarkEdit = 39,
+    kOrdRedrawPreview2 = 40,
+    kOrdWatermarkChanged = 41,
+    kOrdCheckRecordSizes = 42,
+    kOrdGetImageEncoder = 43,
+    kOrdGetPicturesFolder = 44,
+    kOrdGetGrabImagePath = 45,
+    kOrdGetPosterImagePath = 46,
+    kOrdGetProcessorCount = 47,
+    kOrdGetTemplateCount = 48,
+    kOrdGetTemplate = 49,
+    kOrdPublishPage = 50,
+    kOrdGetHistoryEntry = 51,
+    kOrdScanWebPage = 52,
+    kOrdWriteDownloadList = 53,
+    kOrdGetFoundCount = 54,
+    kOrdGetFoundUrl = 55,
+    kOrdGetDownloadTempPath = 56,
+    kOrdDownloadFile = 57,
+    kOrdReadSwfInfo = 58,
+    kOrdHasPendingEncodes = 60,
+    kOrdStartEncoding = 61,
+    kOrdGetEncodingStatus = 62,
+    kOrdEncoderPassDone = 63,
+    kOrdCancelRecording = 99,
+};
+
+// Signatures of the offered ordinals.
+typedef int (*PFN_RegisterInstance)(HWND* mainWindow);
+typedef int (*PFN_InitEnvironment)();
+typedef HWND (*PFN_SetMainWindow)(HWND window);
+typedef void (*PFN_Nop)();
+typedef BOOL32 (*PFN_IsVistaOrLater)();
+typedef int (*PFN_InitPaths)();
+typedef int (*PFN_InitEngine)();
+typedef int (*PFN_SaveState)();
+typedef TaskInfo* (*PFN_CreateTask)(const char16_t* path, const swfinfo* info, HWND lifecycle,
+                                    HWND previewHost, HWND notify);
+typedef int (*PFN_UpdateHistoryTitle)();
+typedef int (*PFN_NoOpCallback)();
+typedef Settings* (*PFN_GetSettings)();
+typedef int (*PFN_SaveSettings)();
+typedef void (*PFN_CheckRecordSizes)(int settingsSize, int taskSize);
+typedef const char16_t* (*PFN_GetGrabImagePath)();
+typedef const char16_t* (*PFN_GetPosterImagePath)();
+typedef int (*PFN_GetProcessorCount)();
+typedef HistoryEntry* (*PFN_GetHistoryEntry)(int index);
+typedef int (*PFN_ReadSwfInfo)(const char16_t* path, swfinfo* info);
+
+}  // extern "C"

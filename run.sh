@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Set up, build, and convert the bundled demo movie. With arguments, runs reelwright-cli with them
+# instead (./run.sh info movie.swf).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+"$here/scripts/setup.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cli="$here/build/bin/reelwright-cli"
+if [[ $# -gt 0 ]]; then
+    exec "$cli" "$@"
+fi
+exec "$cli" info "$here/build/bin/examples/demo.swf"
