@@ -1,0 +1,137 @@
+// Display objects: the instances on a display list. Every object has its placement (depth,
+// matrix, colour transform, ratio, name, clip depth, blend mode, filters, visibility), set by the
+// timeline's PlaceObject tags, and draws itself through the renderer. Containers (movie clips,
+// buttons) draw their children in depth order and apply masks and layers; leaf kinds (shapes,
+// morph shapes, texts, bitmaps) only draw their own content.
+//
+// Ownership: a parent owns its children (shared pointers on its display list); Parent() is a
+// plain back pointer cleared when the child is removed.
+//
+// Change tracking: every setter that changes what would be drawn calls MarkChanged(), which
+// tells the player that the next Draw would differ from the last one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flash/display/Character.h"
+#include "flash/render/Effects.h"
+#include "flash/render/Geometry.h"
+#include "flash/render/Renderer.h"
+
+namespace flash::display {
+
+class MovieClip;
+class Player;
+
+// What a draw pass carries down the tree.
+struct RenderContext {
+    render::Renderer& renderer;
+    // Stage pixels to device pixels (for filters and strokes that ignore object scaling).
+    double viewScale = 1;
+    // True while drawing a mask's coverage: colours do not matter, layers and filters are skipped.
+    bool drawingMask = false;
+};
+
+// Where and how an object draws: its local twips to device pixels, and the colour transform
+// concatenated from the stage down to it.
+struct WorldTransform {
+    render::Matrix matrix;
+    render::ColorTransform colorTransform;
+};
+
+class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+public:
+    DisplayObject(Player& player, CharacterPtr character);
+    virtual ~DisplayObject();
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+
+    Player& GetPlayer() const { return player_; }
+    // The character shown; null for the main timeline and for objects made by scripts.
+    const Character* GetCharacter() const { return character_.get(); }
+    const CharacterPtr& CharacterRef() const { return character_; }
+    uint16_t CharacterId() const { return character_ ? character_->Id() : 0; }
+
+    MovieClip* Parent() const { return parent_; }
+    void SetParent(MovieClip* parent) { parent_ = parent; }
+
+    int Depth() const { return depth_; }
+    void SetDepth(int depth) { depth_ = depth; }
+
+    // The frame of the parent's timeline whose PlaceObject created this object (1-based); 0 for
+    // objects not placed by the timeline.
+    uint32_t PlaceFrame() const { return placeFrame_; }
+    void SetPlaceFrame(uint32_t frame) { placeFrame_ = frame; }
+
+    const render::Matrix& Matrix() const { return matrix_; }
+    void SetMatrix(const render::Matrix& matrix);
+    const render::ColorTransform& ColorTransform() const { return colorTransform_; }
+    void SetColorTransform(const render::ColorTransform& transform);
+
+    uint16_t Ratio() const { return ratio_; }
+    // Morph shapes draw the interpolation at this ratio (0..65535); other kinds keep the value.
+    virtual void SetRatio(uint16_t ratio);
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    // Objects up to this depth (and above this one) are masked by this object; 0: not a mask.
+    int ClipDepth() const { return clipDepth_; }
+    void SetClipDepth(int depth);
+
+    render::BlendMode BlendMode() const { return blendMode_; }
+    void SetBlendMode(render::BlendMode mode);
+    // Filters in stage pixels (the SWF values).
+    const std::vector<render::Filter>& Filters() const { return filters_; }
+    void SetFilters(std::vector<render::Filter> filters);
+    // A hint only: drawing is the same either way.
+    bool CacheAsBitmap() const { return cacheAsBitmap_; }
+    void SetCacheAsBitmap(bool cache) { cacheAsBitmap_ = cache; }
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    // Draws the object's own content (and, for containers, its children) with `world`
+    // already including this object's matrix and colour transform. Masks, layers and filters
+    // of this object are the parent's business (see MovieClip).
+    virtual void Render(RenderContext& context, const WorldTransform& world) = 0;
+    // Bounds of the content in local twips (empty when there is nothing to draw).
+    virtual render::Rect LocalBounds() const = 0;
+
+    // PlaceObject with a character on an occupied depth. Kinds whose content is only their
+    // character (shapes, morph shapes, texts, bitmaps) switch to `character` when it is of a
+    // kind they can show and return true; containers return false and keep their content.
+    virtual bool ReplaceCharacter(CharacterPtr character);
+
+    virtual MovieClip* AsMovieClip() { return nullptr; }
+
+    // After being put on a display list, and before being taken off one.
+    virtual void OnAdded() {}
+    virtual void OnRemoved() {}
+
+protected:
+    void MarkChanged();
+    void SetCharacterRef(CharacterPtr character) { character_ = std::move(character); }
+
+private:
+    Player& player_;
+    CharacterPtr character_;
+    MovieClip* parent_ = nullptr;
+    int depth_ = 0;
+    uint32_t placeFrame_ = 0;
+    render::Matrix matrix_;
+    render::ColorTransform colorTransform_;
+    uint16_t ratio_ = 0;
+    std::string name_;
+    int clipDepth_ = 0;
+    render::BlendMode blendMode_ = render::BlendMode::Normal;
+    std::vector<render::Filter> filters_;
+    bool cacheAsBitmap_ = false;
+    bool visible_ = true;
+};
+
+using DisplayObjectPtr = std::shared_ptr<DisplayObject>;
+
+}  // namespace flash::display

@@ -1,0 +1,49 @@
+// A movie's dictionary: characters by id, plus the movie-wide definition data that characters
+// refer to (the shared JPEG tables, 9-slice scaling grids). The first definition of an id wins;
+// later definitions of the same id are ignored, as Flash Player does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "flash/display/Character.h"
+#include "flash/render/Geometry.h"
+
+namespace flash::display {
+
+class Library {
+public:
+    explicit Library(uint8_t swfVersion = 10) : swfVersion_(swfVersion) {}
+
+    uint8_t SwfVersion() const { return swfVersion_; }
+
+    // Adds a character; false (and nothing changes) when its id is already defined.
+    bool Add(CharacterPtr character);
+
+    CharacterPtr Find(uint16_t id) const;
+    // The character when it exists and is of type T.
+    template <typename T>
+    std::shared_ptr<const T> FindAs(uint16_t id) const {
+        return std::dynamic_pointer_cast<const T>(Find(id));
+    }
+    size_t Size() const { return characters_.size(); }
+
+    // JPEGTables shared by DefineBits images (empty when the movie has none).
+    void SetJpegTables(std::vector<uint8_t> tables) { jpegTables_ = std::move(tables); }
+    const std::vector<uint8_t>& JpegTables() const { return jpegTables_; }
+
+    // DefineScalingGrid: the 9-slice centre rectangle of a sprite or button, in twips.
+    void SetScalingGrid(uint16_t id, const render::Rect& grid) { scalingGrids_[id] = grid; }
+    std::optional<render::Rect> ScalingGrid(uint16_t id) const;
+
+private:
+    uint8_t swfVersion_;
+    std::unordered_map<uint16_t, CharacterPtr> characters_;
+    std::vector<uint8_t> jpegTables_;
+    std::unordered_map<uint16_t, render::Rect> scalingGrids_;
+};
+
+}  // namespace flash::display
