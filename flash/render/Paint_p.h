@@ -1,0 +1,54 @@
+// Paints: the colour source of one fill style prepared for one draw (device-space inverse
+// matrices, the colour transform folded into solid colours and gradient ramps), generating
+// premultiplied pixels for spans of device pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "flash/render/Geometry.h"
+#include "flash/render/Shape.h"
+
+namespace flash::render::detail {
+
+// Flash's 256-entry gradient colour ramp with the colour transform applied, premultiplied.
+using GradientRamp = std::array<uint32_t, 256>;
+void BuildGradientRamp(const Gradient& gradient, const ColorTransform& colorTransform,
+                       GradientRamp& ramp);
+
+class Paint {
+public:
+    enum class Kind : uint8_t { None, Solid, Linear, Radial, Focal, Bitmap };
+
+    // Prepares a fill drawn with shapeToDevice. Kind None when it draws nothing (no bitmap,
+    // singular matrices, fully transparent solid colour).
+    void Prepare(const FillStyle& fill, const Matrix& shapeToDevice,
+                 const ColorTransform& colorTransform);
+    void PrepareSolid(Rgba color, const ColorTransform& colorTransform);
+
+    Kind GetKind() const { return kind_; }
+    bool Solid() const { return kind_ == Kind::Solid; }
+    uint32_t SolidColor() const { return solid_; }
+
+    // Pixels for device pixels [x, x + len) of row y, sampled at pixel centres.
+    void Generate(int x, int y, int len, uint32_t* out) const;
+
+private:
+    void GenerateGradient(int x, int y, int len, uint32_t* out) const;
+    void GenerateBitmap(int x, int y, int len, uint32_t* out) const;
+
+    Kind kind_ = Kind::None;
+    uint32_t solid_ = 0;
+    // Device pixels to the gradient square scaled to -1..1, or to bitmap pixels.
+    Matrix inverse_;
+    SpreadMode spread_ = SpreadMode::Pad;
+    double focal_ = 0;
+    GradientRamp ramp_{};
+    const Bitmap* bitmap_ = nullptr;
+    bool repeat_ = false;
+    bool smooth_ = false;
+    ColorTransform colorTransform_;
+    bool transformIdentity_ = true;
+};
+
+}  // namespace flash::render::detail
