@@ -75,4 +75,7 @@ enum class TagCode : uint16_t {
     DefineFont4 = 91,
 };
 
+// The tag's name as the format names it ("PlaceObject2"), or "unknown tag".
+const char* TagName(uint16_t code);
+
 }  // namespace flash::swf

@@ -330,8 +330,8 @@ struct KerningRecord {
 };
 
 struct FontLayout {
-    int16_t ascent = 0;
-    int16_t descent = 0;
+    uint16_t ascent = 0;
+    uint16_t descent = 0;
     int16_t leading = 0;
     std::vector<int16_t> advances;  // one per glyph
     std::vector<TwipsRect> bounds;  // one per glyph

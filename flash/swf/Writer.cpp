@@ -1,5 +1,7 @@
 #include "flash/swf/Writer.h"
 
+#include "flash/swf/Compression.h"
+
 #include <zlib.h>
 
 #include <bit>
@@ -84,6 +86,54 @@ void ByteWriter::Rgba(uint32_t rgba) {
     U8(static_cast<uint8_t>(rgba));
 }
 
+void ByteWriter::Color(const swf::Rgba& color, bool withAlpha) {
+    U8(color.r);
+    U8(color.g);
+    U8(color.b);
+    if (withAlpha) U8(color.a);
+}
+
+void ByteWriter::Argb(const swf::Rgba& color) {
+    U8(color.a);
+    U8(color.r);
+    U8(color.g);
+    U8(color.b);
+}
+
+void ByteWriter::Float16(float v) {
+    // Through the exact bits of a float: sign, exponent rebiased from 127 to 15, mantissa
+    // rounded to 10 bits; out-of-range values saturate to infinity, tiny ones go subnormal.
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000);
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+    uint32_t mantissa = bits & 0x7FFFFF;
+    uint16_t half;
+    if (exponent == 0xFF) {
+        half = static_cast<uint16_t>(sign | 0x7C00 | (mantissa ? 0x200 : 0));
+    } else {
+        const int e = exponent - 127 + 15;
+        if (e >= 31) {
+            half = static_cast<uint16_t>(sign | 0x7C00);
+        } else if (e <= 0) {
+            if (e < -10) {
+                half = sign;
+            } else {
+                mantissa |= 0x800000;
+                const int shift = 14 - e;
+                uint32_t m = mantissa >> shift;
+                if ((mantissa >> (shift - 1)) & 1) ++m;
+                half = static_cast<uint16_t>(sign | m);
+            }
+        } else {
+            uint32_t m = mantissa >> 13;
+            uint32_t out = (uint32_t(e) << 10) | m;
+            if (mantissa & 0x1000) ++out;  // may carry into the exponent, which is right
+            half = static_cast<uint16_t>(sign | std::min<uint32_t>(out, 0x7C00));
+        }
+    }
+    U16(half);
+}
+
 void ByteWriter::UBits(uint32_t value, int bits) {
     for (int i = bits - 1; i >= 0; --i) {
         bitBuffer_ = static_cast<uint8_t>((bitBuffer_ << 1) | ((value >> i) & 1));
@@ -97,6 +147,18 @@ void ByteWriter::UBits(uint32_t value, int bits) {
 
 void ByteWriter::SBits(int32_t value, int bits) {
     UBits(static_cast<uint32_t>(value), bits);
+}
+
+void ByteWriter::FBits(double value, int bits) {
+    SBits(ToFixed16(value), bits);
+}
+
+int32_t ToFixed16(double v) {
+    const double scaled = std::round(v * 65536.0);
+    if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) {
+        throw std::invalid_argument("value does not fit 16.16 fixed point");
+    }
+    return static_cast<int32_t>(scaled);
 }
 
 void ByteWriter::FlushBits() {
@@ -118,6 +180,54 @@ void ByteWriter::Rect(const TwipsRect& rect, int minBits) {
     SBits(rect.xMax, bits);
     SBits(rect.yMin, bits);
     SBits(rect.yMax, bits);
+    FlushBits();
+}
+
+void ByteWriter::WriteMatrix(const Matrix& m) {
+    FlushBits();
+    const bool hasScale = m.a != 1.0 || m.d != 1.0;
+    UBits(hasScale, 1);
+    if (hasScale) {
+        const int32_t a = ToFixed16(m.a), d = ToFixed16(m.d);
+        const int bits = std::max(SignedBitsNeeded(a), SignedBitsNeeded(d));
+        UBits(static_cast<uint32_t>(bits), 5);
+        SBits(a, bits);
+        SBits(d, bits);
+    }
+    const bool hasRotate = m.b != 0.0 || m.c != 0.0;
+    UBits(hasRotate, 1);
+    if (hasRotate) {
+        const int32_t b = ToFixed16(m.b), c = ToFixed16(m.c);
+        const int bits = std::max(SignedBitsNeeded(b), SignedBitsNeeded(c));
+        UBits(static_cast<uint32_t>(bits), 5);
+        SBits(b, bits);
+        SBits(c, bits);
+    }
+    const int bits =
+        (m.tx == 0 && m.ty == 0) ? 0 : std::max(SignedBitsNeeded(m.tx), SignedBitsNeeded(m.ty));
+    if (bits > 31) throw std::invalid_argument("matrix translation does not fit 31 bits");
+    UBits(static_cast<uint32_t>(bits), 5);
+    SBits(m.tx, bits);
+    SBits(m.ty, bits);
+    FlushBits();
+}
+
+void ByteWriter::WriteColorTransform(const ColorTransform& cx, bool withAlpha) {
+    FlushBits();
+    const bool hasMul =
+        cx.rMul != 256 || cx.gMul != 256 || cx.bMul != 256 || (withAlpha && cx.aMul != 256);
+    const bool hasAdd = cx.rAdd != 0 || cx.gAdd != 0 || cx.bAdd != 0 || (withAlpha && cx.aAdd != 0);
+    std::vector<int16_t> terms;
+    if (hasMul) terms.insert(terms.end(), {cx.rMul, cx.gMul, cx.bMul});
+    if (hasMul && withAlpha) terms.push_back(cx.aMul);
+    if (hasAdd) terms.insert(terms.end(), {cx.rAdd, cx.gAdd, cx.bAdd});
+    if (hasAdd && withAlpha) terms.push_back(cx.aAdd);
+    int bits = 1;
+    for (int16_t t : terms) bits = std::max(bits, SignedBitsNeeded(t));
+    UBits(hasAdd, 1);
+    UBits(hasMul, 1);
+    UBits(static_cast<uint32_t>(bits), 4);
+    for (int16_t t : terms) SBits(t, bits);
     FlushBits();
 }
 
@@ -176,6 +286,52 @@ void MovieWriter::End() {
     Tag(TagCode::End);
 }
 
+void MovieWriter::Add(const TagBody& body) {
+    EncodedTag tag = EncodeTag(body, header_.version);
+    AppendTag(tags_, static_cast<TagCode>(tag.code), tag.body);
+    if (std::holds_alternative<swf::ShowFrame>(body)) ++frames_;
+}
+
+namespace {
+
+// The file around an uncompressed body (everything after the 8-byte prefix).
+std::vector<uint8_t> PackMovie(uint8_t version, Compression compression,
+                               std::optional<uint32_t> fileLengthOverride,
+                               std::span<const uint8_t> plain) {
+    const uint32_t fileLength =
+        fileLengthOverride.value_or(static_cast<uint32_t>(plain.size() + 8));
+    std::vector<uint8_t> out;
+    out.push_back(compression == Compression::Zlib   ? 'C'
+                  : compression == Compression::Lzma ? 'Z'
+                                                     : 'F');
+    out.push_back('W');
+    out.push_back('S');
+    out.push_back(version);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(fileLength >> (8 * i)));
+    switch (compression) {
+        case Compression::None:
+            out.insert(out.end(), plain.begin(), plain.end());
+            break;
+        case Compression::Zlib: {
+            std::vector<uint8_t> packed = DeflateZlib(plain);
+            out.insert(out.end(), packed.begin(), packed.end());
+            break;
+        }
+        case Compression::Lzma: {
+            // ZWS: the LZMA data length, the 5 property bytes, then the data.
+            LzmaPacked packed = EncodeLzma(plain);
+            const uint32_t length = static_cast<uint32_t>(packed.data.size());
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(length >> (8 * i)));
+            out.insert(out.end(), packed.properties.begin(), packed.properties.end());
+            out.insert(out.end(), packed.data.begin(), packed.data.end());
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<uint8_t> MovieWriter::Finish() {
     if (!ended_) End();
 
@@ -184,29 +340,26 @@ std::vector<uint8_t> MovieWriter::Finish() {
     body.U16(header_.frameRate);
     body.U16(header_.frameCount.value_or(static_cast<uint16_t>(frames_)));
     body.Bytes(tags_);
-    std::vector<uint8_t> plain = body.Take();
+    return PackMovie(header_.version, header_.compression, header_.fileLength, body.Take());
+}
 
-    const uint32_t fileLength =
-        header_.fileLength.value_or(static_cast<uint32_t>(plain.size() + 8));
+std::vector<uint8_t> EncodeTagList(std::span<const Tag> tags, uint8_t swfVersion) {
     std::vector<uint8_t> out;
-    out.push_back(header_.compression == Compression::Zlib ? 'C' : 'F');
-    out.push_back('W');
-    out.push_back('S');
-    out.push_back(header_.version);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(fileLength >> (8 * i)));
-
-    if (header_.compression == Compression::None) {
-        out.insert(out.end(), plain.begin(), plain.end());
-        return out;
+    for (const Tag& tag : tags) {
+        EncodedTag encoded = EncodeTag(tag.body, swfVersion);
+        AppendTag(out, static_cast<TagCode>(encoded.code), encoded.body);
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(plain.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, plain.data(), static_cast<uLong>(plain.size()),
-                  Z_BEST_COMPRESSION) != Z_OK) {
-        throw std::runtime_error("zlib compression failed");
-    }
-    out.insert(out.end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(packedSize));
+    AppendTag(out, TagCode::End, {});
     return out;
+}
+
+std::vector<uint8_t> WriteMovie(const FileHeader& header, std::span<const Tag> tags) {
+    ByteWriter body;
+    body.Rect(header.frameSize);
+    body.U16(header.frameRate);
+    body.U16(header.frameCount);
+    body.Bytes(EncodeTagList(tags, header.version));
+    return PackMovie(header.version, header.compression, std::nullopt, body.Take());
 }
 
 bool WriteFile(const char* path, std::span<const uint8_t> bytes) {

@@ -1,6 +1,7 @@
-// Writing SWF movies: the byte and bit encodings of the format, and a movie builder that frames
-// tags and produces FWS or CWS files. Tests build their fixtures with it and the build writes the
-// demo movie with it.
+// Writing SWF movies: the byte and bit encodings of the format, the encoding of every record of
+// Types.h, and a movie builder that frames tags and produces FWS, CWS or ZWS files. Tests build
+// their fixtures with it and the build writes the demo movie with it. The writer trusts its input
+// but refuses values the format cannot hold (std::invalid_argument).
 #pragma once
 
 #include <cstdint>
@@ -36,14 +37,23 @@ public:
     void Bytes(std::span<const uint8_t> data);
     void Rgb(uint32_t rgb);    // 0xRRGGBB
     void Rgba(uint32_t rgba);  // 0xRRGGBBAA
+    void Color(const swf::Rgba& color, bool withAlpha);
+    void Argb(const swf::Rgba& color);
+    void Float16(float v);  // IEEE half precision, rounded to nearest
 
     // Bit fields. Byte-level writes first flush a partly filled byte.
     void UBits(uint32_t value, int bits);
     void SBits(int32_t value, int bits);
+    void FBits(double value, int bits);  // signed 16.16
     void FlushBits();
 
     // A RECT record with the smallest field width that holds all four values (or the given width).
     void Rect(const TwipsRect& rect, int minBits = 0);
+    // MATRIX with the smallest field widths; scale and rotate parts only when not identity.
+    void WriteMatrix(const Matrix& m);
+    // CXFORM / CXFORMWITHALPHA with the smallest field width; only the parts that differ from the
+    // identity.
+    void WriteColorTransform(const ColorTransform& cx, bool withAlpha);
 
     const std::vector<uint8_t>& Data();
     std::vector<uint8_t> Take();
@@ -54,6 +64,9 @@ private:
     uint8_t bitBuffer_ = 0;
     int bitCount_ = 0;
 };
+
+// The 16.16 fixed-point encoding of a value (rounded), checked to fit in 32 bits.
+int32_t ToFixed16(double v);
 
 struct MovieHeader {
     uint8_t version = 10;
@@ -84,6 +97,9 @@ public:
     void ShowFrame();
     void End();
 
+    // Encodes any record (see EncodeTag) for this movie's version and appends it.
+    void Add(const TagBody& body);
+
     int FramesWritten() const { return frames_; }
 
     // The whole file. Writes the End tag when none was written.
@@ -95,6 +111,20 @@ private:
     int frames_ = 0;
     bool ended_ = false;
 };
+
+// One record as a tag: the code follows from the record (and its `version`); RawTag keeps its own.
+struct EncodedTag {
+    uint16_t code = 0;
+    std::vector<uint8_t> body;
+};
+EncodedTag EncodeTag(const TagBody& body, uint8_t swfVersion);
+
+// Frames a list of tags (sprites' tags too) and appends the End tag.
+std::vector<uint8_t> EncodeTagList(std::span<const Tag> tags, uint8_t swfVersion);
+
+// A whole file from a header and tags: the compression, version, frame size, rate and count come
+// from `header`; the file length is computed.
+std::vector<uint8_t> WriteMovie(const FileHeader& header, std::span<const Tag> tags);
 
 // Writes bytes to a file; false when it cannot be written.
 bool WriteFile(const char* path, std::span<const uint8_t> bytes);
