@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "flash/render/Paint_p.h"
 #include "flash/render/Pixels_p.h"
@@ -31,24 +34,28 @@ const LinearRgbTables& LinearTables() {
     return tables;
 }
 
-Rgba Interpolate(Rgba c0, Rgba c1, double f, InterpolationMode mode) {
-    auto lerp = [f](double x, double y) { return x + (y - x) * f; };
-    auto byte = [](double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+Rgba Interpolate(Rgba c0, Rgba c1, int num, int den, InterpolationMode mode) {
+    // Straight channels interpolate with rounding: c0 + (c1 - c0) * num / den.
+    auto lerp = [num, den](int x, int y) {
+        int d = (y - x) * num;
+        return uint8_t(x + (d >= 0 ? (d + den / 2) / den : -((-d + den / 2) / den)));
+    };
     Rgba out;
-    out.a = byte(lerp(c0.a, c1.a));
+    out.a = lerp(c0.a, c1.a);
     if (mode == InterpolationMode::LinearRgb) {
         const LinearRgbTables& t = LinearTables();
+        const float f = float(num) / float(den);
         auto channel = [&](uint8_t x, uint8_t y) {
-            double l = lerp(t.toLinear[x], t.toLinear[y]);
-            return t.fromLinear[std::clamp(int(std::lround(l * 4095)), 0, 4095)];
+            float l = t.toLinear[x] + (t.toLinear[y] - t.toLinear[x]) * f;
+            return t.fromLinear[std::clamp(int(l * 4095 + 0.5f), 0, 4095)];
         };
         out.r = channel(c0.r, c1.r);
         out.g = channel(c0.g, c1.g);
         out.b = channel(c0.b, c1.b);
     } else {
-        out.r = byte(lerp(c0.r, c1.r));
-        out.g = byte(lerp(c0.g, c1.g));
-        out.b = byte(lerp(c0.b, c1.b));
+        out.r = lerp(c0.r, c1.r);
+        out.g = lerp(c0.g, c1.g);
+        out.b = lerp(c0.b, c1.b);
     }
     return out;
 }
@@ -59,22 +66,54 @@ bool Finite(const Matrix& m) {
 }
 
 // Ramp index of a gradient position after the spread mode.
-inline int RampIndex(double t, SpreadMode spread) {
-    switch (spread) {
-        case SpreadMode::Pad:
-            break;
-        case SpreadMode::Repeat:
-            t -= std::floor(t);
-            break;
-        case SpreadMode::Reflect:
-            t = std::fabs(t);
-            t -= 2 * std::floor(t / 2);
-            if (t > 1) t = 2 - t;
-            break;
+template <SpreadMode spread>
+inline int RampIndex(double t) {
+    if constexpr (spread == SpreadMode::Repeat) {
+        t -= std::floor(t);
+    } else if constexpr (spread == SpreadMode::Reflect) {
+        t = std::fabs(t);
+        t -= 2 * std::floor(t * 0.5);
+        if (t > 1) t = 2 - t;
     }
     if (!(t > 0)) return 0;  // also NaN
     if (t >= 1) return 255;
     return int(t * 255 + 0.5);
+}
+
+template <SpreadMode spread>
+void LinearSpan(const GradientRamp& ramp, double t, double dt, int len, uint32_t* out) {
+    for (int i = 0; i < len; ++i) {
+        out[i] = ramp[size_t(RampIndex<spread>(t))];
+        t += dt;
+    }
+}
+
+template <SpreadMode spread>
+void RadialSpan(const GradientRamp& ramp, double gx, double gy, double dx, double dy, int len,
+                uint32_t* out) {
+    for (int i = 0; i < len; ++i) {
+        out[i] = ramp[size_t(RampIndex<spread>(std::sqrt(gx * gx + gy * gy)))];
+        gx += dx;
+        gy += dy;
+    }
+}
+
+// The ratio of a point P is |P - F| / |Q - F| where Q is where the ray from the focal point F
+// through P meets the unit circle.
+template <SpreadMode spread>
+void FocalSpan(const GradientRamp& ramp, double f, double gx, double gy, double dx, double dy,
+               int len, uint32_t* out) {
+    const double oneMinusF2 = 1 - f * f;
+    for (int i = 0; i < len; ++i) {
+        double ux = gx - f;
+        double uy = gy;
+        double d2 = ux * ux + uy * uy;
+        double fd = f * ux;
+        double t = d2 == 0 ? 0 : d2 / (-fd + std::sqrt(fd * fd + d2 * oneMinusF2));
+        out[i] = ramp[size_t(RampIndex<spread>(t))];
+        gx += dx;
+        gy += dy;
+    }
 }
 
 inline uint32_t TransformPixel(uint32_t p, const ColorTransform& ct) {
@@ -89,6 +128,7 @@ void BuildGradientRamp(const Gradient& gradient, const ColorTransform& ct, Gradi
         ramp.fill(0);
         return;
     }
+    const bool identity = ct.IsIdentity();
     size_t next = 0;
     for (int i = 0; i < 256; ++i) {
         while (next < stops.size() && stops[next].ratio < i) ++next;
@@ -104,11 +144,10 @@ void BuildGradientRamp(const Gradient& gradient, const ColorTransform& ct, Gradi
             if (span <= 0) {
                 color = s1.color;
             } else {
-                color = Interpolate(s0.color, s1.color, double(i - s0.ratio) / span,
-                                    gradient.interpolation);
+                color = Interpolate(s0.color, s1.color, i - s0.ratio, span, gradient.interpolation);
             }
         }
-        ramp[size_t(i)] = Premultiply(ct.Apply(color));
+        ramp[size_t(i)] = Premultiply(identity ? color : ct.Apply(color));
     }
 }
 
@@ -118,7 +157,73 @@ void Paint::PrepareSolid(Rgba color, const ColorTransform& ct) {
     kind_ = c.a == 0 ? Kind::None : Kind::Solid;
 }
 
-void Paint::Prepare(const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& ct) {
+struct GradientRampCache::Impl {
+    struct Entry {
+        std::vector<GradientStop> stops;
+        InterpolationMode interpolation;
+        ColorTransform colorTransform;
+        GradientRamp ramp;
+        bool transparent;
+    };
+    std::unordered_map<uint64_t, Entry> entries;
+};
+
+GradientRampCache::GradientRampCache() : impl_(std::make_unique<Impl>()) {}
+GradientRampCache::~GradientRampCache() = default;
+
+void GradientRampCache::Trim() {
+    if (impl_->entries.size() > 1024) impl_->entries.clear();
+}
+
+namespace {
+
+uint64_t HashRampKey(const Gradient& g, const ColorTransform& ct) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (const GradientStop& s : g.stops) {
+        mix(uint64_t(s.ratio) | uint64_t(s.color.r) << 8 | uint64_t(s.color.g) << 16 |
+            uint64_t(s.color.b) << 24 | uint64_t(s.color.a) << 32);
+    }
+    mix(uint64_t(g.interpolation));
+    if (!ct.IsIdentity()) {
+        const double muls[4] = {ct.mulR, ct.mulG, ct.mulB, ct.mulA};
+        for (double m : muls) mix(uint64_t(std::llround(m * 65536)));
+        mix(uint64_t(uint32_t(ct.addR)) | uint64_t(uint32_t(ct.addG)) << 32);
+        mix(uint64_t(uint32_t(ct.addB)) | uint64_t(uint32_t(ct.addA)) << 32);
+    }
+    return h;
+}
+
+bool SameStops(const std::vector<GradientStop>& a, const std::vector<GradientStop>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const GradientStop& x, const GradientStop& y) {
+                          return x.ratio == y.ratio && x.color == y.color;
+                      });
+}
+
+}  // namespace
+
+const GradientRamp& GradientRampCache::Get(const Gradient& g, const ColorTransform& ct,
+                                           bool& fullyTransparent) {
+    Impl::Entry& e = impl_->entries[HashRampKey(g, ct)];
+    if (e.stops.empty() || !SameStops(e.stops, g.stops) || e.interpolation != g.interpolation ||
+        !(e.colorTransform == ct)) {
+        e.stops = g.stops;
+        e.interpolation = g.interpolation;
+        e.colorTransform = ct;
+        BuildGradientRamp(g, ct, e.ramp);
+        e.transparent =
+            std::all_of(e.ramp.begin(), e.ramp.end(), [](uint32_t p) { return Alpha(p) == 0; });
+    }
+    fullyTransparent = e.transparent;
+    return e.ramp;
+}
+
+void Paint::Prepare(const FillStyle& fill, const Matrix& shapeToDevice, const ColorTransform& ct,
+                    GradientRampCache& ramps) {
     kind_ = Kind::None;
     switch (fill.kind) {
         case FillStyle::Kind::Solid:
@@ -134,9 +239,9 @@ void Paint::Prepare(const FillStyle& fill, const Matrix& shapeToDevice, const Co
             focal_ = fill.kind == FillStyle::Kind::FocalGradient
                          ? std::clamp(fill.gradient.focalPoint, -0.998, 0.998)
                          : 0;
-            BuildGradientRamp(fill.gradient, ct, ramp_);
-            bool transparent =
-                std::all_of(ramp_.begin(), ramp_.end(), [](uint32_t p) { return Alpha(p) == 0; });
+            if (fill.gradient.stops.empty()) return;
+            bool transparent = false;
+            ramp_ = &ramps.Get(fill.gradient, ct, transparent);
             if (transparent) return;
             kind_ = fill.kind == FillStyle::Kind::LinearGradient   ? Kind::Linear
                     : fill.kind == FillStyle::Kind::RadialGradient ? Kind::Radial
@@ -186,39 +291,31 @@ void Paint::GenerateGradient(int x, int y, int len, uint32_t* out) const {
     double gy = m.b * px + m.d * py + m.ty;
     const double dx = m.a;
     const double dy = m.b;
-    switch (kind_) {
-        case Kind::Linear:
-            for (int i = 0; i < len; ++i) {
-                out[i] = ramp_[size_t(RampIndex((gx + 1) * 0.5, spread_))];
-                gx += dx;
-            }
-            break;
-        case Kind::Radial:
-            for (int i = 0; i < len; ++i) {
-                out[i] = ramp_[size_t(RampIndex(std::sqrt(gx * gx + gy * gy), spread_))];
-                gx += dx;
-                gy += dy;
-            }
-            break;
-        case Kind::Focal: {
-            // The ratio of a point P is |P - F| / |Q - F| where Q is where the ray from the focal
-            // point F through P meets the unit circle.
-            const double f = focal_;
-            const double oneMinusF2 = 1 - f * f;
-            for (int i = 0; i < len; ++i) {
-                double ux = gx - f;
-                double uy = gy;
-                double d2 = ux * ux + uy * uy;
-                double fd = f * ux;
-                double t = d2 / (-fd + std::sqrt(fd * fd + d2 * oneMinusF2));
-                if (d2 == 0) t = 0;
-                out[i] = ramp_[size_t(RampIndex(t, spread_))];
-                gx += dx;
-                gy += dy;
-            }
-            break;
+    auto dispatch = [&](auto spreadConstant) {
+        constexpr SpreadMode spread = decltype(spreadConstant)::value;
+        switch (kind_) {
+            case Kind::Linear:
+                LinearSpan<spread>(*ramp_, (gx + 1) * 0.5, dx * 0.5, len, out);
+                break;
+            case Kind::Radial:
+                RadialSpan<spread>(*ramp_, gx, gy, dx, dy, len, out);
+                break;
+            case Kind::Focal:
+                FocalSpan<spread>(*ramp_, focal_, gx, gy, dx, dy, len, out);
+                break;
+            default:
+                break;
         }
-        default:
+    };
+    switch (spread_) {
+        case SpreadMode::Pad:
+            dispatch(std::integral_constant<SpreadMode, SpreadMode::Pad>{});
+            break;
+        case SpreadMode::Reflect:
+            dispatch(std::integral_constant<SpreadMode, SpreadMode::Reflect>{});
+            break;
+        case SpreadMode::Repeat:
+            dispatch(std::integral_constant<SpreadMode, SpreadMode::Repeat>{});
             break;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "flash/render/Geometry.h"
 #include "flash/render/Shape.h"
@@ -16,6 +17,27 @@ using GradientRamp = std::array<uint32_t, 256>;
 void BuildGradientRamp(const Gradient& gradient, const ColorTransform& colorTransform,
                        GradientRamp& ramp);
 
+// Ramps of recently drawn gradients, so that shapes drawn every frame build them once.
+// Entries stay valid until Trim.
+class GradientRampCache {
+public:
+    GradientRampCache();
+    ~GradientRampCache();
+    GradientRampCache(const GradientRampCache&) = delete;
+    GradientRampCache& operator=(const GradientRampCache&) = delete;
+
+    // The ramp of the gradient under the colour transform; fullyTransparent tells whether
+    // every entry has alpha 0.
+    const GradientRamp& Get(const Gradient& gradient, const ColorTransform& colorTransform,
+                            bool& fullyTransparent);
+    // Drops everything when the cache has grown large (between draws only).
+    void Trim();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class Paint {
 public:
     enum class Kind : uint8_t { None, Solid, Linear, Radial, Focal, Bitmap };
@@ -23,7 +45,7 @@ public:
     // Prepares a fill drawn with shapeToDevice. Kind None when it draws nothing (no bitmap,
     // singular matrices, fully transparent solid colour).
     void Prepare(const FillStyle& fill, const Matrix& shapeToDevice,
-                 const ColorTransform& colorTransform);
+                 const ColorTransform& colorTransform, GradientRampCache& ramps);
     void PrepareSolid(Rgba color, const ColorTransform& colorTransform);
 
     Kind GetKind() const { return kind_; }
@@ -43,7 +65,7 @@ private:
     Matrix inverse_;
     SpreadMode spread_ = SpreadMode::Pad;
     double focal_ = 0;
-    GradientRamp ramp_{};
+    const GradientRamp* ramp_ = nullptr;
     const Bitmap* bitmap_ = nullptr;
     bool repeat_ = false;
     bool smooth_ = false;

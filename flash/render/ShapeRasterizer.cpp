@@ -26,7 +26,7 @@ using StrokeRasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl
 // Styles are 16-bit in the compound rasterizer's cells.
 constexpr uint32_t kMaxCompoundStyles = 32000;
 // Flattening tolerance in device pixels.
-constexpr double kFlatness = 0.05;
+constexpr double kFlatness = 0.1;
 constexpr int kMaxCurveSegments = 512;
 
 bool Finite(const Matrix& m) {
@@ -82,7 +82,9 @@ int CurveSegments(Point p0, Point c, Point p1) {
 
 struct ShapeRasterizer::Impl {
     CompoundRasterizer compound;
-    StrokeRasterizer stroker;
+    StrokeRasterizer stroker;  // strokes, and fills of groups that use a single fill style
+    GradientRampCache ramps;
+    std::vector<uint8_t> prepared;
     agg::scanline_u8 scanline;
     std::vector<Paint> paints;
     std::vector<uint32_t> colors;
@@ -95,7 +97,10 @@ struct ShapeRasterizer::Impl {
                      const SpanWriter& writer);
     void RenderStroke(const LineStyle& style, const std::vector<StrokePath>& paths,
                       const ShapeDrawParams& p, const SpanWriter& writer);
-    void EmitStrokeScanlines(const Paint& paint, const SpanWriter& writer);
+    void EmitScanlines(const Paint& paint, const SpanWriter& writer);
+    const Paint& PaintFor(const StyleGroup& group, size_t index, const ShapeDrawParams& p);
+    void DrawSingleFill(const StyleGroup& group, uint32_t fill, Point pen, const ShapeDrawParams& p,
+                        const SpanWriter& writer);
     void EnsureBuffers(size_t len) {
         if (colors.size() < len) colors.resize(len);
         if (mix.size() < len) mix.resize(len);
@@ -109,6 +114,7 @@ void ShapeRasterizer::Draw(const Shape& shape, const ShapeDrawParams& params,
                            const SpanWriter& writer) {
     if (params.clip.Empty() || !Finite(params.toDevice)) return;
     if (params.toDevice.Determinant() == 0) return;
+    impl_->ramps.Trim();
     Point pen;
     for (const StyleGroup& group : shape.groups) {
         impl_->DrawFills(group, pen, shape.nonZeroWinding, params, writer);
@@ -117,11 +123,47 @@ void ShapeRasterizer::Draw(const Shape& shape, const ShapeDrawParams& params,
     }
 }
 
+const Paint& ShapeRasterizer::Impl::PaintFor(const StyleGroup& group, size_t index,
+                                             const ShapeDrawParams& p) {
+    if (!prepared[index]) {
+        prepared[index] = 1;
+        if (p.maskMode) {
+            paints[index].PrepareSolid(Rgba{255, 255, 255, 255}, ColorTransform{});
+        } else {
+            paints[index].Prepare(group.fills[index], p.toDevice, p.colorTransform, ramps);
+        }
+    }
+    return paints[index];
+}
+
 void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool nonZero,
                                       const ShapeDrawParams& p, const SpanWriter& writer) {
     const size_t fillCount = std::min<size_t>(group.fills.size(), kMaxCompoundStyles);
     if (fillCount == 0) return;
     const Matrix& m = p.toDevice;
+
+    // A group whose edges all border the same single fill needs no compound pass: even-odd over
+    // its edges is the same region.
+    uint32_t single = 0;
+    bool several = false;
+    for (const PathCommand& cmd : group.commands) {
+        if (cmd.kind == PathCommand::Kind::MoveTo) continue;
+        for (uint32_t f : {cmd.fill0, cmd.fill1}) {
+            if (f == 0 || f > fillCount) continue;
+            if (single == 0) {
+                single = f;
+            } else if (f != single) {
+                several = true;
+            }
+        }
+    }
+    if (single == 0) return;
+    if (!several && !nonZero) {
+        paints.resize(fillCount);
+        prepared.assign(fillCount, 0);
+        DrawSingleFill(group, single, pen, p, writer);
+        return;
+    }
 
     compound.reset();
     compound.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
@@ -171,13 +213,7 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
     if (!anyEdge || !compound.rewind_scanlines()) return;
 
     paints.resize(fillCount);
-    for (size_t i = 0; i < fillCount; ++i) {
-        if (p.maskMode) {
-            paints[i].PrepareSolid(Rgba{255, 255, 255, 255}, ColorTransform{});
-        } else {
-            paints[i].Prepare(group.fills[i], m, p.colorTransform);
-        }
-    }
+    prepared.assign(fillCount, 0);
 
     const int minX = compound.min_x();
     const int maxX = compound.max_x();
@@ -188,7 +224,7 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
     while ((numStyles = compound.sweep_styles()) > 0) {
         if (numStyles == 1) {
             if (!compound.sweep_scanline(scanline, 0)) continue;
-            const Paint& paint = paints[compound.style(0)];
+            const Paint& paint = PaintFor(group, compound.style(0), p);
             if (paint.GetKind() == Paint::Kind::None) continue;
             int y = scanline.y();
             unsigned spans = scanline.num_spans();
@@ -212,7 +248,7 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
         bool any = false;
         for (unsigned i = 0; i < numStyles; ++i) {
             if (!compound.sweep_scanline(scanline, int(i))) continue;
-            const Paint& paint = paints[compound.style(i)];
+            const Paint& paint = PaintFor(group, compound.style(i), p);
             y = scanline.y();
             any = true;
             if (paint.GetKind() == Paint::Kind::None) continue;
@@ -241,6 +277,52 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
         }
         if (any) writer.Write(start, y, len, mix.data(), nullptr);
     }
+}
+
+void ShapeRasterizer::Impl::DrawSingleFill(const StyleGroup& group, uint32_t fill, Point pen,
+                                           const ShapeDrawParams& p, const SpanWriter& writer) {
+    const Matrix& m = p.toDevice;
+    stroker.reset();
+    stroker.auto_close(false);
+    stroker.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
+    stroker.filling_rule(agg::fill_even_odd);
+    bool anyEdge = false;
+    bool rasterPenValid = false;
+    Point rasterPen;
+    for (const PathCommand& cmd : group.commands) {
+        Point end{cmd.x, cmd.y};
+        if (cmd.kind == PathCommand::Kind::MoveTo || (cmd.fill0 == fill) == (cmd.fill1 == fill)) {
+            pen = end;
+            continue;
+        }
+        if (!rasterPenValid || !SamePoint(rasterPen, pen)) {
+            Point d = m.Apply(pen);
+            stroker.move_to_d(d.x, d.y);
+        }
+        if (cmd.kind == PathCommand::Kind::LineTo) {
+            Point d = m.Apply(end);
+            stroker.line_to_d(d.x, d.y);
+        } else {
+            Point d0 = m.Apply(pen);
+            Point dc = m.Apply(Point{cmd.controlX, cmd.controlY});
+            Point d1 = m.Apply(end);
+            int n = CurveSegments(d0, dc, d1);
+            for (int i = 1; i < n; ++i) {
+                double t = double(i) / n;
+                double u = 1 - t;
+                stroker.line_to_d(u * u * d0.x + 2 * u * t * dc.x + t * t * d1.x,
+                                  u * u * d0.y + 2 * u * t * dc.y + t * t * d1.y);
+            }
+            stroker.line_to_d(d1.x, d1.y);
+        }
+        anyEdge = true;
+        rasterPen = pen = end;
+        rasterPenValid = true;
+    }
+    if (!anyEdge) return;
+    const Paint& paint = PaintFor(group, fill - 1, p);
+    if (paint.GetKind() == Paint::Kind::None) return;
+    EmitScanlines(paint, writer);
 }
 
 void ShapeRasterizer::Impl::DrawStrokes(const StyleGroup& group, Point pen,
@@ -343,7 +425,7 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
     const Matrix& m = p.toDevice;
     Paint paint;
     if (style.fill) {
-        paint.Prepare(*style.fill, m, p.colorTransform);
+        paint.Prepare(*style.fill, m, p.colorTransform, ramps);
     } else {
         paint.PrepareSolid(style.color, p.colorTransform);
     }
@@ -377,6 +459,7 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
     }
 
     stroker.reset();
+    stroker.auto_close(true);
     stroker.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
     stroker.filling_rule(agg::fill_non_zero);
 
@@ -397,10 +480,10 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
         stroke.approximation_scale(1);
         stroker.add_path(stroke);
     }
-    EmitStrokeScanlines(paint, writer);
+    EmitScanlines(paint, writer);
 }
 
-void ShapeRasterizer::Impl::EmitStrokeScanlines(const Paint& paint, const SpanWriter& writer) {
+void ShapeRasterizer::Impl::EmitScanlines(const Paint& paint, const SpanWriter& writer) {
     if (!stroker.rewind_scanlines()) return;
     scanline.reset(stroker.min_x(), stroker.max_x());
     EnsureBuffers(size_t(stroker.max_x() - stroker.min_x() + 2));

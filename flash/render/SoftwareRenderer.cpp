@@ -89,7 +89,9 @@ private:
 
     bool active_ = false;
     RenderTarget target_;
-    bool copyBack_ = false;  // drawing into rootCopy_, copied to the target at EndFrame
+    bool copyBack_ = false;
+    // Every pixel of an opaque root already has alpha 255 (it was cleared; every write keeps it).
+    bool rootAlphaComplete_ = false;  // drawing into rootCopy_, copied to the target at EndFrame
     std::vector<uint32_t> rootCopy_;
     std::vector<Surface> surfaces_;
     std::vector<LayerRecord> layers_;
@@ -143,6 +145,7 @@ void SoftwareRenderer::BeginFrame(const RenderTarget& target) {
         return;
     }
     active_ = true;
+    rootAlphaComplete_ = false;
     Surface root;
     root.rect = {0, 0, target.width, target.height};
     root.opaque = target.format == PixelFormat::Bgrx;
@@ -169,7 +172,7 @@ void SoftwareRenderer::EndFrame() {
     while (!layers_.empty()) PopLayer();
     surfaces_.front().masks.clear();
     Surface& root = surfaces_.front();
-    if (root.opaque) {
+    if (root.opaque && !rootAlphaComplete_) {
         for (int y = 0; y < target_.height; ++y) {
             uint32_t* row = root.pixels + ptrdiff_t(y) * root.stride;
             for (int x = 0; x < target_.width; ++x) row[x] |= 0xFF000000u;
@@ -229,6 +232,7 @@ void SoftwareRenderer::Clear(Rgba color) {
         std::fill_n(s.pixels + ptrdiff_t(y) * s.stride, s.rect.Width(), p);
     }
     s.dirty = s.rect;
+    if (surfaces_.size() == 1 && s.opaque) rootAlphaComplete_ = true;
 }
 
 void SoftwareRenderer::DrawShape(const Shape& shape, const Matrix& toDevice,

@@ -1,5 +1,7 @@
 #include "flash/render/SpanWriter_p.h"
 
+#include <algorithm>
+
 #include "flash/render/Pixels_p.h"
 
 namespace flash::render::detail {
@@ -49,13 +51,29 @@ void SpanWriter::Write(int x, int y, int len, const uint32_t* colors, const uint
     uint32_t* out = pixels + offset;
     const uint8_t* m = clip ? clip + offset : nullptr;
     const uint32_t opaqueBits = opaque ? 0xFF000000u : 0;
-    for (int i = 0; i < len; ++i) {
-        uint32_t src = colors[i];
-        uint32_t c = covers ? covers[i] : 255;
-        if (m) c = Div255(c * m[i]);
-        if (c != 255) src = ScalePixel(src, c);
-        if (Alpha(src) == 0) continue;
-        out[i] = Over(src, out[i]) | opaqueBits;
+    if (!m) {
+        for (int i = 0; i < len; ++i) {
+            uint32_t src = colors[i];
+            uint32_t c = covers ? covers[i] : 255;
+            if (c == 255) {
+                if (Alpha(src) == 255) {
+                    out[i] = src | opaqueBits;
+                    continue;
+                }
+            } else {
+                src = ScalePixel(src, c);
+            }
+            if (Alpha(src) == 0) continue;
+            out[i] = Over(src, out[i]) | opaqueBits;
+        }
+    } else {
+        for (int i = 0; i < len; ++i) {
+            uint32_t src = colors[i];
+            uint32_t c = Div255((covers ? covers[i] : 255) * m[i]);
+            if (c != 255) src = ScalePixel(src, c);
+            if (Alpha(src) == 0) continue;
+            out[i] = Over(src, out[i]) | opaqueBits;
+        }
     }
     Touch(x, y, len);
 }
@@ -72,12 +90,25 @@ void SpanWriter::WriteSolid(int x, int y, int len, uint32_t color, const uint8_t
     const uint8_t* m = clip ? clip + offset : nullptr;
     const uint32_t opaqueBits = opaque ? 0xFF000000u : 0;
     const uint32_t sa = Alpha(color);
-    if (!covers && !m && sa == 255) {
-        for (int i = 0; i < len; ++i) out[i] = color | opaqueBits;
+    const uint32_t solid = color | opaqueBits;
+    if (!m && !covers) {
+        if (sa == 255) {
+            std::fill_n(out, len, solid);
+        } else {
+            for (int i = 0; i < len; ++i) out[i] = Over(color, out[i]) | opaqueBits;
+        }
+    } else if (!m) {
+        for (int i = 0; i < len; ++i) {
+            uint32_t c = covers[i];
+            if (c == 255) {
+                out[i] = sa == 255 ? solid : Over(color, out[i]) | opaqueBits;
+            } else if (c != 0) {
+                out[i] = Over(ScalePixel(color, c), out[i]) | opaqueBits;
+            }
+        }
     } else {
         for (int i = 0; i < len; ++i) {
-            uint32_t c = covers ? covers[i] : 255;
-            if (m) c = Div255(c * m[i]);
+            uint32_t c = Div255((covers ? covers[i] : 255) * m[i]);
             if (c == 0) continue;
             uint32_t src = c == 255 ? color : ScalePixel(color, c);
             out[i] = Over(src, out[i]) | opaqueBits;
