@@ -106,7 +106,10 @@ void BM_DenseVectorFrame(benchmark::State& state) {
     RenderFrames(state, MakeScene(300, 640, 480, 0.3, 1.5));
 }
 
-BENCHMARK(BM_TypicalVectorFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypicalVectorFrame)
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseVectorFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 }  // namespace
