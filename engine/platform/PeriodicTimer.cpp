@@ -1,0 +1,60 @@
+#include "engine/platform/PeriodicTimer.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+
+#include <cerrno>
+
+namespace mervane {
+
+PeriodicTimer::PeriodicTimer()
+    : timer_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
+      cancel_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+bool PeriodicTimer::Start(uint64_t periodMicroseconds) {
+    if (!valid() || periodMicroseconds == 0) return false;
+    itimerspec spec{};
+    spec.it_interval.tv_sec = static_cast<time_t>(periodMicroseconds / 1000000);
+    spec.it_interval.tv_nsec = static_cast<long>((periodMicroseconds % 1000000) * 1000);
+    spec.it_value = spec.it_interval;
+    return ::timerfd_settime(timer_.get(), 0, &spec, nullptr) == 0;
+}
+
+void PeriodicTimer::Stop() {
+    if (!valid()) return;
+    itimerspec spec{};
+    ::timerfd_settime(timer_.get(), 0, &spec, nullptr);
+}
+
+uint64_t PeriodicTimer::Wait() {
+    if (!valid()) return 0;
+    for (;;) {
+        pollfd fds[2] = {{timer_.get(), POLLIN, 0}, {cancel_.get(), POLLIN, 0}};
+        int rc = ::poll(fds, 2, -1);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = ::read(cancel_.get(), &value, sizeof(value));
+            return 0;
+        }
+        if (fds[0].revents & POLLIN) {
+            uint64_t expirations = 0;
+            if (::read(timer_.get(), &expirations, sizeof(expirations)) == sizeof(expirations) &&
+                expirations > 0) {
+                return expirations;
+            }
+        }
+    }
+}
+
+void PeriodicTimer::Cancel() {
+    if (!cancel_) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(cancel_.get(), &one, sizeof(one));
+}
+
+}  // namespace mervane
