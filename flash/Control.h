@@ -41,8 +41,12 @@ inline constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
 inline constexpr VARIANT_BOOL kVariantTrue = -1;
 inline constexpr VARIANT_BOOL kVariantFalse = 0;
 
-inline bool Succeeded(HRESULT hr) { return hr >= 0; }
-inline bool Failed(HRESULT hr) { return hr < 0; }
+inline bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 // A COM GUID with its usual memory layout.
 struct Guid {
@@ -54,26 +58,28 @@ struct Guid {
 bool operator==(const Guid& a, const Guid& b);
 
 // Class and interface identifiers (the Windows values).
-extern const Guid CLSID_ShockwaveFlash;           // {D27CDB6E-AE6D-11CF-96B8-444553540000}
-extern const Guid IID_IUnknown;                   // {00000000-0000-0000-C000-000000000046}
-extern const Guid IID_IShockwaveFlash;            // {D27CDB6C-AE6D-11CF-96B8-444553540000}
-extern const Guid IID_IOleObject;                 // {00000112-0000-0000-C000-000000000046}
-extern const Guid IID_IOleWindow;                 // {00000114-0000-0000-C000-000000000046}
-extern const Guid IID_IOleInPlaceObject;          // {00000113-0000-0000-C000-000000000046}
+extern const Guid CLSID_ShockwaveFlash;             // {D27CDB6E-AE6D-11CF-96B8-444553540000}
+extern const Guid IID_IUnknown;                     // {00000000-0000-0000-C000-000000000046}
+extern const Guid IID_IShockwaveFlash;              // {D27CDB6C-AE6D-11CF-96B8-444553540000}
+extern const Guid IID_IOleObject;                   // {00000112-0000-0000-C000-000000000046}
+extern const Guid IID_IOleWindow;                   // {00000114-0000-0000-C000-000000000046}
+extern const Guid IID_IOleInPlaceObject;            // {00000113-0000-0000-C000-000000000046}
 extern const Guid IID_IOleInPlaceObjectWindowless;  // {1C2056CC-5EF4-101B-8BC8-00AA003E3B29}
-extern const Guid IID_IViewObject;                // {0000010D-0000-0000-C000-000000000046}
-extern const Guid IID_IViewObject2;               // {00000127-0000-0000-C000-000000000046}
-extern const Guid IID_IViewObjectEx;              // {3AF24292-0C96-11CE-A0CF-00AA00600AB8}
-extern const Guid IID_IOleClientSite;             // {00000118-0000-0000-C000-000000000046}
-extern const Guid IID_IOleInPlaceSite;            // {00000119-0000-0000-C000-000000000046}
-extern const Guid IID_IOleInPlaceSiteEx;          // {9C2CAD80-3424-11CF-B670-00AA004CD6D8}
-extern const Guid IID_IOleInPlaceSiteWindowless;  // {922EADA0-3424-11CF-B670-00AA004CD6D8}
-extern const Guid IID_IServiceProvider;           // {6D5140C1-7436-11CE-8034-00AA006009FA}
-extern const Guid IID_IHlinkFrame;                // {79EAC9C5-BAF9-11CE-8C82-00AA004BA90B}
-extern const Guid IID_ITimerService;              // {3050F35F-98B5-11CF-BB82-00AA00BDCE0B}
-extern const Guid IID_ITimer;                     // {3050F360-98B5-11CF-BB82-00AA00BDCE0B}
-extern const Guid IID_ITimerEx;                   // {30510414-98B5-11CF-BB82-00AA00BDCE0B}
-extern const Guid IID_ITimerSink;                 // {3050F361-98B5-11CF-BB82-00AA00BDCE0B}
+extern const Guid IID_IViewObject;                  // {0000010D-0000-0000-C000-000000000046}
+extern const Guid IID_IViewObject2;                 // {00000127-0000-0000-C000-000000000046}
+extern const Guid IID_IViewObjectEx;                // {3AF24292-0C96-11CE-A0CF-00AA00600AB8}
+extern const Guid IID_IOleClientSite;               // {00000118-0000-0000-C000-000000000046}
+extern const Guid IID_IOleInPlaceSite;              // {00000119-0000-0000-C000-000000000046}
+extern const Guid IID_IOleInPlaceSiteEx;            // {9C2CAD80-3424-11CF-B670-00AA004CD6D8}
+extern const Guid IID_IOleInPlaceSiteWindowless;    // {922EADA0-3424-11CF-B670-00AA004CD6D8}
+extern const Guid IID_IServiceProvider;             // {6D5140C1-7436-11CE-8034-00AA006009FA}
+extern const Guid IID_IHlinkFrame;                  // {79EAC9C5-BAF9-11CE-8C82-00AA004BA90B}
+extern const Guid IID_ITimerService;                // {3050F35F-98B5-11CF-BB82-00AA00BDCE0B}
+extern const Guid IID_ITimer;                       // {3050F360-98B5-11CF-BB82-00AA00BDCE0B}
+extern const Guid IID_ITimerEx;                     // {30510414-98B5-11CF-BB82-00AA00BDCE0B}
+extern const Guid IID_ITimerSink;                   // {3050F361-98B5-11CF-BB82-00AA00BDCE0B}
+// Our own extension (not a Windows interface): IFlashDiagnostics below.
+extern const Guid IID_IFlashDiagnostics;  // {6A1E3C52-8F0B-4D6E-9B2A-52C0F1D7A911}
 
 // A rectangle in device pixels; right and bottom are exclusive.
 struct Rect {
@@ -249,9 +255,8 @@ public:
     virtual HRESULT get_Quality(int32_t* quality) = 0;
     virtual HRESULT put_Quality(int32_t quality) = 0;  // 0 low, 1 high, 2 autolow, 3 autohigh
     virtual HRESULT get_ScaleMode(int32_t* mode) = 0;
-    virtual HRESULT put_ScaleMode(int32_t mode) = 0;  // 0 showAll, 1 noBorder, 2 exactFit
-    virtual HRESULT get_AlignMode(int32_t* mode) = 0;
-    virtual HRESULT put_AlignMode(int32_t mode) = 0;
+    virtual HRESULT put_ScaleMode(int32_t mode) = 0;          // 0 showAll, 1 noBorder, 2 exactFit,
+                                                              // 3 noScale
     virtual HRESULT get_BackgroundColor(int32_t* color) = 0;  // 0x00RRGGBB; -1 when unset
     virtual HRESULT put_BackgroundColor(int32_t color) = 0;   // -1: the movie's own
     virtual HRESULT get_Loop(VARIANT_BOOL* loop) = 0;
@@ -260,9 +265,6 @@ public:
     virtual HRESULT put_Movie(const char16_t* path) = 0;
     virtual HRESULT get_FrameNum(int32_t* frame) = 0;
     virtual HRESULT put_FrameNum(int32_t frame) = 0;
-    virtual HRESULT SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-    virtual HRESULT Zoom(int32_t factor) = 0;
-    virtual HRESULT Pan(int32_t x, int32_t y, int32_t mode) = 0;
     virtual HRESULT Play() = 0;
     virtual HRESULT Stop() = 0;
     virtual HRESULT Back() = 0;
@@ -279,7 +281,7 @@ public:
     virtual HRESULT put_WMode(const char16_t* mode) = 0;  // "window", "opaque", "transparent", ...
     virtual HRESULT get_Scale(char16_t* buffer, int32_t capacity) = 0;
     virtual HRESULT put_Scale(const char16_t* scale) = 0;  // "showAll", "noBorder", "exactFit",
-                                                          // "noScale"
+                                                           // "noScale"
     virtual HRESULT put_Quality2(const char16_t* quality) = 0;  // "low", "medium", "high", "best"
     virtual HRESULT put_EmbedMovie(VARIANT_BOOL embed) = 0;
     virtual HRESULT put_AllowScriptAccess(const char16_t* access) = 0;  // "always", "never", ...
@@ -323,6 +325,27 @@ public:
                          HDC targetDeviceContext, HDC draw, const Rect* bounds,
                          const Rect* windowBounds, int (*continueDrawing)(uintptr_t),
                          uintptr_t continueArgument) = 0;
+};
+
+// Our extension for developer tools: where trace() output and load problems go.
+class IFlashOutput {
+public:
+    // One line of trace() output, UTF-8, without the line end.
+    virtual void OnTrace(const char* line) = 0;
+    // A problem met while loading or playing (damaged tags, content not played), UTF-8.
+    virtual void OnLog(const char* message) = 0;
+
+protected:
+    ~IFlashOutput() = default;
+};
+
+class IFlashDiagnostics : public IUnknown {
+public:
+    // `output` (not reference-counted) receives output until replaced or cleared with null;
+    // it must outlive the control or be cleared first.
+    virtual HRESULT SetOutput(IFlashOutput* output) = 0;
+    // Why the last put_Movie failed (UTF-8, terminated; empty after a success).
+    virtual HRESULT GetLoadError(char* buffer, int32_t capacity) = 0;
 };
 
 // Creates a control and returns the asked interface (one reference). `version` is the player

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "flash/render/Bitmap.h"
+
 namespace flash::display {
 
 class DisplayObject;
@@ -41,6 +43,9 @@ public:
     // A new display object showing this character, or null for kinds that cannot be placed
     // (fonts, sounds). The caller places it and sets its depth and placement properties.
     virtual std::shared_ptr<DisplayObject> CreateInstance(Player& player) const;
+
+    // The pixels of a bitmap character, for shapes' bitmap fills; null for other kinds.
+    virtual render::BitmapPtr FillBitmap() const { return nullptr; }
 
 private:
     uint16_t id_;

@@ -5,7 +5,8 @@
 // morph shapes, texts, bitmaps) only draw their own content.
 //
 // Ownership: a parent owns its children (shared pointers on its display list); Parent() is a
-// plain back pointer cleared when the child is removed.
+// plain back pointer cleared when the child is removed. Objects created by the timeline never
+// outnumber Player::kMaxObjects, and containers nest at most Player::kMaxNesting deep.
 //
 // Change tracking: every setter that changes what would be drawn calls MarkChanged(), which
 // tells the player that the next Draw would differ from the last one.
@@ -55,8 +56,12 @@ public:
     const CharacterPtr& CharacterRef() const { return character_; }
     uint16_t CharacterId() const { return character_ ? character_->Id() : 0; }
 
-    MovieClip* Parent() const { return parent_; }
-    void SetParent(MovieClip* parent) { parent_ = parent; }
+    // The container (movie clip or button) holding this object; null off the display list and
+    // for the main timeline.
+    DisplayObject* Parent() const { return parent_; }
+    void SetParent(DisplayObject* parent) { parent_ = parent; }
+    // How many containers are above this object (0 for the main timeline).
+    int NestingLevel() const;
 
     int Depth() const { return depth_; }
     void SetDepth(int depth) { depth_ = depth; }
@@ -118,7 +123,7 @@ protected:
 private:
     Player& player_;
     CharacterPtr character_;
-    MovieClip* parent_ = nullptr;
+    DisplayObject* parent_ = nullptr;
     int depth_ = 0;
     uint32_t placeFrame_ = 0;
     render::Matrix matrix_;

@@ -19,17 +19,28 @@ F* Slot(Import which) {
 
 ImportFunction DefaultOf(Import which) {
     switch (which) {
-        case Import::TimeGetTime: return Erase(&platform::timeGetTime);
-        case Import::WaveOutOpen: return Erase(&platform::waveOutOpen);
-        case Import::WaveOutClose: return Erase(&platform::waveOutClose);
-        case Import::GetTickCount: return Erase(&platform::GetTickCount);
-        case Import::GetVersion: return Erase(&platform::GetVersion);
-        case Import::GetVersionExA: return Erase(&platform::GetVersionExA);
-        case Import::GetVersionExW: return Erase(&platform::GetVersionExW);
-        case Import::CoCreateInstance: return Erase(&platform::CoCreateInstance);
-        case Import::DirectSoundCreate: return Erase(&platform::DirectSoundCreate);
-        case Import::SetCursor: return Erase(&platform::SetCursor);
-        case Import::Count: break;
+        case Import::TimeGetTime:
+            return Erase(&platform::timeGetTime);
+        case Import::WaveOutOpen:
+            return Erase(&platform::waveOutOpen);
+        case Import::WaveOutClose:
+            return Erase(&platform::waveOutClose);
+        case Import::GetTickCount:
+            return Erase(&platform::GetTickCount);
+        case Import::GetVersion:
+            return Erase(&platform::GetVersion);
+        case Import::GetVersionExA:
+            return Erase(&platform::GetVersionExA);
+        case Import::GetVersionExW:
+            return Erase(&platform::GetVersionExW);
+        case Import::CoCreateInstance:
+            return Erase(&platform::CoCreateInstance);
+        case Import::DirectSoundCreate:
+            return Erase(&platform::DirectSoundCreate);
+        case Import::SetCursor:
+            return Erase(&platform::SetCursor);
+        case Import::Count:
+            break;
     }
     return nullptr;
 }
@@ -55,9 +66,13 @@ constexpr uint32_t kPlatformWin32Nt = 2;
 
 }  // namespace
 
-std::span<ImportSlot> ImportTable() { return g_importTable; }
+std::span<ImportSlot> ImportTable() {
+    return g_importTable;
+}
 
-ImportSlot& ImportSlotOf(Import which) { return g_importTable[static_cast<size_t>(which)]; }
+ImportSlot& ImportSlotOf(Import which) {
+    return g_importTable[static_cast<size_t>(which)];
+}
 
 void ResetImportTable() {
     for (size_t i = 0; i < static_cast<size_t>(Import::Count); ++i) {
@@ -68,13 +83,17 @@ void ResetImportTable() {
 
 namespace imports {
 
-uint32_t timeGetTime() { return Slot<decltype(platform::timeGetTime)>(Import::TimeGetTime)(); }
+uint32_t timeGetTime() {
+    return Slot<decltype(platform::timeGetTime)>(Import::TimeGetTime)();
+}
 
 uint32_t GetTickCount() {
     return Slot<decltype(platform::GetTickCount)>(Import::GetTickCount)();
 }
 
-uint32_t GetVersion() { return Slot<decltype(platform::GetVersion)>(Import::GetVersion)(); }
+uint32_t GetVersion() {
+    return Slot<decltype(platform::GetVersion)>(Import::GetVersion)();
+}
 
 int32_t GetVersionExA(OsVersionInfoA* info) {
     return Slot<decltype(platform::GetVersionExA)>(Import::GetVersionExA)(info);
@@ -116,14 +135,18 @@ namespace platform {
 uint32_t timeGetTime() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
-uint32_t GetTickCount() { return timeGetTime(); }
+uint32_t GetTickCount() {
+    return timeGetTime();
+}
 
-uint32_t GetVersion() { return (kBuild << 16) | (kMinor << 8) | kMajor; }
+uint32_t GetVersion() {
+    return (kBuild << 16) | (kMinor << 8) | kMajor;
+}
 
 int32_t GetVersionExA(OsVersionInfoA* info) {
     if (!info) return 0;
@@ -153,7 +176,9 @@ uint32_t waveOutOpen(WaveOutHandle* device, uint32_t, const WaveFormatEx*, uintp
     return MMSYSERR_NODRIVER;
 }
 
-uint32_t waveOutClose(WaveOutHandle) { return MMSYSERR_NODRIVER; }
+uint32_t waveOutClose(WaveOutHandle) {
+    return MMSYSERR_NODRIVER;
+}
 
 HRESULT CoCreateInstance(const Guid&, IUnknown*, uint32_t, const Guid&, void** object) {
     if (object) *object = nullptr;
@@ -165,7 +190,9 @@ HRESULT DirectSoundCreate(const Guid*, IUnknown** directSound, IUnknown*) {
     return DSERR_NODRIVER;
 }
 
-CursorHandle SetCursor(CursorHandle) { return nullptr; }
+CursorHandle SetCursor(CursorHandle) {
+    return nullptr;
+}
 
 }  // namespace platform
 }  // namespace flash

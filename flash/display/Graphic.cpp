@@ -1,0 +1,32 @@
+#include "flash/display/Graphic.h"
+
+namespace flash::display {
+
+std::shared_ptr<DisplayObject> ShapeCharacter::CreateInstance(Player& player) const {
+    return std::make_shared<Graphic>(
+        player, std::static_pointer_cast<const ShapeCharacter>(shared_from_this()));
+}
+
+Graphic::Graphic(Player& player, std::shared_ptr<const ShapeCharacter> character)
+    : DisplayObject(player, character), shape_(std::move(character)) {}
+
+void Graphic::Render(RenderContext& context, const WorldTransform& world) {
+    context.renderer.DrawShape(shape_->GetShape(), world.matrix, world.colorTransform);
+}
+
+render::Rect Graphic::LocalBounds() const {
+    return shape_->GetShape().bounds;
+}
+
+bool Graphic::ReplaceCharacter(CharacterPtr character) {
+    auto shape = std::dynamic_pointer_cast<const ShapeCharacter>(character);
+    if (!shape) return false;
+    if (shape != shape_) {
+        shape_ = std::move(shape);
+        SetCharacterRef(shape_);
+        MarkChanged();
+    }
+    return true;
+}
+
+}  // namespace flash::display

@@ -1,0 +1,440 @@
+#include "flash/display/MovieClip.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "flash/display/Convert.h"
+#include "flash/display/Player.h"
+#include "flash/display/ScalingGrid.h"
+
+namespace flash::display {
+namespace {
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+// ---- Timeline -------------------------------------------------------------------------------
+
+Timeline Timeline::Build(std::span<const swf::Tag> tags, uint32_t declaredFrames) {
+    Timeline timeline;
+    timeline.tags = tags;
+    timeline.frames = swf::SplitFrames(tags);
+    // Flash Player plays to the end of the tag stream whatever the declared count says.
+    uint32_t shown = 0;
+    for (const auto& frame : timeline.frames) shown += frame.shown ? 1 : 0;
+    if (shown == 0 && !timeline.frames.empty()) shown = 1;
+    timeline.totalFrames = std::max<uint32_t>(1, shown ? shown : declaredFrames);
+    for (size_t i = 0; i < timeline.frames.size(); ++i) {
+        for (const auto& label : timeline.frames[i].labels) {
+            timeline.labels.emplace_back(label.name, static_cast<uint32_t>(i + 1));
+        }
+    }
+    for (const auto& tag : tags) {
+        const auto* data = std::get_if<swf::DefineSceneAndFrameLabelData>(&tag.body);
+        if (!data) continue;
+        for (const auto& scene : data->scenes) {
+            timeline.scenes.emplace_back(scene.name, scene.frameOffset + 1);
+        }
+        for (const auto& label : data->labels) {
+            if (!timeline.FrameOfLabel(label.label)) {
+                timeline.labels.emplace_back(label.label, label.frame + 1);
+            }
+        }
+    }
+    return timeline;
+}
+
+std::span<const swf::Tag> Timeline::FrameTags(uint32_t frame) const {
+    if (frame == 0 || frame > frames.size()) return {};
+    return swf::FrameTags(tags, frames[frame - 1]);
+}
+
+std::optional<uint32_t> Timeline::FrameOfLabel(std::string_view label) const {
+    for (const auto& [name, frame] : labels) {
+        if (EqualsIgnoreCase(name, label)) return frame;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<DisplayObject> SpriteCharacter::CreateInstance(Player& player) const {
+    auto clip = std::make_shared<MovieClip>(player, shared_from_this(), &timeline_);
+    clip->SetScalingGrid(player.GetLibrary().ScalingGrid(Id()));
+    return clip;
+}
+
+// ---- MovieClip ------------------------------------------------------------------------------
+
+// One depth's placement folded over the frames a goto passes.
+struct MovieClip::GotoCommand {
+    uint32_t frame = 0;
+    swf::PlaceObject place;
+
+    void Merge(const swf::PlaceObject& later, uint32_t laterFrame) {
+        if (!later.move && later.characterId) {
+            place = later;
+            frame = laterFrame;
+            return;
+        }
+        if (later.characterId) place.characterId = later.characterId;
+        if (later.matrix) place.matrix = later.matrix;
+        if (later.colorTransform) place.colorTransform = later.colorTransform;
+        if (later.ratio) place.ratio = later.ratio;
+        if (later.name) place.name = later.name;
+        if (later.clipDepth) place.clipDepth = later.clipDepth;
+        if (later.filters) place.filters = later.filters;
+        if (later.blendMode) place.blendMode = later.blendMode;
+        if (later.cacheAsBitmap) place.cacheAsBitmap = later.cacheAsBitmap;
+        if (later.visible) place.visible = later.visible;
+        if (later.backgroundColor) place.backgroundColor = later.backgroundColor;
+    }
+};
+
+MovieClip::MovieClip(Player& player, CharacterPtr character, const Timeline* timeline)
+    : DisplayObject(player, std::move(character)), timeline_(timeline) {}
+
+MovieClip::~MovieClip() {
+    for (auto& [depth, child] : children_) child->SetParent(nullptr);
+}
+
+void MovieClip::OnAdded() {
+    if (!registered_) {
+        registered_ = true;
+        GetPlayer().RegisterClip(*this);
+    }
+}
+
+void MovieClip::OnRemoved() {
+    removed_ = true;
+    for (auto& [depth, child] : children_) child->OnRemoved();
+}
+
+void MovieClip::RunFrame() {
+    if (removed_) return;
+    if (currentFrame_ == 0) {
+        StepForward();
+        return;
+    }
+    if (!playing_) return;
+    if (currentFrame_ < TotalFrames()) {
+        StepForward();
+    } else if (looping_ && TotalFrames() > 1) {
+        RunGoto(1);
+    } else if (!looping_) {
+        playing_ = false;
+    }
+}
+
+void MovieClip::GotoFrame(uint32_t frame, bool stop) {
+    playing_ = !stop;
+    frame = std::clamp<uint32_t>(frame, 1, TotalFrames());
+    if (frame != currentFrame_) RunGoto(frame);
+    if (!looping_ && currentFrame_ == TotalFrames()) playing_ = false;
+}
+
+bool MovieClip::GotoLabel(std::string_view label, bool stop) {
+    auto frame = timeline_->FrameOfLabel(label);
+    if (!frame) return false;
+    GotoFrame(*frame, stop);
+    return true;
+}
+
+void MovieClip::NextFrame() {
+    if (currentFrame_ < TotalFrames()) {
+        GotoFrame(currentFrame_ + 1, true);
+    } else {
+        playing_ = false;
+    }
+}
+
+void MovieClip::PreviousFrame() {
+    if (currentFrame_ > 1) {
+        GotoFrame(currentFrame_ - 1, true);
+    } else {
+        playing_ = false;
+    }
+}
+
+void MovieClip::StepForward() {
+    const uint32_t next = currentFrame_ + 1;
+    if (next > TotalFrames()) return;
+    currentFrame_ = next;
+    for (const auto& tag : timeline_->FrameTags(next)) {
+        if (removed_) break;
+        RunControlTag(tag);
+    }
+    if (!looping_ && currentFrame_ == TotalFrames()) playing_ = false;
+}
+
+void MovieClip::RunControlTag(const swf::Tag& tag) {
+    if (const auto* place = std::get_if<swf::PlaceObject>(&tag.body)) {
+        ApplyPlace(*place, currentFrame_, false);
+    } else if (const auto* remove = std::get_if<swf::RemoveObject>(&tag.body)) {
+        ApplyRemove(*remove);
+    } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
+        GetPlayer().QueueActions(*this, action->actions);
+    } else if (const auto* color = std::get_if<swf::SetBackgroundColor>(&tag.body)) {
+        if (this == GetPlayer().Root()) GetPlayer().SetBackgroundColor(ToRender(color->color));
+    }
+}
+
+void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind) {
+    DisplayObject* child = ChildAtDepth(place.depth);
+    const bool placesNew = !place.move && place.characterId;
+    if (child && (!placesNew || rewind)) {
+        if (rewind && placesNew) {
+            // A rewind starts from an empty list: whatever the target frame does not say
+            // about a kept object is back to its defaults.
+            swf::PlaceObject reset = place;
+            if (!reset.matrix) reset.matrix = swf::Matrix{};
+            if (!reset.colorTransform) reset.colorTransform = swf::ColorTransform{};
+            if (!reset.ratio) reset.ratio = 0;
+            if (!reset.blendMode) reset.blendMode = swf::BlendMode::Normal;
+            if (!reset.filters) reset.filters = std::vector<swf::Filter>{};
+            ApplyPlacement(*child, reset);
+        } else {
+            ApplyPlacement(*child, place);
+        }
+        if (place.characterId && *place.characterId != child->CharacterId()) {
+            if (auto character = GetPlayer().GetLibrary().Find(*place.characterId)) {
+                child->ReplaceCharacter(std::move(character));
+            }
+        }
+        return;
+    }
+    if (place.characterId) Instantiate(place, frame);
+}
+
+void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
+    DisplayObject* child = ChildAtDepth(remove.depth);
+    if (!child) return;
+    if (remove.version == 1 && remove.characterId != child->CharacterId()) return;
+    RemoveChildAt(remove.depth);
+}
+
+DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame) {
+    Player& player = GetPlayer();
+    auto character = player.GetLibrary().Find(*place.characterId);
+    if (!character) {
+        const char* kind = player.GetLibrary().UnplayableKind(*place.characterId);
+        player.Log(kind ? std::string(kind) + " is not played yet; character " +
+                              std::to_string(*place.characterId) + " not placed"
+                        : "PlaceObject of undefined character " +
+                              std::to_string(*place.characterId));
+        return nullptr;
+    }
+    if (player.LiveObjects() >= Player::kMaxObjects || NestingLevel() >= Player::kMaxNesting) {
+        player.Log("too many display objects; character " + std::to_string(character->Id()) +
+                   " not placed");
+        return nullptr;
+    }
+    DisplayObjectPtr object = character->CreateInstance(player);
+    if (!object) {
+        player.Log("character " + std::to_string(character->Id()) + " cannot be placed");
+        return nullptr;
+    }
+    object->SetPlaceFrame(frame);
+    ApplyPlacement(*object, place);
+    DisplayObject* raw = object.get();
+    PlaceChild(place.depth, std::move(object));
+    if (MovieClip* clip = raw->AsMovieClip()) clip->RunFrame();
+    return raw;
+}
+
+void MovieClip::ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place) {
+    if (place.matrix) object.SetMatrix(ToRender(*place.matrix));
+    if (place.colorTransform) object.SetColorTransform(ToRender(*place.colorTransform));
+    if (place.ratio) object.SetRatio(*place.ratio);
+    if (place.name) object.SetName(*place.name);
+    if (place.clipDepth) object.SetClipDepth(*place.clipDepth);
+    if (place.blendMode) object.SetBlendMode(ToRender(*place.blendMode));
+    if (place.filters) object.SetFilters(ToRender(*place.filters));
+    if (place.cacheAsBitmap) object.SetCacheAsBitmap(*place.cacheAsBitmap);
+    if (place.visible) object.SetVisible(*place.visible);
+}
+
+void MovieClip::RunGoto(uint32_t target) {
+    target = std::clamp<uint32_t>(target, 1, TotalFrames());
+    if (target == currentFrame_) return;
+    const bool rewind = target < currentFrame_;
+    const uint32_t from = rewind ? 0 : currentFrame_;
+
+    std::vector<GotoCommand> commands;
+    std::vector<std::span<const uint8_t>> actions;
+    for (uint32_t frame = from + 1; frame <= target; ++frame) {
+        for (const auto& tag : timeline_->FrameTags(frame)) {
+            if (const auto* place = std::get_if<swf::PlaceObject>(&tag.body)) {
+                auto it = std::find_if(commands.begin(), commands.end(), [&](const GotoCommand& c) {
+                    return c.place.depth == place->depth;
+                });
+                if (it != commands.end()) {
+                    it->Merge(*place, frame);
+                } else {
+                    commands.push_back({frame, *place});
+                }
+            } else if (const auto* remove = std::get_if<swf::RemoveObject>(&tag.body)) {
+                std::erase_if(commands,
+                              [&](const GotoCommand& c) { return c.place.depth == remove->depth; });
+                // Going forward, an object that existed before the goto goes at once; a
+                // rewind decides below from what the target frame keeps.
+                if (!rewind) ApplyRemove(*remove);
+            } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
+                if (frame == target) actions.push_back(action->actions);
+            } else if (const auto* color = std::get_if<swf::SetBackgroundColor>(&tag.body)) {
+                if (this == GetPlayer().Root()) {
+                    GetPlayer().SetBackgroundColor(ToRender(color->color));
+                }
+            }
+        }
+    }
+
+    if (rewind) {
+        std::vector<int> gone;
+        for (const auto& [depth, child] : children_) {
+            if (child->PlaceFrame() > target) gone.push_back(depth);
+        }
+        for (int depth : gone) RemoveChildAt(depth);
+    }
+    currentFrame_ = target;
+
+    // Objects of earlier frames first, then the target frame's in tag order, so that actions
+    // queue in the order a normal arrival at the frame gives.
+    for (const auto& command : commands) {
+        if (removed_) return;
+        if (command.frame < target) ApplyPlace(command.place, command.frame, rewind);
+    }
+    for (const auto& command : commands) {
+        if (removed_) return;
+        if (command.frame == target) ApplyPlace(command.place, command.frame, rewind);
+    }
+    for (const auto& code : actions) GetPlayer().QueueActions(*this, code);
+}
+
+DisplayObject* MovieClip::ChildAtDepth(int depth) const {
+    auto it = children_.find(depth);
+    return it == children_.end() ? nullptr : it->second.get();
+}
+
+DisplayObject* MovieClip::ChildByName(std::string_view name) const {
+    const bool caseSensitive = GetPlayer().SwfVersion() >= 7;
+    for (const auto& [depth, child] : children_) {
+        if (caseSensitive ? child->Name() == name : EqualsIgnoreCase(child->Name(), name)) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+void MovieClip::PlaceChild(int depth, DisplayObjectPtr child) {
+    RemoveChildAt(depth);
+    child->SetDepth(depth);
+    child->SetParent(this);
+    DisplayObject* raw = child.get();
+    children_[depth] = std::move(child);
+    MarkChanged();
+    raw->OnAdded();
+}
+
+void MovieClip::RemoveChildAt(int depth) {
+    auto it = children_.find(depth);
+    if (it == children_.end()) return;
+    DisplayObjectPtr child = std::move(it->second);
+    children_.erase(it);
+    child->OnRemoved();
+    child->SetParent(nullptr);
+    MarkChanged();
+}
+
+void MovieClip::Render(RenderContext& context, const WorldTransform& world) {
+    RenderChildren(context, world, children_, scalingGrid_, Matrix());
+}
+
+render::Rect MovieClip::LocalBounds() const {
+    return ChildrenBounds(children_);
+}
+
+// ---- Drawing containers ---------------------------------------------------------------------
+
+namespace {
+
+void RenderOne(RenderContext& context, DisplayObject& child, WorldTransform world) {
+    const bool layered = !context.drawingMask && (child.BlendMode() != render::BlendMode::Normal ||
+                                                  !child.Filters().empty());
+    if (!layered) {
+        child.Render(context, world);
+        return;
+    }
+    render::LayerEffects effects;
+    effects.blendMode = child.BlendMode();
+    effects.filters.reserve(child.Filters().size());
+    for (const auto& filter : child.Filters()) {
+        effects.filters.push_back(render::Scaled(filter, context.viewScale, context.viewScale));
+    }
+    if (child.BlendMode() == render::BlendMode::Layer) {
+        // The group takes the colour transform as a whole.
+        effects.colorTransform = world.colorTransform;
+        world.colorTransform = render::ColorTransform{};
+    }
+    context.renderer.PushLayer(effects);
+    child.Render(context, world);
+    context.renderer.PopLayer();
+}
+
+}  // namespace
+
+void RenderChildren(RenderContext& context, const WorldTransform& world,
+                    const std::map<int, DisplayObjectPtr>& children,
+                    const std::optional<render::Rect>& scalingGrid,
+                    const render::Matrix& ownMatrix) {
+    std::optional<ScalingGridMap> grid;
+    if (scalingGrid) grid = ScalingGridMap::For(*scalingGrid, ownMatrix, children);
+
+    std::vector<int> masks;  // clip depths of the open masks, innermost last
+    for (const auto& [depth, child] : children) {
+        while (!masks.empty() && depth > masks.back()) {
+            context.renderer.PopMask();
+            masks.pop_back();
+        }
+        WorldTransform childWorld{world.matrix * child->Matrix(),
+                                  world.colorTransform * child->ColorTransform()};
+        if (child->ClipDepth() > 0) {
+            // A mask inside a mask's content adds nothing to the coverage.
+            if (context.drawingMask) continue;
+            context.renderer.BeginMask();
+            context.drawingMask = true;
+            if (grid) {
+                grid->Render(context, *child, world);
+            } else {
+                child->Render(context, childWorld);
+            }
+            context.drawingMask = false;
+            context.renderer.EndMask();
+            masks.push_back(child->ClipDepth());
+            continue;
+        }
+        if (!child->Visible()) continue;
+        if (grid && grid->Render(context, *child, world)) continue;
+        RenderOne(context, *child, childWorld);
+    }
+    while (!masks.empty()) {
+        context.renderer.PopMask();
+        masks.pop_back();
+    }
+}
+
+render::Rect ChildrenBounds(const std::map<int, DisplayObjectPtr>& children) {
+    render::Rect bounds;
+    for (const auto& [depth, child] : children) {
+        if (child->ClipDepth() > 0) continue;
+        const render::Rect local = child->LocalBounds();
+        if (!local.Empty()) bounds.Include(child->Matrix().Apply(local));
+    }
+    return bounds;
+}
+
+}  // namespace flash::display

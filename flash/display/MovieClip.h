@@ -1,0 +1,151 @@
+// Movie clips: the main timeline and every placed sprite. A clip owns a display list (children by
+// depth) and plays its timeline: each frame's control tags place, move, replace and remove
+// children, queue frame actions and set labels.
+//
+// Timeline semantics (those of Flash Player):
+// - A new clip shows frame 1 as soon as it is placed; afterwards it advances one frame per movie
+//   frame while playing. At its last frame a clip with more than one frame goes back to frame 1
+//   (a goto), unless looping is switched off (the main timeline with Loop false), in which case it
+//   stops there. A one-frame clip never re-runs its frame.
+// - A goto forward applies the control tags of the frames in between, folded per depth, so an
+//   object that exists in the target frame is created once; only the target frame's actions run.
+// - A goto backward rebuilds from frame 1: children placed after the target frame are removed,
+//   children placed at or before it are kept (same instance, placement reset to what the
+//   timeline says for the target frame), missing ones are created.
+// - A goto to the current frame does nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flash/display/Character.h"
+#include "flash/display/DisplayObject.h"
+#include "flash/swf/Movie.h"
+#include "flash/swf/Types.h"
+
+namespace flash::display {
+
+// A timeline: the control tags of a sprite or of the main movie, split into frames. The tags
+// belong to the movie, which outlives every timeline made from it.
+struct Timeline {
+    std::span<const swf::Tag> tags;
+    std::vector<swf::Frame> frames;
+    // The frames played: those the tag stream shows (the declared count only when the stream
+    // shows none), at least 1; frames past `frames` are empty.
+    uint32_t totalFrames = 1;
+    // Labels with their 1-based frames, in timeline order.
+    std::vector<std::pair<std::string, uint32_t>> labels;
+    // Scenes with their first 1-based frames (main timeline only), in order.
+    std::vector<std::pair<std::string, uint32_t>> scenes;
+
+    // `declaredFrames` is the frame count of the header or DefineSprite.
+    static Timeline Build(std::span<const swf::Tag> tags, uint32_t declaredFrames);
+
+    // The tags of a 1-based frame (empty past the end).
+    std::span<const swf::Tag> FrameTags(uint32_t frame) const;
+    // The frame of a label (case-insensitive, as Flash Player compares labels).
+    std::optional<uint32_t> FrameOfLabel(std::string_view label) const;
+};
+
+// DefineSprite.
+class SpriteCharacter final : public Character {
+public:
+    SpriteCharacter(uint16_t id, Timeline timeline)
+        : Character(id), timeline_(std::move(timeline)) {}
+    CharacterKind Kind() const override { return CharacterKind::Sprite; }
+    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    const Timeline& GetTimeline() const { return timeline_; }
+
+private:
+    Timeline timeline_;
+};
+
+class MovieClip final : public DisplayObject {
+public:
+    // `timeline` must outlive the clip (it belongs to `character` or to the player's movie).
+    MovieClip(Player& player, CharacterPtr character, const Timeline* timeline);
+    ~MovieClip() override;
+
+    // 1-based; 0 before the first frame ran.
+    uint32_t CurrentFrame() const { return currentFrame_; }
+    uint32_t TotalFrames() const { return timeline_->totalFrames; }
+    const Timeline& GetTimeline() const { return *timeline_; }
+
+    bool Playing() const { return playing_; }
+    void Play() { playing_ = true; }
+    void Stop() { playing_ = false; }
+    // When false, the clip stops at its last frame instead of going back to frame 1.
+    void SetLooping(bool looping) { looping_ = looping; }
+
+    // One movie frame: the first frame of a new clip, or the next frame while playing.
+    void RunFrame();
+    // Goes to a 1-based frame (clamped to the timeline) and stops or plays there.
+    void GotoFrame(uint32_t frame, bool stop);
+    // False when the label does not exist (nothing happens then).
+    bool GotoLabel(std::string_view label, bool stop);
+    void NextFrame();
+    void PreviousFrame();
+
+    // True once the clip has been taken off the stage; it never plays again.
+    bool Removed() const { return removed_; }
+
+    // The display list.
+    const std::map<int, DisplayObjectPtr>& Children() const { return children_; }
+    DisplayObject* ChildAtDepth(int depth) const;
+    // The first child with this instance name (case-insensitive before SWF 7).
+    DisplayObject* ChildByName(std::string_view name) const;
+    // Puts an object at a depth, replacing (and removing) any occupant.
+    void PlaceChild(int depth, DisplayObjectPtr child);
+    void RemoveChildAt(int depth);
+
+    void Render(RenderContext& context, const WorldTransform& world) override;
+    render::Rect LocalBounds() const override;
+    MovieClip* AsMovieClip() override { return this; }
+    void OnAdded() override;
+    void OnRemoved() override;
+
+    // 9-slice scaling: the centre rectangle (twips) that alone stretches when the clip is scaled.
+    void SetScalingGrid(std::optional<render::Rect> grid) { scalingGrid_ = grid; }
+    const std::optional<render::Rect>& ScalingGrid() const { return scalingGrid_; }
+
+private:
+    struct GotoCommand;
+
+    // Applies one frame's tags in order (the normal advance to currentFrame_ + 1).
+    void StepForward();
+    void RunGoto(uint32_t target);
+    void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind);
+    void ApplyRemove(const swf::RemoveObject& remove);
+    void RunControlTag(const swf::Tag& tag);
+    // Creates and places a new child from a PlaceObject with a character.
+    DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame);
+    static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);
+
+    const Timeline* timeline_;
+    std::map<int, DisplayObjectPtr> children_;
+    uint32_t currentFrame_ = 0;
+    bool playing_ = true;
+    bool looping_ = true;
+    bool removed_ = false;
+    bool registered_ = false;
+    std::optional<render::Rect> scalingGrid_;
+};
+
+// Draws a container's children in depth order with their masks (clip depths), blend modes and
+// filters. Shared by movie clips and buttons. With a scaling grid, `ownMatrix` (the container's
+// own placement matrix) decides the 9-slice stretch of its shapes.
+void RenderChildren(RenderContext& context, const WorldTransform& world,
+                    const std::map<int, DisplayObjectPtr>& children,
+                    const std::optional<render::Rect>& scalingGrid = std::nullopt,
+                    const render::Matrix& ownMatrix = render::Matrix{});
+
+// The union of the children's bounds in the container's twips.
+render::Rect ChildrenBounds(const std::map<int, DisplayObjectPtr>& children);
+
+}  // namespace flash::display

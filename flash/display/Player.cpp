@@ -1,0 +1,242 @@
+#include "flash/display/Player.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "flash/display/Button.h"
+#include "flash/display/Convert.h"
+#include "flash/display/Definitions.h"
+#include "flash/display/FrameActions.h"
+#include "flash/display/Graphic.h"
+#include "flash/display/MorphShape.h"
+#include "flash/display/ShapeConversion.h"
+#include "flash/swf/Reader.h"
+
+namespace flash::display {
+
+Player::Player(uint32_t version) : version_(version) {}
+
+Player::~Player() {
+    Unload();
+}
+
+bool Player::LoadFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        Unload();
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path;
+        Unload();
+        return false;
+    }
+    return LoadBytes(bytes, error);
+}
+
+bool Player::LoadBytes(std::span<const uint8_t> bytes, std::string* error) {
+    Unload();
+    auto movie = std::make_shared<swf::Movie>(swf::ReadMovie(bytes));
+    if (!movie->valid) {
+        if (error) {
+            *error = movie->errors.empty() ? "not a SWF movie"
+                                           : "not a SWF movie: " + movie->errors.front().message;
+        }
+        return false;
+    }
+    for (const auto& problem : movie->errors) Log(problem.ToString());
+    movie_ = std::move(movie);
+    library_ = std::make_unique<Library>(movie_->header.version);
+    for (const auto& tag : movie_->tags) {
+        if (const auto* attributes = std::get_if<swf::FileAttributes>(&tag.body)) {
+            actionScript3_ = actionScript3_ || attributes->actionScript3;
+        } else if (std::holds_alternative<swf::DoAbc>(tag.body)) {
+            actionScript3_ = true;
+        }
+    }
+    DefineCharacters(*this, *library_, movie_->tags);
+
+    rootTimeline_ =
+        std::make_unique<Timeline>(Timeline::Build(movie_->tags, movie_->header.frameCount));
+
+    root_ = std::make_shared<MovieClip>(*this, nullptr, rootTimeline_.get());
+    root_->SetLooping(loop_);
+    root_->SetName("_level0");
+    root_->OnAdded();
+    changed_ = true;
+    root_->RunFrame();
+    RunActions();
+    return true;
+}
+
+void Player::Unload() {
+    actionQueue_.clear();
+    if (root_) root_->OnRemoved();
+    root_.reset();
+    clips_.clear();
+    rootTimeline_.reset();
+    library_.reset();
+    movie_.reset();
+    background_.reset();
+    actionScript3_ = false;
+    framesAdvanced_ = 0;
+    changed_ = true;
+}
+
+uint8_t Player::SwfVersion() const {
+    return movie_ ? movie_->header.version : 0;
+}
+
+uint16_t Player::FrameRate256() const {
+    return movie_ ? movie_->header.frameRate : 0;
+}
+
+render::Rect Player::StageRect() const {
+    if (!movie_) return {};
+    return ToRender(movie_->header.frameSize);
+}
+
+void Player::SetBackgroundColor(render::Rgba color) {
+    color.a = 255;
+    if (background_ && *background_ == color) return;
+    background_ = color;
+    changed_ = true;
+}
+
+void Player::SetBackgroundOverride(std::optional<render::Rgba> color) {
+    if (color) color->a = 255;
+    if (color == backgroundOverride_) return;
+    backgroundOverride_ = color;
+    changed_ = true;
+}
+
+render::Rgba Player::EffectiveBackground() const {
+    if (backgroundOverride_) return *backgroundOverride_;
+    return background_.value_or(render::Rgba{255, 255, 255, 255});
+}
+
+void Player::SetLoop(bool loop) {
+    loop_ = loop;
+    if (root_) root_->SetLooping(loop);
+}
+
+void Player::RegisterClip(MovieClip& clip) {
+    clips_.push_back(std::static_pointer_cast<DisplayObject>(clip.shared_from_this()));
+}
+
+void Player::AdvanceFrame() {
+    if (!root_) return;
+    ++framesAdvanced_;
+    // Newest first; clips created while this runs have shown their first frame already.
+    const size_t count = clips_.size();
+    for (size_t i = count; i-- > 0;) {
+        auto object = clips_[i].lock();
+        if (!object) continue;
+        MovieClip* clip = object->AsMovieClip();
+        if (clip && !clip->Removed()) clip->RunFrame();
+    }
+    std::erase_if(clips_, [](const std::weak_ptr<DisplayObject>& weak) {
+        auto object = weak.lock();
+        return !object || !object->AsMovieClip() || object->AsMovieClip()->Removed();
+    });
+    RunActions();
+}
+
+void Player::QueueActions(MovieClip& clip, std::span<const uint8_t> actions) {
+    if (actionScript3_ || actions.empty()) return;
+    actionQueue_.push_back({clip.weak_from_this(), actions});
+}
+
+void Player::RunActions() {
+    if (runningActions_) return;
+    runningActions_ = true;
+    size_t ran = 0;
+    for (size_t i = 0; i < actionQueue_.size(); ++i) {
+        if (++ran > kMaxActionsPerFrame) {
+            Log("too many frame actions in one frame; the rest are dropped");
+            break;
+        }
+        QueuedActions entry = actionQueue_[i];
+        auto object = entry.clip.lock();
+        if (!object) continue;
+        MovieClip* clip = object->AsMovieClip();
+        if (!clip || clip->Removed()) continue;
+        RunFrameActions(*this, *clip, entry.actions);
+    }
+    actionQueue_.clear();
+    runningActions_ = false;
+}
+
+render::Viewport Player::ViewportFor(int width, int height, ScaleMode mode) const {
+    const render::Rect stage = StageRect();
+    if (mode == ScaleMode::ShowAll || stage.Width() <= 0 || stage.Height() <= 0 || width <= 0 ||
+        height <= 0) {
+        return render::FitShowAll(stage, width, height);
+    }
+    const double stageWidth = stage.Width() / 20;
+    const double stageHeight = stage.Height() / 20;
+    double sx = 1, sy = 1;
+    if (mode == ScaleMode::ExactFit) {
+        sx = width / stageWidth;
+        sy = height / stageHeight;
+    } else if (mode == ScaleMode::NoBorder) {
+        sx = sy = std::max(width / stageWidth, height / stageHeight);
+    }
+    const double offsetX = (width - stageWidth * sx) / 2;
+    const double offsetY = (height - stageHeight * sy) / 2;
+    render::Viewport viewport;
+    viewport.scale = std::min(sx, sy);
+    viewport.stageToDevice = render::Matrix::Translate(offsetX, offsetY) *
+                             render::Matrix::Scale(sx / 20, sy / 20) *
+                             render::Matrix::Translate(-stage.xMin, -stage.yMin);
+    viewport.stageArea = render::PixelRect::Covering({offsetX, offsetY, offsetX + stageWidth * sx,
+                                                      offsetY + stageHeight * sy})
+                             .Intersected({0, 0, width, height});
+    return viewport;
+}
+
+void Player::Render(render::Renderer& renderer, const render::RenderTarget& target,
+                    const render::PixelRect& area, const render::PixelRect& clip, ScaleMode mode) {
+    const render::PixelRect whole{0, 0, target.width, target.height};
+    const render::PixelRect visible = area.Intersected(clip).Intersected(whole);
+    if (visible.Empty() || area.Empty() || !target.pixels) return;
+
+    render::RenderTarget part = target;
+    part.pixels = target.pixels + visible.y0 * target.stride + ptrdiff_t(visible.x0) * 4;
+    part.width = visible.Width();
+    part.height = visible.Height();
+
+    render::Viewport viewport = ViewportFor(area.Width(), area.Height(), mode);
+    viewport.stageToDevice = render::Matrix::Translate(area.x0 - visible.x0, area.y0 - visible.y0) *
+                             viewport.stageToDevice;
+
+    renderer.BeginFrame(part);
+    renderer.Clear(EffectiveBackground());
+    renderer.SetViewScale(viewport.scale);
+    if (root_) {
+        RenderContext context{renderer, viewport.scale, false};
+        root_->Render(context, {viewport.stageToDevice * root_->Matrix(), root_->ColorTransform()});
+    }
+    renderer.EndFrame();
+}
+
+bool Player::ConsumeChanged() {
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
+}
+
+void Player::Trace(std::string_view line) {
+    if (trace_) trace_(line);
+}
+
+void Player::Log(std::string_view message) {
+    if (log_) log_(message);
+}
+
+}  // namespace flash::display
