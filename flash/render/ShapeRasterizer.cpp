@@ -90,6 +90,9 @@ struct ShapeRasterizer::Impl {
     std::vector<uint32_t> colors;
     std::vector<uint32_t> mix;
     std::vector<std::vector<StrokePath>> strokes;  // per line style of the group being drawn
+    agg::path_storage body;                        // the stroke being built
+    agg::path_storage startCaps;
+    agg::path_storage endCaps;
 
     void DrawFills(const StyleGroup& group, Point pen, bool nonZero, const ShapeDrawParams& p,
                    const SpanWriter& writer);
@@ -366,59 +369,6 @@ void ShapeRasterizer::Impl::DrawStrokes(const StyleGroup& group, Point pen,
     }
 }
 
-namespace {
-
-// Vertex source over stroke paths, optionally mapped to device space and snapped to pixels.
-class StrokeSource {
-public:
-    StrokeSource(const std::vector<StrokePath>& paths, const Matrix* toDevice, double snapOffset,
-                 bool snap, bool closeLoops)
-        : paths_(paths),
-          toDevice_(toDevice),
-          snapOffset_(snapOffset),
-          snap_(snap),
-          closeLoops_(closeLoops) {}
-
-    void rewind(unsigned) {
-        path_ = 0;
-        point_ = 0;
-    }
-
-    unsigned vertex(double* x, double* y) {
-        while (path_ < paths_.size()) {
-            const std::vector<Point>& pts = paths_[path_].points;
-            bool closed = closeLoops_ && pts.size() > 2 && SamePoint(pts.front(), pts.back());
-            if (point_ < pts.size()) {
-                Point q = pts[point_];
-                if (toDevice_) q = toDevice_->Apply(q);
-                if (snap_) {
-                    // Odd widths centre on pixel centres, even widths on pixel edges.
-                    q.x = snapOffset_ != 0 ? std::floor(q.x) + snapOffset_ : std::round(q.x);
-                    q.y = snapOffset_ != 0 ? std::floor(q.y) + snapOffset_ : std::round(q.y);
-                }
-                *x = q.x;
-                *y = q.y;
-                return point_++ == 0 ? agg::path_cmd_move_to : agg::path_cmd_line_to;
-            }
-            ++path_;
-            point_ = 0;
-            if (closed) return unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close);
-        }
-        return agg::path_cmd_stop;
-    }
-
-private:
-    const std::vector<StrokePath>& paths_;
-    const Matrix* toDevice_;
-    double snapOffset_;
-    bool snap_;
-    bool closeLoops_;
-    size_t path_ = 0;
-    size_t point_ = 0;
-};
-
-}  // namespace
-
 void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
                                          const std::vector<StrokePath>& paths,
                                          const ShapeDrawParams& p, const SpanWriter& writer) {
@@ -451,35 +401,101 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
     }
     if (!(deviceWidth >= 1)) deviceWidth = 1;
     if (!std::isfinite(deviceWidth)) return;
-    bool snap = style.pixelHinting;
-    double snapOffset = 0;
+    const bool snap = style.pixelHinting;
+    bool oddWidth = false;
     if (snap) {
         deviceWidth = std::max(1.0, std::round(deviceWidth));
-        snapOffset = std::fmod(deviceWidth, 2.0) == 1.0 ? 0.5 : 0.0;
+        oddWidth = std::fmod(deviceWidth, 2.0) == 1.0;
+    }
+    auto place = [&](Point q) {
+        if (shapeSpace) return q;
+        q = m.Apply(q);
+        if (snap) {
+            // Odd widths centre on pixel centres, even widths on pixel edges.
+            q.x = oddWidth ? std::floor(q.x) + 0.5 : std::round(q.x);
+            q.y = oddWidth ? std::floor(q.y) + 0.5 : std::round(q.y);
+        }
+        return q;
+    };
+    // A tiny segment ending at a path's end carries that end's cap when the two ends differ,
+    // and stands for zero-length paths (dots).
+    const double tiny = shapeSpace ? 0.01 / objectScale : 0.01;
+    const bool mixedCaps = style.startCap != style.endCap;
+
+    body.remove_all();
+    startCaps.remove_all();
+    endCaps.remove_all();
+    for (const StrokePath& path : paths) {
+        const std::vector<Point>& pts = path.points;
+        Point first = place(pts.front());
+        bool degenerate = true;
+        for (const Point& q : pts) {
+            if (!SamePoint(place(q), first)) {
+                degenerate = false;
+                break;
+            }
+        }
+        if (degenerate) {
+            if (style.startCap != CapStyle::None) {
+                startCaps.move_to(first.x - tiny, first.y);
+                startCaps.line_to(first.x, first.y);
+            }
+            continue;
+        }
+        const bool closed = !style.noClose && pts.size() > 2 && SamePoint(pts.front(), pts.back());
+        body.move_to(first.x, first.y);
+        for (size_t i = 1; i < pts.size(); ++i) {
+            Point q = place(pts[i]);
+            body.line_to(q.x, q.y);
+        }
+        if (closed) {
+            body.close_polygon();
+            continue;
+        }
+        if (!mixedCaps) continue;
+        // Directions into the path at both ends.
+        auto capSegment = [&](agg::path_storage& caps, size_t endIndex, int step) {
+            Point e = place(pts[endIndex]);
+            for (size_t i = endIndex + step; i < pts.size(); i += step) {
+                Point q = place(pts[i]);
+                double dx = q.x - e.x;
+                double dy = q.y - e.y;
+                double len = std::sqrt(dx * dx + dy * dy);
+                if (len > 0) {
+                    caps.move_to(e.x + dx / len * tiny, e.y + dy / len * tiny);
+                    caps.line_to(e.x, e.y);
+                    return;
+                }
+            }
+        };
+        if (style.startCap != CapStyle::None) capSegment(startCaps, 0, 1);
+        if (style.endCap != CapStyle::None) capSegment(endCaps, pts.size() - 1, -1);
     }
 
     stroker.reset();
     stroker.auto_close(true);
     stroker.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
     stroker.filling_rule(agg::fill_non_zero);
-
-    const bool closeLoops = !style.noClose;
-    StrokeSource source(paths, shapeSpace ? nullptr : &m, snapOffset, snap, closeLoops);
-    agg::conv_stroke<StrokeSource> stroke(source);
-    stroke.line_join(AggJoin(style.join));
-    stroke.line_cap(AggCap(style.startCap));
-    stroke.miter_limit(std::max(1.0, style.miterLimit));
-    if (shapeSpace) {
-        stroke.width(style.width);
-        stroke.approximation_scale(objectScale);
-        agg::trans_affine affine(m.a, m.b, m.c, m.d, m.tx, m.ty);
-        agg::conv_transform<agg::conv_stroke<StrokeSource>> transformed(stroke, affine);
-        stroker.add_path(transformed);
-    } else {
-        stroke.width(deviceWidth);
-        stroke.approximation_scale(1);
-        stroker.add_path(stroke);
-    }
+    const double width = shapeSpace ? style.width : deviceWidth;
+    agg::trans_affine affine(m.a, m.b, m.c, m.d, m.tx, m.ty);
+    auto add = [&](agg::path_storage& source, CapStyle cap) {
+        if (source.total_vertices() == 0) return;
+        agg::conv_stroke<agg::path_storage> stroke(source);
+        stroke.line_join(AggJoin(style.join));
+        stroke.line_cap(AggCap(cap));
+        stroke.miter_limit(std::max(1.0, style.miterLimit));
+        stroke.width(width);
+        if (shapeSpace) {
+            stroke.approximation_scale(objectScale);
+            agg::conv_transform<agg::conv_stroke<agg::path_storage>> transformed(stroke, affine);
+            stroker.add_path(transformed);
+        } else {
+            stroker.add_path(stroke);
+        }
+    };
+    add(body, mixedCaps ? CapStyle::None : style.startCap);
+    add(startCaps, style.startCap);
+    add(endCaps, style.endCap);
     EmitScanlines(paint, writer);
 }
 
