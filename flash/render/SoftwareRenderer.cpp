@@ -284,8 +284,10 @@ void SoftwareRenderer::PushLayer(const LayerEffects& effects) {
     record.effects = effects;
     record.maskDepth = surfaces_.back().masks.size();
     const BlendMode mode = effects.blendMode;
-    record.passThrough = (mode == BlendMode::Normal || mode == BlendMode::Layer) &&
-                         effects.filters.empty() && effects.colorTransform.IsIdentity();
+    // A plain group draws the same straight onto the surface below. "Layer" groups always get
+    // their own surface: alpha and erase children act on its alpha.
+    record.passThrough =
+        mode == BlendMode::Normal && effects.filters.empty() && effects.colorTransform.IsIdentity();
     if (record.passThrough) {
         layers_.push_back(std::move(record));
         return;
