@@ -305,8 +305,10 @@ void SoftwareRenderer::PushLayer(const LayerEffects& effects) {
     auto grow = [](double v) { return int(std::ceil(std::min(v, kMaxFilterMargin))); };
     Surface layer;
     if (!area.Empty()) {
-        layer.rect = {area.x0 - grow(total.left), area.y0 - grow(total.top),
-                      area.x1 + grow(total.right), area.y1 + grow(total.bottom)};
+        // Content that the filters move into the visible area: a shadow cast to the left comes
+        // from content right of it.
+        layer.rect = {area.x0 - grow(total.right), area.y0 - grow(total.bottom),
+                      area.x1 + grow(total.left), area.y1 + grow(total.top)};
     }
     layer.opaque = false;
     layer.storage = AcquirePixels(size_t(layer.rect.Width()) * size_t(layer.rect.Height()));
