@@ -404,7 +404,7 @@ bool IsKeyword(std::string_view segment, std::string_view keyword) {
 MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path) {
     MovieClip* root = player.Root();
     MovieClip* clip = &base;
-    const bool slashes = path.find('/') != std::string_view::npos;
+    const bool slashes = path.find('/') != std::string_view::npos || path == "..";
     const char separator = slashes ? '/' : '.';
     if (slashes && path.front() == '/') {
         clip = root;

@@ -34,7 +34,7 @@ enum class ScaleMode : uint8_t { ShowAll, NoBorder, ExactFit, NoScale };
 class Player {
 public:
     // Limits that keep hostile movies (sprites placing themselves, endless gotos) finite.
-    static constexpr size_t kMaxObjects = 200000;
+    static constexpr size_t kMaxObjects = 100000;
     static constexpr int kMaxNesting = 256;
     static constexpr size_t kMaxActionsPerFrame = 20000;
 

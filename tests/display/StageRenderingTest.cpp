@@ -1,0 +1,240 @@
+// Drawing the display list: masks and nested clip depths, colour transforms concatenated down
+// the tree, morph shapes between their ends, 9-slice scaling and the stage's fit and background.
+#include <gtest/gtest.h>
+
+#include "DisplayFixtures.h"
+#include "flash/PlayerVersion.h"
+#include "flash/display/MorphShape.h"
+#include "flash/display/Player.h"
+
+namespace {
+
+using namespace display_fixtures;
+using flash::display::Player;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kGreen = 0x00FF00;
+
+Picture Play(const std::vector<uint8_t>& movie, int width = 100, int height = 100) {
+    Player player(kPlayerVersion);
+    std::string error;
+    EXPECT_TRUE(player.LoadBytes(movie, &error)) << error;
+    return Render(player, width, height);
+}
+
+swf::PlaceObject Mask(uint16_t depth, uint16_t id, uint16_t clipDepth) {
+    swf::PlaceObject p = Place(depth, id);
+    p.clipDepth = clipDepth;
+    return p;
+}
+
+TEST(StageRendering, MaskClipsTheDepthsUpToItsClipDepth) {
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 1000, 2000, 0x000000FF),        // mask: left half
+        RectShape(2, 0, 0, 2000, 2000, 0xFF0000FF),        // red everywhere
+        RectShape(3, 1000, 1000, 2000, 2000, 0x00FF00FF),  // green bottom-right
+        Mask(1, 1, 2),
+        Place(2, 2),
+        Place(3, 3),
+        swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(25, 25), kRed));
+    EXPECT_TRUE(Near(picture.At(75, 25), kWhite)) << "masked out";
+    EXPECT_TRUE(Near(picture.At(75, 75), kGreen)) << "above the clip depth: not masked";
+    EXPECT_TRUE(Near(picture.At(25, 75), kRed));
+}
+
+TEST(StageRendering, NestedMasksIntersectAndEndAtTheirOwnDepths) {
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 1000, 2000, 0x000000FF),     // mask A: left half, depths 2..5
+        RectShape(2, 0, 0, 2000, 1000, 0x000000FF),     // mask B: top half, depths 3..4
+        RectShape(3, 0, 0, 2000, 2000, 0xFF0000FF),     // red everywhere at depth 3
+        RectShape(4, 0, 1000, 2000, 2000, 0x0000FFFF),  // blue bottom half at depth 5
+        Mask(1, 1, 5),
+        Mask(2, 2, 4),
+        Place(3, 3),
+        Place(5, 4),
+        swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(25, 25), kRed)) << "inside both masks";
+    EXPECT_TRUE(Near(picture.At(75, 25), kWhite)) << "outside mask A";
+    EXPECT_TRUE(Near(picture.At(25, 75), kBlue)) << "depth 5: only mask A applies";
+    EXPECT_TRUE(Near(picture.At(75, 75), kWhite));
+}
+
+TEST(StageRendering, MaskInsideASpriteFollowsTheSpritesTransform) {
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 400, 400, 0x000000FF),
+        RectShape(2, 0, 0, 2000, 2000, 0xFF0000FF),
+        Sprite(10, {Mask(1, 1, 2), Place(2, 2), swf::ShowFrame{}}),
+        Place(1, 10, Translate(1000, 1000)),
+        swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(55, 55), kRed));
+    EXPECT_TRUE(Near(picture.At(45, 45), kWhite));
+    EXPECT_TRUE(Near(picture.At(75, 75), kWhite));
+}
+
+TEST(StageRendering, ColorTransformsConcatenateChildFirst) {
+    // The shape's own transform adds 20 to red; the sprite's halves red and doubles green.
+    swf::PlaceObject inner = Place(1, 1);
+    inner.colorTransform = swf::ColorTransform{};
+    inner.colorTransform->rAdd = 20;
+    swf::PlaceObject outer = Place(1, 10);
+    outer.colorTransform = swf::ColorTransform{};
+    outer.colorTransform->rMul = 128;
+    outer.colorTransform->gMul = 512;
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 2000, 2000, 0xC86432FF),  // (200, 100, 50)
+        Sprite(10, {inner, swf::ShowFrame{}}),
+        outer,
+        swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(50, 50), 0x6EC832)) << std::hex << picture.At(50, 50);
+}
+
+TEST(StageRendering, AlphaMultipliesDownTheTree) {
+    swf::PlaceObject inner = Place(1, 1);
+    inner.colorTransform = swf::ColorTransform{};
+    inner.colorTransform->aMul = 128;
+    swf::PlaceObject outer = Place(1, 10);
+    outer.colorTransform = swf::ColorTransform{};
+    outer.colorTransform->aMul = 128;
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 2000, 2000, 0xFF0000FF),
+        Sprite(10, {inner, swf::ShowFrame{}}),
+        outer,
+        swf::ShowFrame{},
+    }));
+    // A quarter of red over white.
+    EXPECT_TRUE(Near(picture.At(50, 50), 0xFFBFBF, 3)) << std::hex << picture.At(50, 50);
+}
+
+swf::DefineMorphShape SquareMorph(uint16_t id) {
+    // From a red 40 px square at the top left to a blue one at the bottom right.
+    swf::DefineMorphShape morph;
+    morph.id = id;
+    morph.startBounds = {0, 800, 0, 800};
+    morph.endBounds = {1200, 2000, 1200, 2000};
+    swf::MorphFillStyle fill;
+    fill.startColor = swf::Rgba::FromRgba(0xFF0000FF);
+    fill.endColor = swf::Rgba::FromRgba(0x0000FFFF);
+    morph.fills.push_back(fill);
+    auto square = [](int x0, int y0, bool styled) {
+        swf::ShapeRecords records;
+        swf::StyleChangeRecord start;
+        start.moveTo = std::make_pair(x0, y0);
+        if (styled) start.fillStyle1 = 1;
+        records.push_back(start);
+        records.push_back(swf::StraightEdgeRecord{800, 0});
+        records.push_back(swf::StraightEdgeRecord{0, 800});
+        records.push_back(swf::StraightEdgeRecord{-800, 0});
+        records.push_back(swf::StraightEdgeRecord{0, -800});
+        return records;
+    };
+    morph.startEdges = square(0, 0, true);
+    morph.endEdges = square(1200, 1200, false);
+    return morph;
+}
+
+TEST(StageRendering, MorphShapesInterpolateEdgesAndColours) {
+    struct Case {
+        uint16_t ratio;
+        int insideX, insideY;
+        uint32_t color;
+    };
+    const Case cases[] = {
+        {0, 20, 20, kRed},
+        {65535, 80, 80, kBlue},
+        {32768, 50, 50, 0x80007F},
+    };
+    for (const auto& c : cases) {
+        swf::PlaceObject place = Place(1, 1);
+        place.ratio = c.ratio;
+        const Picture picture = Play(Movie({SquareMorph(1), place, swf::ShowFrame{}}));
+        EXPECT_TRUE(Near(picture.At(c.insideX, c.insideY), c.color, 3))
+            << c.ratio << " " << std::hex << picture.At(c.insideX, c.insideY);
+        if (c.ratio == 32768) {
+            EXPECT_TRUE(Near(picture.At(25, 25), kWhite)) << "the start square has moved";
+            EXPECT_TRUE(Near(picture.At(75, 75), kWhite)) << "the end square is not there yet";
+        }
+    }
+}
+
+TEST(StageRendering, MorphRatioChangesAcrossFrames) {
+    swf::PlaceObject start = Place(1, 1);
+    start.ratio = 0;
+    swf::PlaceObject end;
+    end.depth = 1;
+    end.move = true;
+    end.ratio = 65535;
+    Player player(kPlayerVersion);
+    std::string error;
+    ASSERT_TRUE(player.LoadBytes(
+        Movie({SquareMorph(1), start, swf::ShowFrame{}, end, swf::ShowFrame{}}), &error));
+    EXPECT_TRUE(Near(Render(player, 100, 100).At(20, 20), kRed));
+    player.AdvanceFrame();
+    const Picture after = Render(player, 100, 100);
+    EXPECT_TRUE(Near(after.At(20, 20), kWhite));
+    EXPECT_TRUE(Near(after.At(80, 80), kBlue));
+}
+
+TEST(StageRendering, ScalingGridKeepsCornersUnscaled) {
+    // A 40 px panel with a 10 px green corner square; the sprite is scaled 2x horizontally.
+    swf::DefineScalingGrid grid;
+    grid.characterId = 10;
+    grid.splitter = {200, 600, 200, 600};
+    swf::PlaceObject place = Place(1, 10);
+    place.matrix = swf::Matrix{};
+    place.matrix->a = 2;
+    const std::vector<swf::TagBody> tags{
+        RectShape(1, 0, 0, 800, 800, 0xFF0000FF),
+        RectShape(2, 0, 0, 200, 200, 0x00FF00FF),
+        Sprite(10, {Place(1, 1), Place(2, 2), swf::ShowFrame{}}),
+        grid,
+        place,
+        swf::ShowFrame{},
+    };
+    const Picture sliced = Play(Movie(tags));
+    EXPECT_TRUE(Near(sliced.At(5, 5), kGreen));
+    EXPECT_TRUE(Near(sliced.At(15, 5), kRed)) << "the corner stays 10 px wide";
+    EXPECT_TRUE(Near(sliced.At(75, 20), kRed)) << "the panel still spans 80 px";
+    EXPECT_TRUE(Near(sliced.At(85, 20), kWhite));
+
+    std::vector<swf::TagBody> plainTags = tags;
+    plainTags.erase(plainTags.begin() + 3);  // without the grid
+    const Picture plain = Play(Movie(plainTags));
+    EXPECT_TRUE(Near(plain.At(15, 5), kGreen)) << "without the grid the corner doubles";
+}
+
+TEST(StageRendering, StageFitsTheTargetWithBordersInTheBackgroundColour) {
+    // A 100x50 stage in a 100x100 target: 25 px borders above and below.
+    const Picture picture =
+        Play(Movie({Background(0x336699), RectShape(1, 0, 0, 2000, 1000, 0xFF0000FF), Place(1, 1),
+                    swf::ShowFrame{}},
+                   100, 50),
+             100, 100);
+    EXPECT_TRUE(Near(picture.At(50, 10), 0x336699));
+    EXPECT_TRUE(Near(picture.At(50, 50), kRed));
+    EXPECT_TRUE(Near(picture.At(50, 90), 0x336699));
+}
+
+TEST(StageRendering, BlendModeLayersComposite) {
+    // Difference of white over red gives cyan.
+    swf::PlaceObject top = Place(2, 2);
+    top.version = 3;
+    top.blendMode = swf::BlendMode::Difference;
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 2000, 2000, 0xFF0000FF),
+        RectShape(2, 0, 0, 1000, 2000, 0xFFFFFFFF),
+        Place(1, 1),
+        top,
+        swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(25, 50), 0x00FFFF)) << std::hex << picture.At(25, 50);
+    EXPECT_TRUE(Near(picture.At(75, 50), kRed));
+}
+
+}  // namespace
