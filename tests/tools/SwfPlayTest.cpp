@@ -1,0 +1,160 @@
+// swfplay run as a program on movies made with the writer: pictures of the last or of every
+// frame, trace files, sizes, and clear failures for what it cannot play.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flash/swf/Types.h"
+#include "flash/swf/Writer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace flash;
+using testing_support::TempDir;
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+// Runs swfplay with the arguments (already quoted), capturing stderr.
+Result Swfplay(const TempDir& dir, const std::string& arguments) {
+    const char* bin = std::getenv("REELWRIGHT_BIN");
+    const std::string program = std::string(bin ? bin : ".") + "/swfplay";
+    const std::string errFile = dir.File("stderr.txt");
+    const std::string command = "'" + program + "' " + arguments + " 2>'" + errFile + "'";
+    Result result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = testing_support::ReadText(errFile);
+    return result;
+}
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+bool ReadPng(const std::string& path, Png& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr);
+    png_image_free(&image);
+    return ok;
+}
+
+// A 40x30 movie at 10 fps: a red square moving right by 10 px a frame over three frames, on a
+// blue background.
+std::vector<uint8_t> MovingSquare() {
+    swf::MovieHeader header;
+    header.frameSize = {0, 40 * 20, 0, 30 * 20};
+    header.frameRate = 10 << 8;
+    swf::MovieWriter writer(header);
+    writer.SetBackgroundColor(0x0000FF);
+    swf::DefineShape shape;
+    shape.id = 1;
+    shape.version = 3;
+    shape.bounds = {0, 200, 0, 200};
+    swf::FillStyle fill;
+    fill.color = swf::Rgba::FromRgba(0xFF0000FF);
+    shape.styles.fills.push_back(fill);
+    swf::StyleChangeRecord start;
+    start.moveTo = std::make_pair(0, 0);
+    start.fillStyle1 = 1;
+    shape.records = {start, swf::StraightEdgeRecord{200, 0}, swf::StraightEdgeRecord{0, 200},
+                     swf::StraightEdgeRecord{-200, 0}, swf::StraightEdgeRecord{0, -200}};
+    writer.Add(shape);
+    for (int frame = 0; frame < 3; ++frame) {
+        swf::PlaceObject place;
+        place.depth = 1;
+        place.move = frame > 0;
+        if (frame == 0) place.characterId = 1;
+        place.matrix = swf::Matrix{};
+        place.matrix->tx = frame * 200;
+        place.matrix->ty = 100;
+        writer.Add(place);
+        writer.ShowFrame();
+    }
+    return writer.Finish();
+}
+
+TEST(SwfPlay, WritesTheLastFramePlayed) {
+    TempDir dir;
+    ASSERT_TRUE(testing_support::WriteBytes(dir.File("movie.swf"), MovingSquare()));
+    struct Case {
+        const char* frames;
+        int squareX;  // left edge of the square in pixels
+    };
+    for (const Case& c :
+         {Case{"", 20}, Case{"--frames 1", 0}, Case{"--frames 2", 10}, Case{"--frames 4", 0}}) {
+        const Result r = Swfplay(dir, "'" + dir.File("movie.swf") + "' " + c.frames + " --png '" +
+                                          dir.File("out.png") + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        Png png;
+        ASSERT_TRUE(ReadPng(dir.File("out.png"), png));
+        EXPECT_EQ(png.width, 40);
+        EXPECT_EQ(png.height, 30);
+        EXPECT_EQ(png.At(c.squareX + 5, 10), 0xFF0000u) << c.frames;
+        EXPECT_EQ(png.At(c.squareX + 15, 10), 0x0000FFu) << c.frames;
+    }
+}
+
+TEST(SwfPlay, WritesEveryFrameAndScalesToTheAskedSize) {
+    TempDir dir;
+    ASSERT_TRUE(testing_support::WriteBytes(dir.File("movie.swf"), MovingSquare()));
+    const Result r =
+        Swfplay(dir, "'" + dir.File("movie.swf") + "' --size 80x60 --png-dir '" +
+                         dir.File("frames") + "' --trace '" + dir.File("trace.txt") + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int frame = 1; frame <= 3; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame-%04d.png", frame);
+        Png png;
+        ASSERT_TRUE(ReadPng(dir.File(name), png)) << name;
+        EXPECT_EQ(png.width, 80);
+        EXPECT_EQ(png.height, 60);
+        EXPECT_EQ(png.At((frame - 1) * 20 + 10, 20), 0xFF0000u) << name;
+    }
+    Png none;
+    EXPECT_FALSE(ReadPng(dir.File("frames/frame-0004.png"), none));
+    EXPECT_EQ(testing_support::ReadText(dir.File("trace.txt")), "");
+}
+
+TEST(SwfPlay, FailsClearlyOnWhatItCannotPlay) {
+    TempDir dir;
+    ASSERT_TRUE(testing_support::WriteBytes(dir.File("noise.swf"), {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"'" + dir.File("missing.swf") + "'", "cannot open"},
+        {"'" + dir.File("noise.swf") + "'", "not a SWF"},
+        {"", "usage"},
+        {"'" + dir.File("noise.swf") + "' --frames zero", "--frames"},
+        {"'" + dir.File("noise.swf") + "' --size 10", "--size"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Swfplay(dir, c.arguments);
+        EXPECT_EQ(r.status, 1) << c.arguments;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    }
+}
+
+}  // namespace
