@@ -4,6 +4,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Records.h"
 #include "engine/core/Startup.h"
+#include "engine/player/Winmm.h"
 #include "engine/sources/SwfReader.h"
 #include "mervane/Exports.h"
 
@@ -49,8 +50,8 @@ extern "C" __attribute__((visibility("default"))) const MervaneFunction
     nullptr,  // 26
     nullptr,  // 27
     nullptr,  // 28
-    nullptr,  // 29
-    nullptr,  // 30
+    Entry(&SetMute),  // 29
+    Entry(&SetFullSpeed),  // 30
     nullptr,  // 31
     Entry(&GetSettings),  // 32
     Entry(&SaveSettings),  // 33

@@ -12,12 +12,14 @@ PeriodicTimer::PeriodicTimer()
     : timer_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
       cancel_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-bool PeriodicTimer::Start(uint64_t periodMicroseconds) {
+bool PeriodicTimer::Start(uint64_t periodMicroseconds, uint64_t firstDelayMicroseconds) {
     if (!valid() || periodMicroseconds == 0) return false;
+    if (firstDelayMicroseconds == 0) firstDelayMicroseconds = periodMicroseconds;
     itimerspec spec{};
     spec.it_interval.tv_sec = static_cast<time_t>(periodMicroseconds / 1000000);
     spec.it_interval.tv_nsec = static_cast<long>((periodMicroseconds % 1000000) * 1000);
-    spec.it_value = spec.it_interval;
+    spec.it_value.tv_sec = static_cast<time_t>(firstDelayMicroseconds / 1000000);
+    spec.it_value.tv_nsec = static_cast<long>((firstDelayMicroseconds % 1000000) * 1000);
     return ::timerfd_settime(timer_.get(), 0, &spec, nullptr) == 0;
 }
 

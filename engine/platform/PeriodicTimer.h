@@ -13,8 +13,9 @@ public:
     PeriodicTimer();
     bool valid() const { return static_cast<bool>(timer_) && static_cast<bool>(cancel_); }
 
-    // Starts (or restarts) ticking every periodMicroseconds, the first tick one period from now.
-    bool Start(uint64_t periodMicroseconds);
+    // Starts (or restarts) ticking every periodMicroseconds, the first tick after
+    // firstDelayMicroseconds (one period when 0).
+    bool Start(uint64_t periodMicroseconds, uint64_t firstDelayMicroseconds = 0);
     void Stop();
     uint64_t Wait();
     // Makes a current or the next Wait return 0; safe from any thread.

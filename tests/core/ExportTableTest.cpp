@@ -13,7 +13,8 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdIsVistaOrLater,   kOrdInitPaths,       kOrdInitEngine,       kOrdSaveState,
         kOrdCreateTask,       kOrdUpdateHistoryTitle, kOrdNoOpCallback,  kOrdGetSettings,
         kOrdSaveSettings,     kOrdCheckRecordSizes, kOrdGetGrabImagePath, kOrdGetPosterImagePath,
-        kOrdGetProcessorCount, kOrdGetHistoryEntry, kOrdReadSwfInfo};
+        kOrdGetProcessorCount, kOrdGetHistoryEntry, kOrdReadSwfInfo,     kOrdSetMute,
+        kOrdSetFullSpeed};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }

@@ -99,5 +99,7 @@ typedef const char16_t* (*PFN_GetPosterImagePath)();
 typedef int (*PFN_GetProcessorCount)();
 typedef HistoryEntry* (*PFN_GetHistoryEntry)(int index);
 typedef int (*PFN_ReadSwfInfo)(const char16_t* path, swfinfo* info);
+typedef BOOL32 (*PFN_SetMute)(BOOL32 mute);
+typedef BOOL32 (*PFN_SetFullSpeed)(BOOL32 fullSpeed);
 
 }  // extern "C"

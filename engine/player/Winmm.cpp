@@ -1,0 +1,198 @@
+#include "engine/player/Winmm.h"
+
+#include <sys/eventfd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Messages.h"
+#include "engine/platform/PeriodicTimer.h"
+#include "engine/platform/UniqueFd.h"
+#include "engine/player/PlayerMessages.h"
+
+namespace mervane {
+
+ClockState g_Clock;
+HWND g_RendererWindow = nullptr;
+
+namespace {
+
+template <typename T>
+std::atomic_ref<T> Word(T& value) {
+    return std::atomic_ref<T>(value);
+}
+
+const FrameRatePair& RateOf(int32_t rateIndex) {
+    // A stored rate outside the table plays at the fastest table rate instead of reading past
+    // the table.
+    if (rateIndex < 1 || rateIndex >= kFrameRateCount) rateIndex = kFrameRateCount - 1;
+    return g_FrameRates[rateIndex];
+}
+
+struct FrameTimer {
+    PeriodicTimer timer;
+    UniqueFd exited{::eventfd(0, EFD_CLOEXEC)};
+    std::atomic<int32_t> stop{0};
+    std::thread thread;
+};
+
+std::unique_ptr<FrameTimer> g_FrameTimer;
+
+void FrameTimerLoop(FrameTimer* self, HWND target) {
+    for (;;) {
+        const bool fast = Word(g_Clock.fullSpeed).load(std::memory_order_relaxed) &&
+                          Word(g_Clock.running).load(std::memory_order_relaxed);
+        if (!fast && self->timer.Wait() == 0) break;
+        if (self->stop.load(std::memory_order_acquire)) break;
+        if (Word(g_Clock.running).load(std::memory_order_relaxed)) {
+            if (!IsWindow(target)) break;
+            // Returns once the player has produced the frame: a slow frame delays the movie
+            // instead of piling up ticks.
+            SendMessage(target, WM_PLAYER_TICK, 0, 0);
+        }
+    }
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(self->exited.get(), &one, sizeof(one));
+}
+
+}  // namespace
+
+uint32_t FrameStepOf(int32_t rateIndex) {
+    const FrameRatePair& rate = RateOf(rateIndex);
+    return static_cast<uint32_t>(rate.denominator * 1000 / rate.numerator);
+}
+
+uint32_t AudioBytesPerFrameOf(int32_t rateIndex) {
+    const FrameRatePair& rate = RateOf(rateIndex);
+    return static_cast<uint32_t>(int64_t{rate.denominator} * 176400 / rate.numerator);
+}
+
+void ResetClock(int32_t rateIndex) {
+    Word(g_Clock.frameTime).store(0);
+    Word(g_Clock.readValue).store(0);
+    g_Clock.frameStep = FrameStepOf(rateIndex);
+    Word(g_Clock.limit).store(g_Clock.frameStep);
+    g_Clock.audioBytesPerFrame = AudioBytesPerFrameOf(rateIndex);
+    Word(g_Clock.fullSpeed).store(0);
+    Word(g_Clock.mute).store(0);
+    Word(g_Clock.running).store(0);
+    Word(g_Clock.audioDrivesClock).store(0);
+}
+
+flash::HRESULT ReplaceIATEntry(const char* module, flash::ImportFunction target,
+                               flash::ImportFunction replacement) {
+    flash::HRESULT result = flash::kFail;
+    for (flash::ImportSlot& slot : flash::ImportTable()) {
+        if (::strcasecmp(slot.module, module) != 0) continue;
+        flash::ImportFunction current = slot.address.load();
+        if (current == replacement) {
+            // Still patched from an earlier player.
+            result = flash::kOk;
+            break;
+        }
+        if (current == target) {
+            slot.address.store(replacement);
+            result = flash::kOk;
+        }
+    }
+    if (result != flash::kOk) LogMessage(kLogError, "No found the function !\n");
+    return result;
+}
+
+void ClockStep(flash::ITimerSink* sink) {
+    const uint32_t frameTime = Word(g_Clock.frameTime).load() + g_Clock.frameStep;
+    Word(g_Clock.frameTime).store(frameTime);
+    Word(g_Clock.readValue).store(frameTime);
+    Word(g_Clock.limit).store(frameTime + g_Clock.frameStep);
+    if (sink) {
+        flash::Variant time;
+        time.vt = flash::VT_UI4;
+        time.ulVal = frameTime;
+        sink->OnTimer(time);
+    }
+}
+
+uint32_t ftimeGetTime() {
+    // A read-modify-write without a lock: reads come from the control's threads, which do not
+    // race each other for the same frame's time in a way that matters.
+    uint32_t value = Word(g_Clock.readValue).load(std::memory_order_relaxed) + 1;
+    const uint32_t limit = Word(g_Clock.limit).load(std::memory_order_relaxed);
+    if (value > limit) value = limit;
+    Word(g_Clock.readValue).store(value, std::memory_order_relaxed);
+    return value;
+}
+
+uint32_t fGetVersion() { return 0x1DB10106u; }
+
+int32_t fGetVersionExA(flash::OsVersionInfoA* info) {
+    flash::OsVersionInfoA answer{};
+    answer.size = sizeof(answer);
+    answer.majorVersion = 6;
+    answer.minorVersion = 1;
+    answer.buildNumber = 7601;
+    answer.platformId = 2;
+    std::strcpy(answer.servicePack, "Service Pack 1");
+    std::memcpy(info, &answer, sizeof(answer));
+    return 1;
+}
+
+int32_t fGetVersionExW(flash::OsVersionInfoW* info) {
+    flash::OsVersionInfoW answer{};
+    answer.size = sizeof(answer);
+    answer.majorVersion = 6;
+    answer.minorVersion = 1;
+    answer.buildNumber = 7601;
+    answer.platformId = 2;
+    const char16_t text[] = u"Service Pack 1";
+    std::memcpy(answer.servicePack, text, sizeof(text));
+    std::memcpy(info, &answer, sizeof(answer));
+    return 1;
+}
+
+flash::CursorHandle fSetCursor(flash::CursorHandle cursor) {
+    PostMessage(g_RendererWindow, WM_RENDERER_CURSOR, reinterpret_cast<WPARAM>(cursor), 0);
+    return nullptr;
+}
+
+void StartFrameTimer(HWND target) {
+    StopFrameTimer();
+    auto timer = std::make_unique<FrameTimer>();
+    const uint64_t period = uint64_t{g_Clock.frameStep ? g_Clock.frameStep : 40} * 1000;
+    timer->timer.Start(period, 100'000);
+    timer->thread = std::thread(FrameTimerLoop, timer.get(), target);
+    g_FrameTimer = std::move(timer);
+}
+
+void StopFrameTimer() {
+    if (!g_FrameTimer) return;
+    g_FrameTimer->stop.store(1, std::memory_order_release);
+    g_FrameTimer->timer.Cancel();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_PLAYER_TICK, WM_PLAYER_TICK, PM_REMOVE)) {
+    }
+    // A tick the thread is sending to this thread right now is served while waiting.
+    WaitServingSentMessages(g_FrameTimer->exited.get(), -1);
+    g_FrameTimer->thread.join();
+    g_FrameTimer.reset();
+}
+
+bool FrameTimerRunning() { return g_FrameTimer != nullptr; }
+
+extern "C" BOOL32 SetMute(BOOL32 mute) {
+    const int32_t value = mute != 0 ? 1 : 0;
+    Word(g_Clock.mute).store(value);
+    return value;
+}
+
+extern "C" BOOL32 SetFullSpeed(BOOL32 fullSpeed) {
+    const int32_t value = fullSpeed != 0 ? 1 : 0;
+    Word(g_Clock.fullSpeed).store(value);
+    if (value) Word(g_Clock.mute).store(1);
+    return value;
+}
+
+}  // namespace mervane
