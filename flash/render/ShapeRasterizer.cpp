@@ -6,7 +6,7 @@
 #include <agg_rasterizer_compound_aa.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_rasterizer_sl_clip.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 #include <agg_trans_affine.h>
 
 #include <algorithm>
@@ -85,7 +85,9 @@ struct ShapeRasterizer::Impl {
     StrokeRasterizer stroker;  // strokes, and fills of groups that use a single fill style
     GradientRampCache ramps;
     std::vector<uint8_t> prepared;
-    agg::scanline_u8 scanline;
+    // Packed scanlines: runs of equal coverage (shape interiors) come as one span.
+    agg::scanline_p8 scanline;
+    std::vector<uint8_t> coverRun;
     std::vector<Paint> paints;
     std::vector<uint32_t> colors;
     std::vector<uint32_t> mix;
@@ -101,6 +103,10 @@ struct ShapeRasterizer::Impl {
     void RenderStroke(const LineStyle& style, const std::vector<StrokePath>& paths,
                       const ShapeDrawParams& p, const SpanWriter& writer);
     void EmitScanlines(const Paint& paint, const SpanWriter& writer);
+    template <class Span>
+    void EmitSpan(const Paint& paint, const SpanWriter& writer, const Span& span, int y);
+    template <class Span>
+    void MixSpan(const Paint& paint, const Span& span, int y, int start);
     const Paint& PaintFor(const StyleGroup& group, size_t index, const ShapeDrawParams& p);
     void DrawSingleFill(const StyleGroup& group, uint32_t fill, Point pen, const ShapeDrawParams& p,
                         const SpanWriter& writer);
@@ -232,14 +238,7 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
             int y = scanline.y();
             unsigned spans = scanline.num_spans();
             auto span = scanline.begin();
-            for (; spans; --spans, ++span) {
-                if (paint.Solid()) {
-                    writer.WriteSolid(span->x, y, span->len, paint.SolidColor(), span->covers);
-                } else {
-                    paint.Generate(span->x, y, span->len, colors.data());
-                    writer.Write(span->x, y, span->len, colors.data(), span->covers);
-                }
-            }
+            for (; spans; --spans, ++span) EmitSpan(paint, writer, *span, y);
             continue;
         }
         // Several fills meet on this row: their contributions add up in a mix buffer so that
@@ -257,26 +256,7 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
             if (paint.GetKind() == Paint::Kind::None) continue;
             unsigned spans = scanline.num_spans();
             auto span = scanline.begin();
-            for (; spans; --spans, ++span) {
-                uint32_t* out = mix.data() + (span->x - start);
-                const uint8_t* covers = span->covers;
-                int n = span->len;
-                if (paint.Solid()) {
-                    uint32_t c = paint.SolidColor();
-                    for (int k = 0; k < n; ++k) {
-                        out[k] =
-                            covers[k] == 255 ? c : AddSaturate(out[k], ScalePixel(c, covers[k]));
-                    }
-                } else {
-                    paint.Generate(span->x, y, n, colors.data());
-                    for (int k = 0; k < n; ++k) {
-                        out[k] =
-                            covers[k] == 255
-                                ? colors[size_t(k)]
-                                : AddSaturate(out[k], ScalePixel(colors[size_t(k)], covers[k]));
-                    }
-                }
-            }
+            for (; spans; --spans, ++span) MixSpan(paint, *span, y, start);
         }
         if (any) writer.Write(start, y, len, mix.data(), nullptr);
     }
@@ -499,6 +479,51 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
     EmitScanlines(paint, writer);
 }
 
+template <class Span>
+void ShapeRasterizer::Impl::EmitSpan(const Paint& paint, const SpanWriter& writer, const Span& span,
+                                     int y) {
+    int len = span.len;
+    const uint8_t* covers = span.covers;
+    if (len < 0) {
+        // A run of one coverage value.
+        len = -len;
+        if (*covers == 255) {
+            covers = nullptr;
+        } else {
+            if (coverRun.size() < size_t(len)) coverRun.resize(size_t(len));
+            std::fill_n(coverRun.data(), len, *covers);
+            covers = coverRun.data();
+        }
+    }
+    if (paint.Solid()) {
+        writer.WriteSolid(span.x, y, len, paint.SolidColor(), covers);
+    } else {
+        paint.Generate(span.x, y, len, colors.data());
+        writer.Write(span.x, y, len, colors.data(), covers);
+    }
+}
+
+template <class Span>
+void ShapeRasterizer::Impl::MixSpan(const Paint& paint, const Span& span, int y, int start) {
+    uint32_t* out = mix.data() + (span.x - start);
+    const bool run = span.len < 0;
+    const int n = run ? -span.len : span.len;
+    const uint8_t* covers = span.covers;
+    const uint32_t* source = nullptr;
+    uint32_t solid = 0;
+    if (paint.Solid()) {
+        solid = paint.SolidColor();
+    } else {
+        paint.Generate(span.x, y, n, colors.data());
+        source = colors.data();
+    }
+    for (int k = 0; k < n; ++k) {
+        uint32_t c = source ? source[k] : solid;
+        uint32_t cover = run ? covers[0] : covers[k];
+        out[k] = cover == 255 ? c : AddSaturate(out[k], ScalePixel(c, cover));
+    }
+}
+
 void ShapeRasterizer::Impl::EmitScanlines(const Paint& paint, const SpanWriter& writer) {
     if (!stroker.rewind_scanlines()) return;
     scanline.reset(stroker.min_x(), stroker.max_x());
@@ -507,14 +532,7 @@ void ShapeRasterizer::Impl::EmitScanlines(const Paint& paint, const SpanWriter& 
         int y = scanline.y();
         unsigned spans = scanline.num_spans();
         auto span = scanline.begin();
-        for (; spans; --spans, ++span) {
-            if (paint.Solid()) {
-                writer.WriteSolid(span->x, y, span->len, paint.SolidColor(), span->covers);
-            } else {
-                paint.Generate(span->x, y, span->len, colors.data());
-                writer.Write(span->x, y, span->len, colors.data(), span->covers);
-            }
-        }
+        for (; spans; --spans, ++span) EmitSpan(paint, writer, *span, y);
     }
 }
 

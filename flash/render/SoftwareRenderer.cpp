@@ -204,6 +204,7 @@ SpanWriter SoftwareRenderer::Writer(PixelRect& area) {
     w.originX = s.rect.x0;
     w.originY = s.rect.y0;
     w.opaque = s.opaque;
+    w.maskStride = s.rect.Width();
     w.dirty = &s.dirty;
     for (size_t i = s.masks.size(); i-- > 0;) {
         Mask& m = s.masks[i];

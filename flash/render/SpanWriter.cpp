@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
+#include "flash/render/CompositeOver_p.h"
 #include "flash/render/Pixels_p.h"
 
 namespace flash::render::detail {
+
+namespace {
+
+constexpr int kChunk = 256;
+
+// Coverage times the mask's coverage.
+void ClipCovers(const uint8_t* covers, const uint8_t* mask, int n, uint8_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = uint8_t(Div255((covers ? covers[i] : 255) * mask[i]));
+}
+
+}  // namespace
 
 void SpanWriter::Touch(int x, int y, int len) const {
     if (!dirty) return;
@@ -20,7 +32,7 @@ void SpanWriter::Touch(int x, int y, int len) const {
 }
 
 void SpanWriter::WriteCoverage(int x, int y, int len, const uint8_t* covers) const {
-    ptrdiff_t offset = ptrdiff_t(y - originY) * stride + (x - originX);
+    ptrdiff_t offset = ptrdiff_t(y - originY) * maskStride + (x - originX);
     uint8_t* out = coverage + offset;
     const uint8_t* m = clip ? clip + offset : nullptr;
     for (int i = 0; i < len; ++i) {
@@ -48,31 +60,16 @@ void SpanWriter::Write(int x, int y, int len, const uint32_t* colors, const uint
         return;
     }
     ptrdiff_t offset = ptrdiff_t(y - originY) * stride + (x - originX);
-    uint32_t* out = pixels + offset;
-    const uint8_t* m = clip ? clip + offset : nullptr;
+    ptrdiff_t maskOffset = ptrdiff_t(y - originY) * maskStride + (x - originX);
     const uint32_t opaqueBits = opaque ? 0xFF000000u : 0;
-    if (!m) {
-        for (int i = 0; i < len; ++i) {
-            uint32_t src = colors[i];
-            uint32_t c = covers ? covers[i] : 255;
-            if (c == 255) {
-                if (Alpha(src) == 255) {
-                    out[i] = src | opaqueBits;
-                    continue;
-                }
-            } else {
-                src = ScalePixel(src, c);
-            }
-            if (Alpha(src) == 0) continue;
-            out[i] = Over(src, out[i]) | opaqueBits;
-        }
+    if (!clip) {
+        CompositeOver(pixels + offset, colors, covers, len, opaqueBits);
     } else {
-        for (int i = 0; i < len; ++i) {
-            uint32_t src = colors[i];
-            uint32_t c = Div255((covers ? covers[i] : 255) * m[i]);
-            if (c != 255) src = ScalePixel(src, c);
-            if (Alpha(src) == 0) continue;
-            out[i] = Over(src, out[i]) | opaqueBits;
+        for (int start = 0; start < len; start += kChunk) {
+            int n = std::min(kChunk, len - start);
+            uint8_t clipped[kChunk];
+            ClipCovers(covers ? covers + start : nullptr, clip + maskOffset + start, n, clipped);
+            CompositeOver(pixels + offset + start, colors + start, clipped, n, opaqueBits);
         }
     }
     Touch(x, y, len);
@@ -86,32 +83,21 @@ void SpanWriter::WriteSolid(int x, int y, int len, uint32_t color, const uint8_t
         return;
     }
     ptrdiff_t offset = ptrdiff_t(y - originY) * stride + (x - originX);
+    ptrdiff_t maskOffset = ptrdiff_t(y - originY) * maskStride + (x - originX);
     uint32_t* out = pixels + offset;
-    const uint8_t* m = clip ? clip + offset : nullptr;
     const uint32_t opaqueBits = opaque ? 0xFF000000u : 0;
-    const uint32_t sa = Alpha(color);
-    const uint32_t solid = color | opaqueBits;
-    if (!m && !covers) {
-        if (sa == 255) {
-            std::fill_n(out, len, solid);
+    if (!clip) {
+        if (!covers && Alpha(color) == 255) {
+            std::fill_n(out, len, color | opaqueBits);
         } else {
-            for (int i = 0; i < len; ++i) out[i] = Over(color, out[i]) | opaqueBits;
-        }
-    } else if (!m) {
-        for (int i = 0; i < len; ++i) {
-            uint32_t c = covers[i];
-            if (c == 255) {
-                out[i] = sa == 255 ? solid : Over(color, out[i]) | opaqueBits;
-            } else if (c != 0) {
-                out[i] = Over(ScalePixel(color, c), out[i]) | opaqueBits;
-            }
+            CompositeSolidOver(out, color, covers, len, opaqueBits);
         }
     } else {
-        for (int i = 0; i < len; ++i) {
-            uint32_t c = Div255((covers ? covers[i] : 255) * m[i]);
-            if (c == 0) continue;
-            uint32_t src = c == 255 ? color : ScalePixel(color, c);
-            out[i] = Over(src, out[i]) | opaqueBits;
+        for (int start = 0; start < len; start += kChunk) {
+            int n = std::min(kChunk, len - start);
+            uint8_t clipped[kChunk];
+            ClipCovers(covers ? covers + start : nullptr, clip + maskOffset + start, n, clipped);
+            CompositeSolidOver(out + start, color, clipped, n, opaqueBits);
         }
     }
     Touch(x, y, len);

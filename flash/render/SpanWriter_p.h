@@ -17,10 +17,12 @@ struct SpanWriter {
     int originX = 0;
     int originY = 0;
     bool opaque = false;  // alpha of the surface is always 255
-    // When set, spans add their coverage here (same geometry as the pixels) instead.
+    // When set, spans add their coverage here instead: row y, column x of device space is at
+    // coverage[(y - originY) * maskStride + (x - originX)].
     uint8_t* coverage = nullptr;
-    // Active mask clipping the writes (same geometry), or null.
+    // Active mask clipping the writes (laid out like coverage), or null.
     const uint8_t* clip = nullptr;
+    ptrdiff_t maskStride = 0;
     // Grown to include every written span.
     PixelRect* dirty = nullptr;
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
+#include <vector>
 
+#include "flash/render/CompositeOver_p.h"
 #include "flash/render/Composite_p.h"
 #include "tests/render/Canvas.h"
 
@@ -59,6 +62,44 @@ TEST(BlendFormula, TranslucentNormalIsSourceOver) {
     EXPECT_LE(Distance(Unpremultiply(detail::BlendPixel(BlendMode::Normal, src, dst)),
                        Rgba{128, 0, 127, 255}),
               1);
+}
+
+TEST(CompositeOver, VectorizedLoopMatchesTheScalarReference) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto pixel = [&] {
+        // Valid premultiplied pixels, with the interesting alphas over-represented.
+        int pick = byte(rng);
+        uint32_t a = pick < 40 ? 0 : pick < 80 ? 255 : uint32_t(byte(rng));
+        auto channel = [&] { return a ? uint32_t(byte(rng)) % (a + 1) : 0u; };
+        return (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+    };
+    for (int len : {0, 1, 3, 4, 5, 16, 37}) {
+        for (uint32_t bits : {0u, 0xFF000000u}) {
+            std::vector<uint32_t> src(static_cast<size_t>(len));
+            std::vector<uint32_t> dst(static_cast<size_t>(len));
+            std::vector<uint8_t> covers(static_cast<size_t>(len));
+            for (int i = 0; i < len; ++i) {
+                src[size_t(i)] = pixel();
+                dst[size_t(i)] = pixel();
+                int pick = byte(rng);
+                covers[size_t(i)] = uint8_t(pick < 60 ? 255 : pick < 90 ? 0 : byte(rng));
+            }
+            for (const uint8_t* c : {static_cast<const uint8_t*>(nullptr),
+                                     static_cast<const uint8_t*>(covers.data())}) {
+                std::vector<uint32_t> fast = dst, reference = dst;
+                detail::CompositeOver(fast.data(), src.data(), c, len, bits);
+                detail::CompositeOverScalar(reference.data(), src.data(), c, len, bits);
+                EXPECT_EQ(fast, reference) << len;
+                uint32_t color = src.empty() ? 0x80402010u : src[0];
+                fast = dst;
+                reference = dst;
+                detail::CompositeSolidOver(fast.data(), color, c, len, bits);
+                detail::CompositeSolidOverScalar(reference.data(), color, c, len, bits);
+                EXPECT_EQ(fast, reference) << len;
+            }
+        }
+    }
 }
 
 TEST(BlendLayer, MultiplyLayerMultipliesWithTheBackground) {

@@ -36,6 +36,22 @@ TEST(Mask, ClipsContentToTheUnionOfMaskShapesIgnoringTheirColour) {
     EXPECT_EQ(canvas.At(11, 1), (Rgba{0, 0, 255, 255}));
 }
 
+TEST(Mask, WorksOnTargetsWithPaddedRows) {
+    Canvas canvas(7, 5, 7 * 4 + 20);
+    canvas.R().BeginMask();
+    DrawRect(canvas, 2, 1, 5, 4, kRed);
+    canvas.R().EndMask();
+    DrawRect(canvas, 0, 0, 7, 5, Rgba{0, 0, 255, 255});
+    canvas.R().PopMask();
+    canvas.Finish();
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            bool inside = x >= 2 && x < 5 && y >= 1 && y < 4;
+            EXPECT_EQ(canvas.At(x, y), (inside ? Rgba{0, 0, 255, 255} : kWhite)) << x << "," << y;
+        }
+    }
+}
+
 TEST(Mask, AntiAliasedMaskEdgesBlendPartially) {
     Canvas canvas(10, 2);
     canvas.R().BeginMask();
