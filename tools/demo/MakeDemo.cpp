@@ -172,6 +172,7 @@ struct GlyphPattern {
 constexpr GlyphPattern kGlyphs[] = {
     {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
     {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
@@ -185,6 +186,7 @@ constexpr GlyphPattern kGlyphs[] = {
     {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
     {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
     {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
     {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
 };
 
@@ -311,9 +313,8 @@ enum Depth : uint16_t {
     kSkyDepth = 1,
     kSunDepth,
     kGroundDepth,
-    kStripesDepth,
-    kMaskedDepth,  // masked by the circle at kMaskDepth
-    kMaskDepth = 10,
+    kMaskDepth,    // clips the depths above it up to kMaskedDepth
+    kMaskedDepth,
     kMorphDepth = 11,
     kOrbitDepth,
     kBitmapDepth,
@@ -519,7 +520,7 @@ std::vector<Tag> Timeline() {
             tags.push_back(MakeTag(Place(kGroundDepth, kGround)));
             tags.push_back(MakeTag(Place(kMaskedDepth, kStripes, Transform(30, 150))));
             PlaceObject mask = Place(kMaskDepth, kMaskCircle, Transform(90, 220));
-            mask.clipDepth = kMaskDepth - 1;
+            mask.clipDepth = kMaskedDepth;
             tags.push_back(MakeTag(mask));
             PlaceObject morph = Place(kMorphDepth, kMorph, Transform(380, 300));
             morph.ratio = 0;
