@@ -361,31 +361,70 @@ void Paint::GenerateBitmap(int x, int y, int len, uint32_t* out) const {
         u -= 0.5;
         v -= 0.5;
     }
-    for (int i = 0; i < len; ++i) {
-        double su = LimitCoordinate(u);
-        double sv = LimitCoordinate(v);
-        if (smooth_) {
-            double fu = std::floor(su);
-            double fv = std::floor(sv);
-            auto wu = uint32_t((su - fu) * 256);
-            auto wv = uint32_t((sv - fv) * 256);
-            int x0 = WrapOrClamp(int64_t(fu), w, repeat_);
-            int x1 = WrapOrClamp(int64_t(fu) + 1, w, repeat_);
-            int y0 = WrapOrClamp(int64_t(fv), h, repeat_);
-            int y1 = WrapOrClamp(int64_t(fv) + 1, h, repeat_);
-            const uint32_t* r0 = bmp.Row(y0);
-            const uint32_t* r1 = bmp.Row(y1);
-            out[i] = Lerp(Lerp(r0[x0], r0[x1], wu), Lerp(r1[x0], r1[x1], wu), wv);
-        } else {
-            int ix = WrapOrClamp(int64_t(std::floor(su)), w, repeat_);
-            int iy = WrapOrClamp(int64_t(std::floor(sv)), h, repeat_);
-            out[i] = bmp.At(ix, iy);
+    int i = 0;
+    while (i < len) {
+        // Chunks whose samples all fall inside the bitmap (no wrapping or clamping needed) run
+        // in 16.16 fixed point, re-anchored every chunk so rounding cannot accumulate.
+        const int n = std::min(64, len - i);
+        const double uEnd = u + m.a * (n - 1);
+        const double vEnd = v + m.b * (n - 1);
+        const double limitU = smooth_ ? w - 1 : w;
+        const double limitV = smooth_ ? h - 1 : h;
+        if (std::min(u, uEnd) >= 0 && std::max(u, uEnd) < limitU && std::min(v, vEnd) >= 0 &&
+            std::max(v, vEnd) < limitV && std::fabs(m.a) < 16384 && std::fabs(m.b) < 16384) {
+            auto fu = int32_t(u * 65536);
+            auto fv = int32_t(v * 65536);
+            const auto du = int32_t(std::lround(m.a * 65536));
+            const auto dv = int32_t(std::lround(m.b * 65536));
+            for (int k = 0; k < n; ++k) {
+                // Rounding of the steps can push the last samples a hair outside.
+                int x0 = std::min(fu >> 16, w - 1);
+                int y0 = std::min(fv >> 16, h - 1);
+                if (smooth_) {
+                    int x1 = std::min(x0 + 1, w - 1);
+                    int y1 = std::min(y0 + 1, h - 1);
+                    auto wu = uint32_t(fu & 0xFFFF) >> 8;
+                    auto wv = uint32_t(fv & 0xFFFF) >> 8;
+                    const uint32_t* r0 = bmp.Row(y0);
+                    const uint32_t* r1 = bmp.Row(y1);
+                    out[i + k] = Lerp(Lerp(r0[x0], r0[x1], wu), Lerp(r1[x0], r1[x1], wu), wv);
+                } else {
+                    out[i + k] = bmp.At(x0, y0);
+                }
+                fu = std::max(fu + du, 0);
+                fv = std::max(fv + dv, 0);
+            }
+            u += m.a * n;
+            v += m.b * n;
+            i += n;
+            continue;
         }
-        u += m.a;
-        v += m.b;
+        for (int k = 0; k < n; ++k, ++i) {
+            double su = LimitCoordinate(u);
+            double sv = LimitCoordinate(v);
+            if (smooth_) {
+                double fu = std::floor(su);
+                double fv = std::floor(sv);
+                auto wu = uint32_t((su - fu) * 256);
+                auto wv = uint32_t((sv - fv) * 256);
+                int x0 = WrapOrClamp(int64_t(fu), w, repeat_);
+                int x1 = WrapOrClamp(int64_t(fu) + 1, w, repeat_);
+                int y0 = WrapOrClamp(int64_t(fv), h, repeat_);
+                int y1 = WrapOrClamp(int64_t(fv) + 1, h, repeat_);
+                const uint32_t* r0 = bmp.Row(y0);
+                const uint32_t* r1 = bmp.Row(y1);
+                out[i] = Lerp(Lerp(r0[x0], r0[x1], wu), Lerp(r1[x0], r1[x1], wu), wv);
+            } else {
+                int ix = WrapOrClamp(int64_t(std::floor(su)), w, repeat_);
+                int iy = WrapOrClamp(int64_t(std::floor(sv)), h, repeat_);
+                out[i] = bmp.At(ix, iy);
+            }
+            u += m.a;
+            v += m.b;
+        }
     }
     if (!transformIdentity_) {
-        for (int i = 0; i < len; ++i) out[i] = TransformPixel(out[i], colorTransform_);
+        for (int k = 0; k < len; ++k) out[k] = TransformPixel(out[k], colorTransform_);
     }
 }
 

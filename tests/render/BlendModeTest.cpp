@@ -23,6 +23,10 @@ struct BlendCase {
     Rgba expected;
 };
 
+void PrintTo(const BlendCase& c, std::ostream* os) {
+    *os << "blend mode " << int(c.mode);
+}
+
 class BlendFormula : public ::testing::TestWithParam<BlendCase> {};
 
 TEST_P(BlendFormula, OpaqueSourceOnOpaqueDestination) {

@@ -59,6 +59,10 @@ struct TransformCase {
     Rgba out;
 };
 
+void PrintTo(const TransformCase& c, std::ostream* os) {
+    *os << c.in << " -> " << c.out;
+}
+
 class ColorTransformApply : public ::testing::TestWithParam<TransformCase> {};
 
 TEST_P(ColorTransformApply, MultipliesThenAddsThenClamps) {

@@ -104,6 +104,10 @@ struct SpreadCase {
     Rgba beforeStart;
 };
 
+void PrintTo(const SpreadCase& c, std::ostream* os) {
+    *os << "spread " << int(c.spread);
+}
+
 class GradientSpread : public ::testing::TestWithParam<SpreadCase> {};
 
 TEST_P(GradientSpread, ContinuesBeyondTheSquareAsTheModeSays) {

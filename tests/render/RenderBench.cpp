@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -38,7 +37,7 @@ Shape MakeBlob(std::mt19937& rng, int kind) {
     line.width = 40;
     line.color = RandomColor(rng, 255);
     uint32_t stroke = b.AddLine(line);
-    b.SetFill1(fill).SetLine(getenv("NOSTROKE") ? 0 : stroke);
+    b.SetFill1(fill).SetLine(stroke);
     std::uniform_real_distribution<double> wobble(0.8, 1.2);
     const int segments = 8;
     double r0 = 1000 * wobble(rng);
@@ -111,6 +110,56 @@ BENCHMARK(BM_TypicalVectorFrame)
     ->Args({1280, 720})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseVectorFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+// A 320x240 video frame scaled to fill the target, smoothed, as embedded video plays.
+void BM_ScaledBitmapFrame(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    std::mt19937 rng(5);
+    std::vector<PremultipliedPixel> frame(320 * 240);
+    for (auto& p : frame) p = 0xFF000000u | (rng() & 0xFFFFFFu);
+    BitmapPtr bitmap = Bitmap::Create(320, 240, std::move(frame));
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    RenderTarget target{pixels.data(), width, height, ptrdiff_t(width) * 4, PixelFormat::Bgrx};
+    auto renderer = CreateSoftwareRenderer();
+    const Matrix scale = Matrix::Scale(width / 320.0, height / 240.0);
+    for (auto _ : state) {
+        renderer->BeginFrame(target);
+        renderer->DrawBitmap(bitmap, scale, {}, true);
+        renderer->EndFrame();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A third of the typical frame's shapes inside a layer with a drop shadow.
+void BM_FilteredLayerFrame(benchmark::State& state) {
+    Scene scene = MakeScene(100, 640, 480, 0.3, 0.8);
+    std::vector<uint8_t> pixels(640 * 480 * 4);
+    RenderTarget target{pixels.data(), 640, 480, 640 * 4, PixelFormat::Bgrx};
+    auto renderer = CreateSoftwareRenderer();
+    const Matrix view = Matrix::Scale(1.0 / 20, 1.0 / 20);
+    LayerEffects effects;
+    DropShadowFilter shadow;
+    effects.filters.push_back(shadow);
+    for (auto _ : state) {
+        renderer->BeginFrame(target);
+        renderer->Clear(Rgba{255, 255, 255, 255});
+        renderer->PushLayer(effects);
+        for (size_t i = 0; i < scene.shapes.size(); ++i) {
+            renderer->DrawShape(scene.shapes[i], view * scene.matrices[i], {});
+        }
+        renderer->PopLayer();
+        renderer->EndFrame();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ScaledBitmapFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredLayerFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace flash::render

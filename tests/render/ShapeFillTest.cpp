@@ -159,6 +159,10 @@ struct TargetCase {
     ptrdiff_t stride;
 };
 
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " stride " << c.stride;
+}
+
 class TargetShapes : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(TargetShapes, FillsExactlyTheTargetAndNeverWritesPastRows) {

@@ -58,6 +58,10 @@ struct WidthCase {
     double expectedPixels;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StrokeWidth : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(StrokeWidth, MatchesTheScaledWidthWithAOnePixelMinimum) {
@@ -91,6 +95,10 @@ struct CapCase {
     bool beyondEnd;  // ink half a width beyond the end, on the line's axis
     bool cornerInk;  // ink at the corner of the square a square cap would add
 };
+
+void PrintTo(const CapCase& c, std::ostream* os) {
+    *os << "cap " << int(c.cap);
+}
 
 class StrokeCaps : public ::testing::TestWithParam<CapCase> {};
 
@@ -129,6 +137,10 @@ struct JoinCase {
     double miterLimit;
     bool outerCornerInk;
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << "join " << int(c.join) << " limit " << c.miterLimit;
+}
 
 class StrokeJoins : public ::testing::TestWithParam<JoinCase> {};
 

@@ -23,6 +23,11 @@ struct FitCase {
     PixelRect expectedArea;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << "stage " << c.stageWidth << "x" << c.stageHeight << " in " << c.targetWidth << "x"
+        << c.targetHeight;
+}
+
 class ShowAll : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(ShowAll, CentresTheStageAndLeavesBackgroundBorders) {
