@@ -219,11 +219,11 @@ ClipActions ReadClipActions(ByteReader& r, uint8_t swfVersion) {
             record.keyCode = r.U8();
             if (size > 0) --size;
         }
-        auto actions = r.Bytes(size);
-        if (!r.Ok()) {
+        if (size > r.Remaining()) {
             r.Fail("clip action record past the end");
             break;
         }
+        auto actions = r.Bytes(size);
         record.actions.assign(actions.begin(), actions.end());
         clip.records.push_back(std::move(record));
     }

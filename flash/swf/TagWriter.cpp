@@ -207,7 +207,7 @@ uint16_t EncodeFont(ByteWriter& w, const DefineFont& f) {
         shapes.push_back(gw.Take());
         shapeBytes += shapes.back().size();
     }
-    bool wideCodes = f.wideCodes || f.version == 3;
+    bool wideCodes = f.wideCodes;
     for (uint16_t c : f.codeTable) wideCodes = wideCodes || c > 0xFF;
     if (f.layout) {
         for (const auto& k : f.layout->kerning)

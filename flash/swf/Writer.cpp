@@ -190,6 +190,7 @@ void ByteWriter::WriteMatrix(const Matrix& m) {
     if (hasScale) {
         const int32_t a = ToFixed16(m.a), d = ToFixed16(m.d);
         const int bits = std::max(SignedBitsNeeded(a), SignedBitsNeeded(d));
+        if (bits > 31) throw std::invalid_argument("matrix scale does not fit 31 bits");
         UBits(static_cast<uint32_t>(bits), 5);
         SBits(a, bits);
         SBits(d, bits);
@@ -199,6 +200,7 @@ void ByteWriter::WriteMatrix(const Matrix& m) {
     if (hasRotate) {
         const int32_t b = ToFixed16(m.b), c = ToFixed16(m.c);
         const int bits = std::max(SignedBitsNeeded(b), SignedBitsNeeded(c));
+        if (bits > 31) throw std::invalid_argument("matrix rotation does not fit 31 bits");
         UBits(static_cast<uint32_t>(bits), 5);
         SBits(b, bits);
         SBits(c, bits);
