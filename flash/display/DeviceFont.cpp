@@ -183,7 +183,15 @@ DeviceFontLibrary& DeviceFontLibrary::Shared() {
     return library;
 }
 
-DeviceFontLibrary::DeviceFontLibrary() = default;
+// The library's own fontconfig configuration, loaded on first use and released with the library.
+struct DeviceFontLibrary::FontconfigHandle {
+    FcConfig* config = nullptr;
+    ~FontconfigHandle() {
+        if (config) FcConfigDestroy(config);
+    }
+};
+
+DeviceFontLibrary::DeviceFontLibrary() : fontconfig_(std::make_unique<FontconfigHandle>()) {}
 DeviceFontLibrary::~DeviceFontLibrary() = default;
 
 std::vector<std::string> DeviceFontLibrary::CandidateFamilies(std::string_view name) {
@@ -196,8 +204,9 @@ std::vector<std::string> DeviceFontLibrary::CandidateFamilies(std::string_view n
 
 std::pair<std::string, int> DeviceFontLibrary::MatchFile(const std::vector<std::string>& families,
                                                          bool bold, bool italic) {
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { FcInit(); });
+    if (!fontconfig_->config) fontconfig_->config = FcInitLoadConfigAndFonts();
+    FcConfig* config = fontconfig_->config;
+    if (!config) return {};
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return {};
     for (const std::string& family : families) {
@@ -206,10 +215,10 @@ std::pair<std::string, int> DeviceFontLibrary::MatchFile(const std::vector<std::
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return {};
     std::pair<std::string, int> found;

@@ -72,12 +72,15 @@ public:
 
     // The families asked of fontconfig for a Flash font name, in order of preference.
     static std::vector<std::string> CandidateFamilies(std::string_view name);
-    // The font file fontconfig picks for a family list, or empty.
-    static std::pair<std::string, int> MatchFile(const std::vector<std::string>& families,
-                                                 bool bold, bool italic);
 
 private:
+    // The font file (and face index) fontconfig picks for a family list; empty when none.
+    std::pair<std::string, int> MatchFile(const std::vector<std::string>& families, bool bold,
+                                          bool italic);
+
     std::mutex mutex_;
+    struct FontconfigHandle;
+    std::unique_ptr<FontconfigHandle> fontconfig_;
     std::map<std::tuple<std::string, bool, bool>, FontPtr> cache_;
 };
 

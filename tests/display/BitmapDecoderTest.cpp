@@ -15,6 +15,8 @@
 #include <zlib.h>
 
 #include "flash/display/BitmapDecoder.h"
+#include "flash/swf/Reader.h"
+#include "flash/swf/Writer.h"
 
 namespace flash::display {
 namespace {
@@ -401,6 +403,44 @@ TEST(BitmapLossless, TrailingDataIsIgnored) {
     const BitmapDecodeResult result = DecodeDefineBitsLossless({1, 5, 1, 2, 1}, Compress(stored));
     ASSERT_TRUE(result.ok()) << result.error;
     ExpectNear(result.bitmap, 0, 1, {6, 5, 4, 255}, 0);
+}
+
+// The tags as a movie carries them: written with the project's writer, read back, decoded.
+TEST(BitmapTags, DecodeFromAWrittenMovie) {
+    Bytes tables;
+    const Bytes image = EncodeJpeg(HalvesImage(24, 24), &tables);
+    swf::MovieWriter writer;
+    writer.Add(swf::JpegTables{tables});
+    writer.Add(swf::DefineBitsJpeg{1, 1, image, {}, 0});
+    const Bytes alpha(24 * 24, 0x80);
+    writer.Add(swf::DefineBitsJpeg{2, 3, EncodeJpeg(SolidImage(24, 24, 255, 255, 255)),
+                                   Compress(alpha), 0});
+    // Two RGBA entries (opaque red, half-transparent blue), then rows 0 1 1 and 1 0 0, padded.
+    const Bytes stored = {255, 0, 0, 255, 0, 0, 128, 128, 0, 1, 1, 0, 1, 0, 0, 0};
+    writer.Add(swf::DefineBitsLossless{3, 2, swf::LosslessFormat::ColorMapped8, 3, 2, 2,
+                                       Compress(stored)});
+    writer.ShowFrame();
+    const swf::Movie movie = swf::ReadMovie(writer.Finish());
+    ASSERT_TRUE(movie.Clean());
+
+    Bytes sharedTables;
+    std::vector<BitmapDecodeResult> decoded;
+    for (const swf::Tag& tag : movie.tags) {
+        if (const auto* t = std::get_if<swf::JpegTables>(&tag.body)) sharedTables = t->data;
+        if (const auto* jpeg = std::get_if<swf::DefineBitsJpeg>(&tag.body)) {
+            decoded.push_back(DecodeBitmap(*jpeg, sharedTables));
+        }
+        if (const auto* lossless = std::get_if<swf::DefineBitsLossless>(&tag.body)) {
+            decoded.push_back(DecodeBitmap(*lossless));
+        }
+    }
+    ASSERT_EQ(decoded.size(), 3u);
+    ExpectHalves(decoded[0], 24, 24);
+    ASSERT_TRUE(decoded[1].ok()) << decoded[1].error;
+    ExpectNear(decoded[1].bitmap, 5, 5, {128, 128, 128, 128}, 1);
+    ASSERT_TRUE(decoded[2].ok()) << decoded[2].error;
+    ExpectNear(decoded[2].bitmap, 0, 0, {0, 0, 255, 255}, 0);
+    ExpectNear(decoded[2].bitmap, 0, 1, {128, 0, 0, 128}, 0);
 }
 
 }  // namespace

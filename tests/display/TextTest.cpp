@@ -12,6 +12,8 @@
 #include "flash/display/TextLayout.h"
 #include "flash/display/TextStatic.h"
 #include "flash/render/Renderer.h"
+#include "flash/swf/Reader.h"
+#include "flash/swf/Writer.h"
 
 namespace flash::display {
 namespace {
@@ -32,7 +34,7 @@ swf::ShapeRecords Square() {
 // 'A' and 'B' are full-EM squares advancing 1024 units, space is blank and advances 512; ascent
 // 800, descent 224. At a height of 400 twips: 'A' is 400 twips wide, space 200, and a line is
 // 400 twips from top to bottom (ascent 312.5).
-FontPtr SquareFont() {
+swf::DefineFont SquareFontTag() {
     swf::DefineFont tag;
     tag.id = 1;
     tag.version = 2;
@@ -45,7 +47,11 @@ FontPtr SquareFont() {
     layout.advances = {1024, 1024, 512};
     layout.bounds.resize(3);
     tag.layout = layout;
-    return Font::FromDefineFont(tag);
+    return tag;
+}
+
+FontPtr SquareFont() {
+    return Font::FromDefineFont(SquareFontTag());
 }
 
 constexpr double kHeight = 400;
@@ -349,6 +355,65 @@ TEST(EditText, DrawsBackgroundBorderAndClipsText) {
     bool border = false;
     for (int x = 0; x <= 2; ++x) border |= canvas.At(x, 30) == 0;
     EXPECT_TRUE(border);
+}
+
+// The same font, text and field as a movie carries them: written with the project's writer (the
+// font as DefineFont3, 20 times finer), read back and built from the parsed tags.
+TEST(TextTags, BuildFromAWrittenMovie) {
+    swf::DefineFont font = SquareFontTag();
+    font.version = 3;
+    for (swf::ShapeRecords& glyph : font.glyphs) {
+        for (swf::ShapeRecord& record : glyph) {
+            if (auto* change = std::get_if<swf::StyleChangeRecord>(&record)) {
+                if (change->moveTo) {
+                    change->moveTo->first *= 20;
+                    change->moveTo->second *= 20;
+                }
+            } else if (auto* line = std::get_if<swf::StraightEdgeRecord>(&record)) {
+                line->dx *= 20;
+                line->dy *= 20;
+            }
+        }
+    }
+    font.layout->ascent = 800 * 20;
+    font.layout->descent = 224 * 20;
+    for (int16_t& advance : font.layout->advances) advance = int16_t(advance * 20);
+    font.layout->bounds.assign(3, swf::TwipsRect{});
+
+    swf::MovieWriter writer;
+    writer.Add(font);
+    writer.Add(ThreeRecordText(2));
+    swf::DefineEditText field = SquareField();
+    field.layout = swf::EditTextLayout{swf::TextAlign::Right, 0, 0, 0, 0};
+    writer.Add(field);
+    writer.ShowFrame();
+    const swf::Movie movie = swf::ReadMovie(writer.Finish());
+    ASSERT_TRUE(movie.Clean());
+
+    FontPtr readFont;
+    const swf::DefineText* text = nullptr;
+    const swf::DefineEditText* edit = nullptr;
+    for (const swf::Tag& tag : movie.tags) {
+        if (const auto* f = std::get_if<swf::DefineFont>(&tag.body))
+            readFont = Font::FromDefineFont(*f);
+        if (const auto* t = std::get_if<swf::DefineText>(&tag.body)) text = t;
+        if (const auto* e = std::get_if<swf::DefineEditText>(&tag.body)) edit = e;
+    }
+    ASSERT_TRUE(readFont && text && edit);
+    EXPECT_DOUBLE_EQ(readFont->Ascent(), 800);
+    EXPECT_DOUBLE_EQ(readFont->GlyphForCode('A')->advance, 1024);
+    EXPECT_DOUBLE_EQ(readFont->GlyphForCode('A')->Bounds().yMin, -1024);
+    const FontLookup lookup = [&](uint16_t id) { return id == 1 ? readFont : nullptr; };
+
+    const StaticText staticText = StaticText::FromDefineText(*text, lookup);
+    ASSERT_EQ(staticText.Runs().size(), 3u);
+    EXPECT_DOUBLE_EQ(staticText.Runs()[1].glyphs[0].x, 820);
+    EXPECT_EQ(staticText.Runs()[0].color, (render::Rgba{255, 0, 0, 128}));
+
+    EditText editText(*edit, lookup);
+    ASSERT_EQ(editText.Layout().lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(editText.Layout().lines[0].x, 4000 - 40 - 800);
+    EXPECT_DOUBLE_EQ(editText.Layout().lines[0].baseline, 40 + kAscent);
 }
 
 }  // namespace
