@@ -3,8 +3,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "flash/display/BitmapDecoder.h"
 #include "flash/display/Button.h"
 #include "flash/display/Convert.h"
+#include "flash/display/DisplayBitmap.h"
+#include "flash/display/DisplayText.h"
 #include "flash/display/Graphic.h"
 #include "flash/display/Library.h"
 #include "flash/display/MorphShape.h"
@@ -19,7 +22,9 @@ struct DefinitionPass {
     Player& player;
     Library& library;
     std::unordered_map<uint16_t, swf::ColorTransform> buttonTransforms;
+    std::unordered_map<uint16_t, const swf::DefineFontInfo*> fontInfos;
     BitmapLookup bitmaps;
+    FontLookup fonts;
 
     void Collect(std::span<const swf::Tag> tags) {
         for (const auto& tag : tags) {
@@ -29,6 +34,8 @@ struct DefinitionPass {
                 library.SetScalingGrid(grid->characterId, ToRender(grid->splitter));
             } else if (const auto* tables = std::get_if<swf::JpegTables>(&tag.body)) {
                 if (library.JpegTables().empty()) library.SetJpegTables(tables->data);
+            } else if (const auto* info = std::get_if<swf::DefineFontInfo>(&tag.body)) {
+                fontInfos.emplace(info->fontId, info);
             } else if (const auto* sprite = std::get_if<swf::DefineSprite>(&tag.body)) {
                 Collect(sprite->tags);
             }
@@ -66,6 +73,35 @@ struct DefinitionPass {
         }
         Add(std::move(character));
     }
+    void Define(const swf::DefineBitsJpeg& bits) {
+        AddBitmap(bits.id, DecodeBitmap(bits, library.JpegTables()));
+    }
+    void Define(const swf::DefineBitsLossless& bits) { AddBitmap(bits.id, DecodeBitmap(bits)); }
+    void AddBitmap(uint16_t id, BitmapDecodeResult decoded) {
+        if (!decoded.ok()) {
+            player.Log("bitmap " + std::to_string(id) + " not decoded: " + decoded.error);
+            return;
+        }
+        Add(std::make_shared<BitmapCharacter>(id, std::move(decoded.bitmap)));
+    }
+    void Define(const swf::DefineFont& font) {
+        std::shared_ptr<Font> made = Font::FromDefineFont(font);
+        if (!made) {
+            player.Log("font " + std::to_string(font.id) + " not usable");
+            return;
+        }
+        if (auto it = fontInfos.find(font.id); it != fontInfos.end()) {
+            made->ApplyFontInfo(*it->second);
+        }
+        Add(std::make_shared<FontCharacter>(font.id, std::move(made)));
+    }
+    void Define(const swf::DefineText& text) {
+        Add(std::make_shared<StaticTextCharacter>(text.id,
+                                                  StaticText::FromDefineText(text, fonts)));
+    }
+    void Define(const swf::DefineEditText& text) {
+        Add(std::make_shared<EditTextCharacter>(text, fonts));
+    }
     void Define(const swf::DefineVideoStream& video) { library.NoteUnplayable(video.id, "video"); }
     template <typename Other>
     void Define(const Other&) {}
@@ -74,11 +110,15 @@ struct DefinitionPass {
 }  // namespace
 
 void DefineCharacters(Player& player, Library& library, std::span<const swf::Tag> tags) {
-    DefinitionPass pass{player, library, {}, {}};
+    DefinitionPass pass{player, library, {}, {}, {}, {}};
     const Library* lookup = &library;
     pass.bitmaps = [lookup](uint16_t id) -> render::BitmapPtr {
         auto character = lookup->Find(id);
         return character ? character->FillBitmap() : nullptr;
+    };
+    pass.fonts = [lookup](uint16_t id) -> FontPtr {
+        auto character = lookup->FindAs<FontCharacter>(id);
+        return character ? character->GetFont() : nullptr;
     };
     pass.Collect(tags);
     pass.Define(tags);

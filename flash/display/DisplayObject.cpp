@@ -67,6 +67,13 @@ void DisplayObject::SetVisible(bool visible) {
     MarkChanged();
 }
 
+void DisplayObject::SetOpaqueBackground(std::optional<render::Rgba> color) {
+    if (color) color->a = 255;
+    if (color == opaqueBackground_) return;
+    opaqueBackground_ = color;
+    MarkChanged();
+}
+
 bool DisplayObject::ReplaceCharacter(CharacterPtr) {
     return false;
 }

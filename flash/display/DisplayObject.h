@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     void SetCacheAsBitmap(bool cache) { cacheAsBitmap_ = cache; }
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+    // opaqueBackground: a colour filling the object's bounds behind it.
+    const std::optional<render::Rgba>& OpaqueBackground() const { return opaqueBackground_; }
+    void SetOpaqueBackground(std::optional<render::Rgba> color);
 
     // Draws the object's own content (and, for containers, its children) with `world`
     // already including this object's matrix and colour transform. Masks, layers and filters
@@ -135,6 +139,7 @@ private:
     std::vector<render::Filter> filters_;
     bool cacheAsBitmap_ = false;
     bool visible_ = true;
+    std::optional<render::Rgba> opaqueBackground_;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

@@ -256,6 +256,7 @@ void MovieClip::ApplyPlacement(DisplayObject& object, const swf::PlaceObject& pl
     if (place.filters) object.SetFilters(ToRender(*place.filters));
     if (place.cacheAsBitmap) object.SetCacheAsBitmap(*place.cacheAsBitmap);
     if (place.visible) object.SetVisible(*place.visible);
+    if (place.backgroundColor) object.SetOpaqueBackground(ToRender(*place.backgroundColor));
 }
 
 void MovieClip::RunGoto(uint32_t target) {
@@ -362,7 +363,21 @@ render::Rect MovieClip::LocalBounds() const {
 
 namespace {
 
+// The object's bounds filled with its opaque background colour.
+void RenderOpaqueBackground(RenderContext& context, const DisplayObject& child,
+                            const WorldTransform& world) {
+    const render::Rect bounds = child.LocalBounds();
+    if (bounds.Empty()) return;
+    render::ShapeBuilder builder;
+    builder.SetFill1(builder.AddFill(render::FillStyle::Solid(*child.OpaqueBackground())));
+    builder.Rectangle(bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax);
+    context.renderer.DrawShape(builder.Build(), world.matrix, render::ColorTransform{});
+}
+
 void RenderOne(RenderContext& context, DisplayObject& child, WorldTransform world) {
+    if (child.OpaqueBackground() && !context.drawingMask) {
+        RenderOpaqueBackground(context, child, world);
+    }
     const bool layered = !context.drawingMask && (child.BlendMode() != render::BlendMode::Normal ||
                                                   !child.Filters().empty());
     if (!layered) {

@@ -221,6 +221,24 @@ TEST(StageRendering, StageFitsTheTargetWithBordersInTheBackgroundColour) {
     EXPECT_TRUE(Near(picture.At(50, 90), 0x336699));
 }
 
+TEST(StageRendering, OpaqueBackgroundFillsTheObjectsBounds) {
+    // Two red squares far apart inside a sprite; the gap between them shows the background.
+    swf::PlaceObject place = Place(1, 10);
+    place.version = 3;
+    place.backgroundColor = swf::Rgba::FromRgb(0x00FF00);
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 200, 200, 0xFF0000FF),
+        Sprite(10, {Place(1, 1, Translate(200, 200)), Place(2, 1, Translate(1400, 1400)),
+                    swf::ShowFrame{}}),
+        place, swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(15, 15), kRed));
+    EXPECT_TRUE(Near(picture.At(50, 50), kGreen));
+    EXPECT_TRUE(Near(picture.At(75, 75), kRed));
+    EXPECT_TRUE(Near(picture.At(5, 5), kWhite));
+    EXPECT_TRUE(Near(picture.At(90, 90), kWhite));
+}
+
 TEST(StageRendering, BlendModeLayersComposite) {
     // Difference of white over red gives cyan.
     swf::PlaceObject top = Place(2, 2);

@@ -1,0 +1,80 @@
+// Font and text characters: fonts (DefineFont 1-3 with DefineFontInfo), static text
+// (DefineText/2) and edit text fields (DefineEditText). Layout and drawing belong to the text
+// model (Font.h, TextStatic.h, EditText.h); these are its characters and display objects. Every
+// placed edit text keeps its own field, so its text can change without touching other instances.
+#pragma once
+
+#include <memory>
+
+#include "flash/display/Character.h"
+#include "flash/display/DisplayObject.h"
+#include "flash/display/EditText.h"
+#include "flash/display/Font.h"
+#include "flash/display/TextStatic.h"
+#include "flash/swf/Types.h"
+
+namespace flash::display {
+
+class FontCharacter final : public Character {
+public:
+    FontCharacter(uint16_t id, FontPtr font) : Character(id), font_(std::move(font)) {}
+    CharacterKind Kind() const override { return CharacterKind::Font; }
+    const FontPtr& GetFont() const { return font_; }
+
+private:
+    FontPtr font_;
+};
+
+class StaticTextCharacter final : public Character {
+public:
+    StaticTextCharacter(uint16_t id, StaticText text) : Character(id), text_(std::move(text)) {}
+    CharacterKind Kind() const override { return CharacterKind::StaticText; }
+    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    const StaticText& Text() const { return text_; }
+
+private:
+    StaticText text_;
+};
+
+class StaticTextObject final : public DisplayObject {
+public:
+    StaticTextObject(Player& player, std::shared_ptr<const StaticTextCharacter> character);
+
+    void Render(RenderContext& context, const WorldTransform& world) override;
+    render::Rect LocalBounds() const override;
+    bool ReplaceCharacter(CharacterPtr character) override;
+
+private:
+    std::shared_ptr<const StaticTextCharacter> text_;
+};
+
+class EditTextCharacter final : public Character {
+public:
+    // `tag` belongs to the movie, which outlives the character; `fonts` finds the movie's fonts.
+    EditTextCharacter(const swf::DefineEditText& tag, FontLookup fonts)
+        : Character(tag.id), tag_(tag), fonts_(std::move(fonts)) {}
+    CharacterKind Kind() const override { return CharacterKind::EditText; }
+    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    // A new field as the tag defines it.
+    EditText NewField() const { return EditText(tag_, fonts_); }
+
+private:
+    const swf::DefineEditText& tag_;
+    FontLookup fonts_;
+};
+
+class EditTextObject final : public DisplayObject {
+public:
+    EditTextObject(Player& player, std::shared_ptr<const EditTextCharacter> character);
+
+    EditText& Field() { return field_; }
+    void SetText(std::string_view utf8);
+
+    void Render(RenderContext& context, const WorldTransform& world) override;
+    render::Rect LocalBounds() const override;
+
+private:
+    EditText field_;
+};
+
+}  // namespace flash::display
