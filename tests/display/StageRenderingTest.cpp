@@ -230,13 +230,58 @@ TEST(StageRendering, OpaqueBackgroundFillsTheObjectsBounds) {
         RectShape(1, 0, 0, 200, 200, 0xFF0000FF),
         Sprite(10, {Place(1, 1, Translate(200, 200)), Place(2, 1, Translate(1400, 1400)),
                     swf::ShowFrame{}}),
-        place, swf::ShowFrame{},
+        place,
+        swf::ShowFrame{},
     }));
     EXPECT_TRUE(Near(picture.At(15, 15), kRed));
     EXPECT_TRUE(Near(picture.At(50, 50), kGreen));
     EXPECT_TRUE(Near(picture.At(75, 75), kRed));
     EXPECT_TRUE(Near(picture.At(5, 5), kWhite));
     EXPECT_TRUE(Near(picture.At(90, 90), kWhite));
+}
+
+TEST(StageRendering, ButtonsShowTheirUpState) {
+    swf::DefineButton button;
+    button.id = 20;
+    button.version = 2;
+    swf::ButtonRecord up;
+    up.stateUp = true;
+    up.characterId = 1;
+    up.depth = 1;
+    up.colorTransform.gAdd = 255;  // red becomes yellow
+    swf::ButtonRecord over;
+    over.stateOver = over.stateDown = over.stateHitTest = true;
+    over.characterId = 2;
+    over.depth = 2;
+    button.records = {up, over};
+    const Picture picture = Play(Movie({
+        RectShape(1, 0, 0, 1000, 1000, 0xFF0000FF),
+        RectShape(2, 0, 0, 2000, 2000, 0x0000FFFF),
+        button,
+        Place(1, 20, Translate(500, 500)),
+        swf::ShowFrame{},
+    }));
+    EXPECT_TRUE(Near(picture.At(50, 50), 0xFFFF00)) << std::hex << picture.At(50, 50);
+    EXPECT_TRUE(Near(picture.At(80, 80), kWhite)) << "the other states are not shown";
+}
+
+TEST(StageRendering, FiltersReachTheRenderer) {
+    // A black drop shadow 20 px to the right and below a small red square.
+    swf::DropShadowFilter shadow;
+    shadow.color = swf::Rgba::FromRgba(0x000000FF);
+    shadow.distance = 20;
+    shadow.angle = 0.7853981633974483;
+    shadow.blurX = shadow.blurY = 1;
+    shadow.strength = 1;
+    swf::PlaceObject place = Place(1, 1, Translate(400, 400));
+    place.version = 3;
+    place.filters = std::vector<swf::Filter>{shadow};
+    const Picture picture =
+        Play(Movie({RectShape(1, 0, 0, 400, 400, 0xFF0000FF), place, swf::ShowFrame{}}));
+    EXPECT_TRUE(Near(picture.At(30, 30), kRed));
+    const uint32_t shade = picture.At(50, 50);
+    EXPECT_LT(shade & 0xFF, 0x40u) << std::hex << shade;
+    EXPECT_TRUE(Near(picture.At(80, 80), kWhite));
 }
 
 TEST(StageRendering, BlendModeLayersComposite) {

@@ -188,6 +188,38 @@ TEST(Timeline, RatioAndClipDepthAndNameArePlaced) {
     EXPECT_EQ(At(player, 2)->Ratio(), 1234);
 }
 
+TEST(Timeline, LabelsAndScenes) {
+    swf::DefineSceneAndFrameLabelData scenes;
+    scenes.scenes = {{0, "Intro"}, {2, "Main"}};
+    scenes.labels = {{1, "middle"}, {0, "start"}};
+    Player player(kPlayerVersion);
+    Load(player, Movie({scenes, Label("start"), swf::ShowFrame{}, swf::ShowFrame{}, Label("finish"),
+                        swf::ShowFrame{}}));
+    const auto& timeline = player.Root()->GetTimeline();
+    EXPECT_EQ(timeline.FrameOfLabel("Start"), 1u);
+    EXPECT_EQ(timeline.FrameOfLabel("middle"), 2u);
+    EXPECT_EQ(timeline.FrameOfLabel("finish"), 3u);
+    EXPECT_FALSE(timeline.FrameOfLabel("nowhere"));
+    ASSERT_EQ(timeline.scenes.size(), 2u);
+    EXPECT_EQ(timeline.scenes[1], (std::pair<std::string, uint32_t>{"Main", 3}));
+    EXPECT_TRUE(player.Root()->GotoLabel("middle", true));
+    EXPECT_EQ(player.Root()->CurrentFrame(), 2u);
+}
+
+TEST(Timeline, VideoIsNotPlacedAndSaysSo) {
+    swf::DefineVideoStream video;
+    video.id = 7;
+    video.width = 16;
+    video.height = 16;
+    std::vector<std::string> log;
+    Player player(kPlayerVersion);
+    player.SetLogOutput([&](std::string_view line) { log.emplace_back(line); });
+    Load(player, Movie({video, Place(1, 7), swf::ShowFrame{}}));
+    EXPECT_EQ(At(player, 1), nullptr);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("video"), std::string::npos) << log.back();
+}
+
 TEST(Timeline, SelfNestingSpritesStayFinite) {
     // Sprite 10 places itself twice: the tree would grow without end.
     auto tags = Shapes();
