@@ -54,7 +54,10 @@ void BoxLine(float* data, int count, ptrdiff_t step, double size, std::vector<do
     }
 }
 
+// Flash's box kernels are a whole number of pixels wide; one pixel or less leaves the plane.
 void BlurPlane(Plane& plane, double blurX, double blurY, int passes) {
+    blurX = std::round(std::min(blurX, 255.0));
+    blurY = std::round(std::min(blurY, 255.0));
     std::vector<double> prefix;
     std::vector<float> line;
     for (int pass = 0; pass < passes; ++pass) {
