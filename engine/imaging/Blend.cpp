@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/imaging/Blend_p.h"
 #include "engine/imaging/Scale.h"
 
 namespace mervane {
+namespace imaging {
 namespace {
 
 // round(x / 255) for 0 <= x <= 255 * 255.
@@ -13,7 +15,9 @@ inline uint8_t Divide255(uint32_t x) {
     return static_cast<uint8_t>((x + (x >> 8)) >> 8);
 }
 
-void BlendRow(uint8_t* d, const uint8_t* s, int32_t count) {
+}  // namespace
+
+void BlendRowScalar(uint8_t* d, const uint8_t* s, int32_t count) {
     for (int32_t i = 0; i < count; ++i, d += 4, s += 4) {
         const uint32_t a = s[3];
         if (a == 0) continue;
@@ -30,7 +34,7 @@ void BlendRow(uint8_t* d, const uint8_t* s, int32_t count) {
     }
 }
 
-}  // namespace
+}  // namespace imaging
 
 void BlendPicture(uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t frameStride,
                   const Picture& picture, int32_t left, int32_t top) {
@@ -44,7 +48,7 @@ void BlendPicture(uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32
     for (int64_t y = y0; y < y1; ++y) {
         uint8_t* d = frame + y * frameStride + x0 * 4;
         const uint8_t* s = picture.Row(static_cast<int32_t>(y - top)) + (x0 - left) * 4;
-        BlendRow(d, s, count);
+        if (!imaging::BlendRowSse2(d, s, count)) imaging::BlendRowScalar(d, s, count);
     }
 }
 

@@ -15,6 +15,8 @@ namespace mervane::imaging {
 namespace {
 
 constexpr int kMaxScans = 1000;
+// Working memory of one decode (coefficient buffers of progressive files above all).
+constexpr long kMaxDecoderMemory = 768L << 20;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -77,6 +79,7 @@ bool ReadHeader(Decoder& d, const uint8_t* data, size_t size) {
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
     d.cinfo.progress = &d.progress;
+    d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.cinfo, TRUE);
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;

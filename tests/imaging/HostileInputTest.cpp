@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "engine/imaging/Picture.h"
@@ -69,12 +70,14 @@ TEST(HostileInput, TruncatedFilesAreRefused) {
 }
 
 // Random byte damage: whatever the reader makes of it, it returns (the sanitizer build checks
-// that nothing is read out of bounds).
+// that nothing is read out of bounds). REELWRIGHT_FUZZ_ROUNDS asks for a longer run.
 TEST(HostileInput, DamagedFilesNeverCrash) {
+    const char* asked = std::getenv("REELWRIGHT_FUZZ_ROUNDS");
+    const int rounds = asked ? std::max(1, std::atoi(asked)) : 150;
     std::mt19937 random(1234);
     for (const Sample& sample : Samples()) {
         SCOPED_TRACE(sample.name);
-        for (int round = 0; round < 150; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             Bytes damaged = sample.bytes;
             const int hits = 1 + round % 6;
             for (int i = 0; i < hits; ++i) {

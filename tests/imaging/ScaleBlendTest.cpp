@@ -1,7 +1,10 @@
 // Bicubic resampling and source-over blending onto frames.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/imaging/Blend.h"
+#include "engine/imaging/Blend_p.h"
 #include "engine/imaging/Scale.h"
 #include "tests/imaging/Fixtures.h"
 
@@ -152,6 +155,28 @@ TEST(BlendPicture, ClipsAtTheFrameEdges) {
                 ASSERT_EQ(frame.bytes[at], Expected(s[c], before.bytes[at], s[3]));
             }
         }
+    }
+}
+
+TEST(BlendRow, Sse2MatchesScalar) {
+    std::mt19937 random(99);
+    for (int32_t count = 0; count < 40; ++count) {
+        std::vector<uint8_t> source(static_cast<size_t>(count) * 4);
+        std::vector<uint8_t> scalar(source.size());
+        for (size_t i = 0; i < source.size(); ++i) {
+            source[i] = static_cast<uint8_t>(random());
+            scalar[i] = static_cast<uint8_t>(random());
+        }
+        // Runs of fully transparent and fully opaque pixels as well as partial ones.
+        for (int32_t i = 0; i < count; ++i) {
+            const int kind = (i / 4 + count) % 3;
+            if (kind == 0) source[i * 4 + 3] = 0;
+            if (kind == 1 && i % 2) source[i * 4 + 3] = 255;
+        }
+        std::vector<uint8_t> simd = scalar;
+        imaging::BlendRowScalar(scalar.data(), source.data(), count);
+        if (!imaging::BlendRowSse2(simd.data(), source.data(), count)) GTEST_SKIP();
+        ASSERT_EQ(simd, scalar) << count;
     }
 }
 
