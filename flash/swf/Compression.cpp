@@ -82,8 +82,14 @@ DecodeStatus InflateZlib(std::span<const uint8_t> input, size_t maxOutput,
     return status;
 }
 
-DecodeStatus DecodeLzma(std::span<const uint8_t> properties, std::span<const uint8_t> input,
-                        size_t expectedSize, size_t maxOutput, std::vector<uint8_t>& out) {
+namespace {
+
+// Decodes with the dictionary cut to `dictionaryLimit` bytes: data that refers further back than
+// that reports Corrupt.
+DecodeStatus DecodeLzmaWithDictionary(std::span<const uint8_t> properties,
+                                      std::span<const uint8_t> input, size_t expectedSize,
+                                      size_t maxOutput, size_t dictionaryLimit,
+                                      std::vector<uint8_t>& out) {
     out.clear();
     if (properties.size() != 5) return DecodeStatus::Corrupt;
     // The .lzma ("alone") header: the 5 property bytes and the 64-bit uncompressed size
@@ -92,13 +98,10 @@ DecodeStatus DecodeLzma(std::span<const uint8_t> properties, std::span<const uin
     std::copy(properties.begin(), properties.end(), header);
     const uint64_t size = expectedSize == SIZE_MAX ? UINT64_MAX : uint64_t(expectedSize);
     for (int i = 0; i < 8; ++i) header[5 + i] = static_cast<uint8_t>(size >> (8 * i));
-    // No match distance can exceed the output, so a larger dictionary than the output would only
-    // waste memory; a hostile header could otherwise ask for 4 GiB.
     uint32_t dictionary = uint32_t(header[1]) | uint32_t(header[2]) << 8 |
                           uint32_t(header[3]) << 16 | uint32_t(header[4]) << 24;
-    const size_t outputBound = std::min(expectedSize, maxOutput);
     const uint32_t needed = static_cast<uint32_t>(
-        std::clamp<size_t>(outputBound, 4096, std::numeric_limits<uint32_t>::max()));
+        std::clamp<size_t>(dictionaryLimit, 4096, std::numeric_limits<uint32_t>::max()));
     if (dictionary > needed) dictionary = needed;
     for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<uint8_t>(dictionary >> (8 * i));
 
@@ -148,6 +151,25 @@ DecodeStatus DecodeLzma(std::span<const uint8_t> properties, std::span<const uin
     lzma_end(&ls);
     if (status == DecodeStatus::TooLarge) out.resize(maxOutput);
     return status;
+}
+
+}  // namespace
+
+DecodeStatus DecodeLzma(std::span<const uint8_t> properties, std::span<const uint8_t> input,
+                        size_t expectedSize, size_t maxOutput, std::vector<uint8_t>& out) {
+    // No match distance can exceed the output, so the dictionary never needs to be larger than
+    // the output bound. A small input rarely needs that much either: try a dictionary in
+    // proportion to the input first, so that a hostile header cannot make every attempt
+    // allocate hundreds of megabytes, and fall back to the full bound when the data needs it.
+    const size_t outputBound = std::min(expectedSize, maxOutput);
+    const size_t guess = std::max<size_t>(size_t{1} << 20, input.size() * 64);
+    if (guess < outputBound) {
+        DecodeStatus status =
+            DecodeLzmaWithDictionary(properties, input, expectedSize, maxOutput, guess, out);
+        // Before `guess` bytes of output a bad distance is real damage, not a short dictionary.
+        if (status != DecodeStatus::Corrupt || out.size() <= guess) return status;
+    }
+    return DecodeLzmaWithDictionary(properties, input, expectedSize, maxOutput, outputBound, out);
 }
 
 std::vector<uint8_t> DeflateZlib(std::span<const uint8_t> input) {

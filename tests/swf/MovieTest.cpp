@@ -69,6 +69,27 @@ TEST(SwfMovie, CompressedBodiesReadLikeThePlainOne) {
     }
 }
 
+TEST(SwfMovie, LzmaDataReachingFarBackDecodes) {
+    // A small random block repeated 6 MiB later: tiny compressed data whose matches reach further
+    // back than the dictionary the reader tries first.
+    std::vector<uint8_t> payload(16 * 1024);
+    uint32_t seed = 12345;
+    for (auto& b : payload) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    std::vector<uint8_t> data = payload;
+    data.resize(data.size() + (6 << 20), 0);
+    data.insert(data.end(), payload.begin(), payload.end());
+    MovieHeader header;
+    header.compression = Compression::Lzma;
+    MovieWriter writer(header);
+    writer.Add(DefineBinaryData{1, data});
+    std::vector<uint8_t> file = writer.Finish();
+    ASSERT_LT(file.size(), data.size() / 64);
+    Movie movie = ReadMovie(file);
+    ASSERT_TRUE(movie.Clean());
+    ASSERT_EQ(movie.tags.size(), 1u);
+    EXPECT_TRUE(std::get<DefineBinaryData>(movie.tags[0].body).data == data);
+}
+
 TEST(SwfMovie, TruncatedCompressedBodyKeepsWhatInflated) {
     for (Compression c : {Compression::Zlib, Compression::Lzma}) {
         std::vector<uint8_t> file = SimpleMovie(c, 400);
