@@ -88,6 +88,7 @@ struct ShapeRasterizer::Impl {
     // Packed scanlines: runs of equal coverage (shape interiors) come as one span.
     agg::scanline_p8 scanline;
     std::vector<uint8_t> coverRun;
+    PixelRect clip;  // of the draw in progress
     std::vector<Paint> paints;
     std::vector<uint32_t> colors;
     std::vector<uint32_t> mix;
@@ -124,6 +125,7 @@ void ShapeRasterizer::Draw(const Shape& shape, const ShapeDrawParams& params,
     if (params.clip.Empty() || !Finite(params.toDevice)) return;
     if (params.toDevice.Determinant() == 0) return;
     impl_->ramps.Trim();
+    impl_->clip = params.clip;
     Point pen;
     for (const StyleGroup& group : shape.groups) {
         impl_->DrawFills(group, pen, shape.nonZeroWinding, params, writer);
@@ -258,7 +260,11 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
             auto span = scanline.begin();
             for (; spans; --spans, ++span) MixSpan(paint, *span, y, start);
         }
-        if (any) writer.Write(start, y, len, mix.data(), nullptr);
+        if (any && y >= p.clip.y0 && y < p.clip.y1) {
+            const int x0 = std::max(start, p.clip.x0);
+            const int x1 = std::min(start + len, p.clip.x1);
+            if (x1 > x0) writer.Write(x0, y, x1 - x0, mix.data() + (x0 - start), nullptr);
+        }
     }
 }
 
@@ -495,11 +501,23 @@ void ShapeRasterizer::Impl::EmitSpan(const Paint& paint, const SpanWriter& write
             covers = coverRun.data();
         }
     }
+    // The rasterizer's clipping can leave cells on the clip box's far edges.
+    int x = span.x;
+    if (y < clip.y0 || y >= clip.y1) return;
+    if (x < clip.x0) {
+        int skip = clip.x0 - x;
+        if (skip >= len) return;
+        x += skip;
+        len -= skip;
+        if (covers) covers += skip;
+    }
+    len = std::min(len, clip.x1 - x);
+    if (len <= 0) return;
     if (paint.Solid()) {
-        writer.WriteSolid(span.x, y, len, paint.SolidColor(), covers);
+        writer.WriteSolid(x, y, len, paint.SolidColor(), covers);
     } else {
-        paint.Generate(span.x, y, len, colors.data());
-        writer.Write(span.x, y, len, colors.data(), covers);
+        paint.Generate(x, y, len, colors.data());
+        writer.Write(x, y, len, colors.data(), covers);
     }
 }
 

@@ -192,6 +192,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TargetShapes,
                                            TargetCase{3, 5, 13}, TargetCase{17, 9, 80},
                                            TargetCase{640, 3, 0}));
 
+TEST(ShapeFill, SeveralFillsOverrunningTheTargetStayInsideIt) {
+    // Two fills meeting on a shared edge (the compound path), reaching past every side.
+    ShapeBuilder b;
+    uint32_t red = b.AddFill(FillStyle::Solid(kRed));
+    uint32_t blue = b.AddFill(FillStyle::Solid(kBlue));
+    b.SetFill1(red).MoveTo(-100, -100).LineTo(150, -100);
+    b.SetFill0(blue).LineTo(150, 400);  // the shared edge
+    b.SetFill0(0).LineTo(-100, 400).LineTo(-100, -100);
+    b.SetFill1(blue).MoveTo(150, -100).LineTo(400, -100).LineTo(400, 400).LineTo(150, 400);
+    for (bool layered : {false, true}) {
+        Canvas canvas(13, 11);
+        if (layered) canvas.R().PushLayer(LayerEffects{BlendMode::Multiply, {}, {}});
+        canvas.R().DrawShape(b.Current(), PixelsFromTwips(), {});
+        if (layered) canvas.R().PopLayer();
+        canvas.Finish();
+        EXPECT_EQ(canvas.At(3, 5), kRed);
+        EXPECT_EQ(canvas.At(10, 5), kBlue);
+        // The canary bytes after the last row are untouched.
+        const auto& bytes = canvas.Bytes();
+        for (size_t i = 13 * 11 * 4; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xCD);
+    }
+}
+
 TEST(ShapeFill, ShapesOutsideTheTargetAreCulled) {
     Canvas canvas(10, 10);
     canvas.R().DrawShape(test::Rectangle(20, 20, 30, 30, kRed), PixelsFromTwips(), {});
