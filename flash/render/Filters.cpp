@@ -16,13 +16,37 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
-// A float plane over a rectangle of the image.
+// Float buffers of finished planes, kept for the next filter on this thread so that large
+// planes do not fault in fresh memory every time.
+std::vector<std::vector<float>>& SparePlanes() {
+    thread_local std::vector<std::vector<float>> spares;
+    return spares;
+}
+
+// A float plane over a rectangle of the image, zero-initialised.
 struct Plane {
     int width = 0;
     int height = 0;
     std::vector<float> values;
 
-    Plane(int w, int h) : width(w), height(h), values(size_t(w) * size_t(h), 0.0f) {}
+    Plane(int w, int h) : width(w), height(h) {
+        auto& spares = SparePlanes();
+        if (!spares.empty()) {
+            values = std::move(spares.back());
+            spares.pop_back();
+        }
+        values.assign(size_t(w) * size_t(h), 0.0f);
+    }
+    Plane(const Plane& other) : Plane(other.width, other.height) {
+        std::copy(other.values.begin(), other.values.end(), values.begin());
+    }
+    Plane(Plane&&) noexcept = default;
+    Plane& operator=(const Plane&) = delete;
+    ~Plane() {
+        auto& spares = SparePlanes();
+        if (spares.size() < 4 && values.capacity() > 0) spares.push_back(std::move(values));
+    }
+
     float& At(int x, int y) { return values[size_t(y) * size_t(width) + size_t(x)]; }
     float Get(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
@@ -30,47 +54,82 @@ struct Plane {
     }
 };
 
-// One box pass of width `size` centred on each sample over count values spaced by step,
-// treating everything outside as zero. Fractional sizes weigh the boundary samples partially.
-void BoxLine(float* data, int count, ptrdiff_t step, double size, std::vector<double>& prefix,
-             std::vector<float>& line) {
-    prefix.resize(size_t(count) + 1);
-    line.resize(size_t(count));
-    prefix[0] = 0;
+// Box kernels of a whole number of pixels, centred on each pixel: an odd width covers whole
+// pixels, an even one whole pixels plus half of one more on each side. Outside is zero.
+struct BoxKernel {
+    int reach;  // whole pixels on each side
+    bool halfEnds;
+    float scale;
+
+    explicit BoxKernel(int width)
+        : reach(width % 2 ? width / 2 : width / 2 - 1),
+          halfEnds(width % 2 == 0),
+          scale(1.0f / float(width)) {}
+};
+
+// One pass along a row, in place.
+void BoxRow(float* data, int count, const BoxKernel& k, std::vector<float>& padded) {
+    // Zero padding on both sides lets the window slide without bounds checks.
+    const int pad = k.reach + 2;
+    padded.assign(size_t(count) + 2 * size_t(pad), 0.0f);
+    std::copy(data, data + count, padded.begin() + pad);
+    const float* v = padded.data() + pad;
+    double sum = 0;
+    for (int i = -k.reach; i <= k.reach; ++i) sum += v[i];
     for (int i = 0; i < count; ++i) {
-        line[size_t(i)] = data[i * step];
-        prefix[size_t(i) + 1] = prefix[size_t(i)] + line[size_t(i)];
+        double total = sum;
+        if (k.halfEnds) total += 0.5 * (double(v[i - k.reach - 1]) + v[i + k.reach + 1]);
+        data[i] = float(total) * k.scale;
+        sum += double(v[i + k.reach + 1]) - v[i - k.reach];
     }
-    auto integral = [&](double x) {
-        if (x <= 0) return 0.0;
-        if (x >= count) return prefix[size_t(count)];
-        int i = int(x);
-        return prefix[size_t(i)] + (x - i) * line[size_t(i)];
+}
+
+// One pass down the columns, sliding a window of rows (row-major friendly).
+void BoxColumns(Plane& plane, const BoxKernel& k, std::vector<double>& acc, Plane& out) {
+    const int w = plane.width;
+    const int h = plane.height;
+    acc.assign(size_t(w), 0.0);
+    auto row = [&](int y) -> const float* {
+        return y >= 0 && y < h ? &plane.values[size_t(y) * size_t(w)] : nullptr;
     };
-    const double r = size / 2;
-    for (int i = 0; i < count; ++i) {
-        double c = i + 0.5;
-        data[i * step] = float((integral(c + r) - integral(c - r)) / size);
+    for (int y = -k.reach; y <= k.reach; ++y) {
+        if (const float* r = row(y)) {
+            for (int x = 0; x < w; ++x) acc[size_t(x)] += r[x];
+        }
     }
+    for (int y = 0; y < h; ++y) {
+        float* o = &out.values[size_t(y) * size_t(w)];
+        const float* above = k.halfEnds ? row(y - k.reach - 1) : nullptr;
+        const float* below = k.halfEnds ? row(y + k.reach + 1) : nullptr;
+        for (int x = 0; x < w; ++x) {
+            double total = acc[size_t(x)];
+            if (above) total += 0.5 * above[x];
+            if (below) total += 0.5 * below[x];
+            o[x] = float(total) * k.scale;
+        }
+        if (const float* add = row(y + k.reach + 1)) {
+            for (int x = 0; x < w; ++x) acc[size_t(x)] += add[x];
+        }
+        if (const float* remove = row(y - k.reach)) {
+            for (int x = 0; x < w; ++x) acc[size_t(x)] -= remove[x];
+        }
+    }
+    std::swap(plane.values, out.values);
 }
 
 // Flash's box kernels are a whole number of pixels wide; one pixel or less leaves the plane.
 void BlurPlane(Plane& plane, double blurX, double blurY, int passes) {
-    blurX = std::round(std::min(blurX, 255.0));
-    blurY = std::round(std::min(blurY, 255.0));
-    std::vector<double> prefix;
-    std::vector<float> line;
+    const int widthX = int(std::round(std::clamp(blurX, 0.0, 255.0)));
+    const int widthY = int(std::round(std::clamp(blurY, 0.0, 255.0)));
+    std::vector<float> padded;
+    std::vector<double> acc;
+    Plane scratch(widthY > 1 ? plane.width : 0, widthY > 1 ? plane.height : 0);
     for (int pass = 0; pass < passes; ++pass) {
-        if (blurX > 1) {
-            for (int y = 0; y < plane.height; ++y) {
-                BoxLine(&plane.At(0, y), plane.width, 1, blurX, prefix, line);
-            }
+        if (widthX > 1) {
+            BoxKernel k(widthX);
+            for (int y = 0; y < plane.height; ++y) BoxRow(&plane.At(0, y), plane.width, k, padded);
         }
-        if (blurY > 1) {
-            for (int x = 0; x < plane.width; ++x) {
-                BoxLine(&plane.At(x, 0), plane.height, plane.width, blurY, prefix, line);
-            }
-        }
+        if (widthY > 1) BoxColumns(plane, BoxKernel(widthY), acc, scratch);
     }
 }
 
@@ -108,7 +167,7 @@ Plane LoadAlpha(const ImageView& image, const PixelRect& region) {
 }
 
 uint32_t ToByte(float v) {
-    return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 // Premultiplied pixel from straight colour and alpha 0..1.
