@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "tests/render/Canvas.h"
 
@@ -213,6 +214,37 @@ TEST(ShapeFill, SeveralFillsOverrunningTheTargetStayInsideIt) {
         const auto& bytes = canvas.Bytes();
         for (size_t i = 13 * 11 * 4; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xCD);
     }
+}
+
+TEST(ShapeFill, ClipRectangleRestrictsShapesAndLayers) {
+    Canvas canvas(20, 10);
+    canvas.R().SetClip(PixelRect{5, 0, 10, 10});
+    canvas.R().DrawShape(test::Rectangle(0, 0, 20, 5, kRed), PixelsFromTwips(), {});
+    canvas.R().PushLayer(LayerEffects{BlendMode::Darken, {}, {}});
+    canvas.R().DrawShape(test::Rectangle(0, 5, 20, 10, kBlue), PixelsFromTwips(), {});
+    canvas.R().PopLayer();
+    canvas.R().ResetClip();
+    canvas.R().DrawShape(test::Rectangle(19, 0, 20, 10, kRed), PixelsFromTwips(), {});
+    canvas.Finish();
+    EXPECT_EQ(canvas.At(2, 2), kWhite);
+    EXPECT_EQ(canvas.At(7, 2), kRed);
+    EXPECT_EQ(canvas.At(12, 2), kWhite);
+    EXPECT_EQ(canvas.At(7, 7), kBlue);
+    EXPECT_EQ(canvas.At(12, 7), kWhite);
+    EXPECT_EQ(canvas.At(19, 7), kRed);
+}
+
+TEST(ShapeFill, PremultipliedTargetsKeepTransparency) {
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    auto renderer = CreateSoftwareRenderer();
+    renderer->BeginFrame({pixels.data(), 4, 4, 16, PixelFormat::PremultipliedBgra});
+    renderer->DrawShape(test::Rectangle(0, 0, 2, 4, Rgba{255, 0, 0, 128}), PixelsFromTwips(), {});
+    renderer->EndFrame();
+    // Bytes B, G, R, A of a premultiplied half-transparent red, and untouched transparency.
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 128);
+    EXPECT_EQ(pixels[3], 128);
+    EXPECT_EQ(pixels[2 * 4 + 3], 0);
 }
 
 TEST(ShapeFill, ShapesOutsideTheTargetAreCulled) {
