@@ -33,7 +33,10 @@ struct RenderTarget {
     PixelFormat format = PixelFormat::Bgrx;
 };
 
-// What happens to a layer when it is popped.
+// What happens to a layer when it is popped. Alpha and erase act on the alpha of the surface
+// below, so they need an enclosing layer (a "Layer"-blended group); on an opaque target they
+// draw nothing. A layer with Normal blending, no filters and no colour transform costs nothing:
+// it draws straight onto the surface below.
 struct LayerEffects {
     BlendMode blendMode = BlendMode::Normal;
     // Applied in order to the layer's pixels before compositing.
