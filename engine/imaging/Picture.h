@@ -3,9 +3,11 @@
 // layout of a 32-bit ARGB bitmap. Frames handed in by the engine are BGRX (the fourth byte is
 // not alpha) and stay separate buffers; Blend.h draws pictures onto them.
 //
-// Decoding sniffs the format from the content (never the file name) and accepts PNG, JPEG, BMP,
-// GIF (first frame), TIFF (first page) and ICO (largest image). Metafiles (EMF, WMF) and anything
-// else are refused. Every size and offset read from a file is checked; a hostile file gives an
+// Decoding sniffs the format from the content (never the file name) and accepts PNG, JPEG, BMP
+// (uncompressed or bit fields; run-length compression is refused), GIF (the first image on its
+// logical screen; transparent and uncovered pixels are transparent black), TIFF (first page) and
+// ICO (largest image). Metafiles (EMF, WMF) and anything else are refused. Truncated files are
+// refused rather than shown in part. Every size and offset read from a file is checked; a hostile file gives an
 // error text, never a crash, and pictures beyond the limits below are refused before any pixel
 // memory is allocated.
 #pragma once
