@@ -4,6 +4,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Records.h"
 #include "engine/core/Startup.h"
+#include "engine/imaging/Encoders.h"
 #include "engine/player/Winmm.h"
 #include "engine/sources/SwfReader.h"
 #include "mervane/Exports.h"
@@ -64,8 +65,8 @@ extern "C" __attribute__((visibility("default"))) const MervaneFunction
     nullptr,  // 40
     nullptr,  // 41
     Entry(&CheckRecordSizes),  // 42
-    nullptr,  // 43
-    nullptr,  // 44
+    Entry(&GetImageEncoder),  // 43
+    Entry(&GetPicturesFolder),  // 44
     Entry(&GetGrabImagePath),  // 45
     Entry(&GetPosterImagePath),  // 46
     Entry(&GetProcessorCount),  // 47

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
+#include "engine/imaging/Encoders.h"
 
 namespace mervane {
 
@@ -69,7 +70,8 @@ extern "C" int InitPaths() {
 
 extern "C" int InitEngine() {
     // Child processes are bound to this process when they are started, and timers are
-    // precise without asking; the services to bring up here are the stored records.
+    // precise without asking.
+    StartImaging();
     LoadHistory();
     PruneHistory();
     if (LoadSettings() != 0) WriteDefaultSettings(g_Settings);

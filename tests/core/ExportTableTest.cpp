@@ -14,7 +14,7 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdCreateTask,       kOrdUpdateHistoryTitle, kOrdNoOpCallback,  kOrdGetSettings,
         kOrdSaveSettings,     kOrdCheckRecordSizes, kOrdGetGrabImagePath, kOrdGetPosterImagePath,
         kOrdGetProcessorCount, kOrdGetHistoryEntry, kOrdReadSwfInfo,     kOrdSetMute,
-        kOrdSetFullSpeed};
+        kOrdSetFullSpeed,     kOrdGetImageEncoder, kOrdGetPicturesFolder};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }

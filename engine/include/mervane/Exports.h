@@ -99,6 +99,8 @@ typedef const char16_t* (*PFN_GetPosterImagePath)();
 typedef int (*PFN_GetProcessorCount)();
 typedef HistoryEntry* (*PFN_GetHistoryEntry)(int index);
 typedef int (*PFN_ReadSwfInfo)(const char16_t* path, swfinfo* info);
+typedef const void* (*PFN_GetImageEncoder)(const char16_t* path, uint8_t* encoderId);
+typedef int32_t (*PFN_GetPicturesFolder)(char16_t* buffer);
 typedef BOOL32 (*PFN_SetMute)(BOOL32 mute);
 typedef BOOL32 (*PFN_SetFullSpeed)(BOOL32 fullSpeed);
 
