@@ -18,6 +18,9 @@ namespace {
 using display::Player;
 using display::ScaleMode;
 
+// The control's Quality values: 0 low, 1 high, 2 automatic starting low, 3 automatic high.
+constexpr int32_t kQualityLow = 0;
+
 // UTF-16 to UTF-8 for paths and setting names; unpaired surrogates become U+FFFD.
 std::string ToUtf8(const char16_t* text) {
     std::string out;
@@ -314,7 +317,7 @@ public:
         if (!quality) return kInvalidArg;
         const std::u16string value = Copy(quality);
         if (EqualsAscii(value, "low")) {
-            quality_ = 0;
+            quality_ = kQualityLow;
         } else if (EqualsAscii(value, "medium") || EqualsAscii(value, "autolow")) {
             quality_ = 2;
         } else if (EqualsAscii(value, "high") || EqualsAscii(value, "best") ||
@@ -414,6 +417,9 @@ public:
         target.height = draw->height;
         target.stride = draw->stride;
         target.format = render::PixelFormat::Bgrx;
+        // Low quality draws without anti-aliasing; the automatic qualities are never short
+        // of time here, so they draw as high.
+        renderer_->SetAntialiased(quality_ != kQualityLow);
         player_.Render(*renderer_, target, ToPixels(area), ToPixels(clip), scaleMode_);
         return kOk;
     }

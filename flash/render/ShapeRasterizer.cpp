@@ -63,6 +63,14 @@ struct StrokePath {
     std::vector<Point> points;
 };
 
+// Aliased drawing: how far geometry moves up and left (a few of the rasterizer's 1/256-pixel
+// steps) to break ties of edges through pixel centres, and the coverage taken as inside.
+constexpr double kAliasNudge = 1.0 / 64;
+constexpr uint8_t kFullCover = 255;
+bool Opaque(uint8_t cover) {
+    return cover >= 128;
+}
+
 bool SamePoint(Point a, Point b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -89,6 +97,10 @@ struct ShapeRasterizer::Impl {
     agg::scanline_p8 scanline;
     std::vector<uint8_t> coverRun;
     PixelRect clip;  // of the draw in progress
+    // Aliased drawing: coverage becomes all or nothing, and geometry moves up and left by
+    // `nudge` so that an edge through pixel centres takes the pixels on its right or below.
+    bool aliased = false;
+    double nudge = 0;
     std::vector<Paint> paints;
     std::vector<uint32_t> colors;
     std::vector<uint32_t> mix;
@@ -126,10 +138,15 @@ void ShapeRasterizer::Draw(const Shape& shape, const ShapeDrawParams& params,
     if (params.toDevice.Determinant() == 0) return;
     impl_->ramps.Trim();
     impl_->clip = params.clip;
+    impl_->aliased = params.aliased;
+    impl_->nudge = params.aliased ? kAliasNudge : 0;
+    ShapeDrawParams p = params;
+    p.toDevice.tx -= impl_->nudge;
+    p.toDevice.ty -= impl_->nudge;
     Point pen;
     for (const StyleGroup& group : shape.groups) {
-        impl_->DrawFills(group, pen, shape.nonZeroWinding, params, writer);
-        if (!params.maskMode) impl_->DrawStrokes(group, pen, params, writer);
+        impl_->DrawFills(group, pen, shape.nonZeroWinding, p, writer);
+        if (!p.maskMode) impl_->DrawStrokes(group, pen, p, writer);
         for (const PathCommand& cmd : group.commands) pen = {cmd.x, cmd.y};
     }
 }
@@ -398,8 +415,8 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
         q = m.Apply(q);
         if (snap) {
             // Odd widths centre on pixel centres, even widths on pixel edges.
-            q.x = oddWidth ? std::floor(q.x) + 0.5 : std::round(q.x);
-            q.y = oddWidth ? std::floor(q.y) + 0.5 : std::round(q.y);
+            q.x = (oddWidth ? std::floor(q.x + nudge) + 0.5 : std::round(q.x + nudge)) - nudge;
+            q.y = (oddWidth ? std::floor(q.y + nudge) + 0.5 : std::round(q.y + nudge)) - nudge;
         }
         return q;
     };
@@ -490,6 +507,16 @@ void ShapeRasterizer::Impl::EmitSpan(const Paint& paint, const SpanWriter& write
                                      int y) {
     int len = span.len;
     const uint8_t* covers = span.covers;
+    if (aliased) {
+        if (len < 0) {
+            if (!Opaque(*covers)) return;
+            covers = &kFullCover;
+        } else {
+            if (coverRun.size() < size_t(len)) coverRun.resize(size_t(len));
+            for (int i = 0; i < len; ++i) coverRun[size_t(i)] = Opaque(covers[i]) ? 255 : 0;
+            covers = coverRun.data();
+        }
+    }
     if (len < 0) {
         // A run of one coverage value.
         len = -len;
@@ -538,6 +565,10 @@ void ShapeRasterizer::Impl::MixSpan(const Paint& paint, const Span& span, int y,
     for (int k = 0; k < n; ++k) {
         uint32_t c = source ? source[k] : solid;
         uint32_t cover = run ? covers[0] : covers[k];
+        if (aliased) {
+            if (!Opaque(uint8_t(cover))) continue;
+            cover = 255;
+        }
         out[k] = cover == 255 ? c : AddSaturate(out[k], ScalePixel(c, cover));
     }
 }

@@ -17,6 +17,7 @@ struct ShapeDrawParams {
     PixelRect clip;         // device pixels that may be written
     bool maskMode = false;  // coverage only: colours ignored, strokes left out
     double viewScale = 1;   // stage pixels to device pixels
+    bool aliased = false;   // every pixel fully covered or not at all
 };
 
 class ShapeRasterizer {

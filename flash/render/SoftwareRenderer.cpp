@@ -65,6 +65,7 @@ public:
     void SetViewScale(double scale) override {
         viewScale_ = std::isfinite(scale) && scale > 0 ? scale : 1;
     }
+    void SetAntialiased(bool antialiased) override { antialiased_ = antialiased; }
     void DrawShape(const Shape& shape, const Matrix& toDevice,
                    const ColorTransform& colorTransform) override;
     void DrawBitmap(const BitmapPtr& bitmap, const Matrix& toDevice,
@@ -97,6 +98,7 @@ private:
     std::vector<LayerRecord> layers_;
     std::optional<PixelRect> clip_;
     double viewScale_ = 1;
+    bool antialiased_ = true;
     detail::ShapeRasterizer rasterizer_;
     RendererStats stats_;
     std::vector<std::vector<uint32_t>> pixelPool_;    // all zero
@@ -266,6 +268,7 @@ void SoftwareRenderer::DrawShape(const Shape& shape, const Matrix& toDevice,
     params.clip = clip;
     params.maskMode = writer.coverage != nullptr;
     params.viewScale = viewScale_;
+    params.aliased = !antialiased_;
     rasterizer_.Draw(shape, params, writer);
 }
 

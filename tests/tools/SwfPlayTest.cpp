@@ -149,6 +149,7 @@ TEST(SwfPlay, FailsClearlyOnWhatItCannotPlay) {
         {"", "usage"},
         {"'" + dir.File("noise.swf") + "' --frames zero", "--frames"},
         {"'" + dir.File("noise.swf") + "' --size 10", "--size"},
+        {"'" + dir.File("noise.swf") + "' --quality fuzzy", "--quality"},
     };
     for (const auto& c : cases) {
         const Result r = Swfplay(dir, c.arguments);

@@ -205,6 +205,13 @@ def comparisons_of(config, frames):
     return result
 
 
+def quality_of(config):
+    """The stage quality the case's reference was drawn at (player_options.with_renderer)."""
+    renderer = (config.get("player_options") or {}).get("with_renderer") or {}
+    quality = renderer.get("quality") if isinstance(renderer, dict) else None
+    return quality if quality in ("low", "medium", "high", "best") else None
+
+
 def compare(expected, actual):
     """(PSNR in dB over RGB, per-channel differences as a histogram list of 256 counts)."""
     histogram = [0] * 256
@@ -244,6 +251,9 @@ def run_case(folder, swfplay, keep):
     try:
         command = [swfplay, os.path.join(folder, "test.swf"), "--frames", str(last),
                    "--size", f"{width}x{height}", "--png-dir", work]
+        quality = quality_of(config)
+        if quality:
+            command += ["--quality", quality]
         try:
             run = subprocess.run(command, capture_output=True, timeout=ARGS.timeout)
         except subprocess.TimeoutExpired:

@@ -2,7 +2,7 @@
 // and writes pictures of its frames.
 //
 //   swfplay MOVIE.swf [--frames N] [--size WxH] [--png OUT.png] [--png-dir DIR] [--trace FILE]
-//                     [--verbose]
+//                     [--quality low|medium|high|best] [--verbose]
 //
 // The clock runs at the movie's own frame rate: frame k (1-based) is shown after the timer's
 // frame time reaches the start of that frame, so each step advances exactly one movie frame.
@@ -37,13 +37,15 @@ struct Options {
     std::string png;
     std::string pngDir;
     std::string trace;
+    std::string quality;  // the control's Quality2 setting; empty: its default
     bool verbose = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png OUT.png] "
-                 "[--png-dir DIR] [--trace FILE] [--verbose]\n");
+                 "[--png-dir DIR] [--trace FILE] [--quality low|medium|high|best] "
+                 "[--verbose]\n");
 }
 
 bool ParseSize(const char* text, int& width, int& height) {
@@ -84,6 +86,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             (arg == "--png"       ? options.png
              : arg == "--png-dir" ? options.pngDir
                                   : options.trace) = v;
+        } else if (arg == "--quality") {
+            const char* v = value();
+            const std::string q = v ? v : "";
+            if (q != "low" && q != "medium" && q != "high" && q != "best") {
+                std::fprintf(stderr, "swfplay: --quality needs low, medium, high or best\n");
+                return false;
+            }
+            options.quality = q;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -250,6 +260,9 @@ int Run(const Options& options) {
         control.diagnostics->SetOutput(&output);
         control.object->SetClientSite(&site);
 
+        if (!options.quality.empty()) {
+            control.flash->put_Quality2(Widen(options.quality).c_str());
+        }
         const std::u16string path = Widen(options.movie);
         if (Failed(control.flash->put_Movie(path.c_str()))) {
             char reason[512] = {};
