@@ -15,18 +15,18 @@ PeriodicTimer::PeriodicTimer()
 bool PeriodicTimer::Start(uint64_t periodMicroseconds, uint64_t firstDelayMicroseconds) {
     if (!valid() || periodMicroseconds == 0) return false;
     if (firstDelayMicroseconds == 0) firstDelayMicroseconds = periodMicroseconds;
-    itimerspec spec{};
-    spec.it_interval.tv_sec = static_cast<time_t>(periodMicroseconds / 1000000);
-    spec.it_interval.tv_nsec = static_cast<long>((periodMicroseconds % 1000000) * 1000);
-    spec.it_value.tv_sec = static_cast<time_t>(firstDelayMicroseconds / 1000000);
-    spec.it_value.tv_nsec = static_cast<long>((firstDelayMicroseconds % 1000000) * 1000);
-    return ::timerfd_settime(timer_.get(), 0, &spec, nullptr) == 0;
+    itimerspec timing{};
+    timing.it_interval.tv_sec = static_cast<time_t>(periodMicroseconds / 1000000);
+    timing.it_interval.tv_nsec = static_cast<long>((periodMicroseconds % 1000000) * 1000);
+    timing.it_value.tv_sec = static_cast<time_t>(firstDelayMicroseconds / 1000000);
+    timing.it_value.tv_nsec = static_cast<long>((firstDelayMicroseconds % 1000000) * 1000);
+    return ::timerfd_settime(timer_.get(), 0, &timing, nullptr) == 0;
 }
 
 void PeriodicTimer::Stop() {
     if (!valid()) return;
-    itimerspec spec{};
-    ::timerfd_settime(timer_.get(), 0, &spec, nullptr);
+    itimerspec timing{};
+    ::timerfd_settime(timer_.get(), 0, &timing, nullptr);
 }
 
 uint64_t PeriodicTimer::Wait() {

@@ -26,7 +26,7 @@ std::vector<uint32_t> AllPixels(const Picture& p) {
 
 struct BmpCase {
     const char* name;
-    DibSpec spec;
+    DibSpec layout;
     std::vector<uint32_t> expected;  // ARGB, rows top-down
     bool hasAlpha = false;
 };
@@ -35,9 +35,9 @@ class BmpDecode : public ::testing::TestWithParam<BmpCase> {};
 
 TEST_P(BmpDecode, GivesThePixels) {
     const BmpCase& c = GetParam();
-    const Picture p = Decode(MakeBmp(c.spec));
-    ASSERT_EQ(p.width, c.spec.width);
-    ASSERT_EQ(p.height, std::abs(c.spec.height));
+    const Picture p = Decode(MakeBmp(c.layout));
+    ASSERT_EQ(p.width, c.layout.width);
+    ASSERT_EQ(p.height, std::abs(c.layout.height));
     EXPECT_EQ(AllPixels(p), c.expected);
     EXPECT_EQ(p.hasAlpha, c.hasAlpha);
 }
@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BmpDecode, ::testing::ValuesIn(kBmpCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BmpDecode, HonoursThePixelOffset) {
-    DibSpec spec{40, 1, 1, 24, 0, {}, {}, {0x01, 0x02, 0x03, 0x00}};
-    Bytes b = MakeBmp(spec);
+    DibSpec layout{40, 1, 1, 24, 0, {}, {}, {0x01, 0x02, 0x03, 0x00}};
+    Bytes b = MakeBmp(layout);
     // Move the pixels 8 bytes further and point the file header at them.
     b.insert(b.begin() + 54, 8, 0xEE);
     Patch32(b, 10, 62);
@@ -124,9 +124,9 @@ TEST(BmpDecode, HonoursThePixelOffset) {
 // An icon bitmap: colour rows then the AND mask, both bottom-up, height stored doubled.
 Bytes IconDib(int32_t width, int32_t height, uint16_t bits, const Bytes& colour, const Bytes& mask,
               std::vector<uint32_t> palette = {}) {
-    DibSpec spec{40, width, height * 2, bits, 0, {}, std::move(palette), colour};
-    spec.rows.insert(spec.rows.end(), mask.begin(), mask.end());
-    return MakeDib(spec);
+    DibSpec layout{40, width, height * 2, bits, 0, {}, std::move(palette), colour};
+    layout.rows.insert(layout.rows.end(), mask.begin(), mask.end());
+    return MakeDib(layout);
 }
 
 TEST(IcoDecode, AndMaskMakesPixelsTransparent) {

@@ -31,9 +31,9 @@ Bytes SmallBmp() {
 }
 
 Bytes SmallIco() {
-    DibSpec spec{40, 4, 8, 32, 0, {}, {}, Bytes(4 * 4 * 4, 0x80)};
-    spec.rows.insert(spec.rows.end(), 4 * 4, 0);
-    return MakeIco({{4, 4, 32, MakeDib(spec)}});
+    DibSpec layout{40, 4, 8, 32, 0, {}, {}, Bytes(4 * 4 * 4, 0x80)};
+    layout.rows.insert(layout.rows.end(), 4 * 4, 0);
+    return MakeIco({{4, 4, 32, MakeDib(layout)}});
 }
 
 struct Sample {
