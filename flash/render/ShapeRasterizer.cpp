@@ -88,6 +88,35 @@ int CurveSegments(Point p0, Point c, Point p1) {
     return std::max(1, int(n));
 }
 
+// Feeds one edge (a line or a quadratic flattened to chords, in device space) to a rasterizer,
+// starting a new sub-path unless the edge continues where the last one ended.
+template <typename Rasterizer>
+void FeedEdge(Rasterizer& rasterizer, const Matrix& m, const PathCommand& cmd, Point pen,
+              Point end, bool& rasterPenValid, Point& rasterPen) {
+    if (!rasterPenValid || !SamePoint(rasterPen, pen)) {
+        Point d = m.Apply(pen);
+        rasterizer.move_to_d(d.x, d.y);
+    }
+    if (cmd.kind == PathCommand::Kind::LineTo) {
+        Point d = m.Apply(end);
+        rasterizer.line_to_d(d.x, d.y);
+    } else {
+        Point d0 = m.Apply(pen);
+        Point dc = m.Apply(Point{cmd.controlX, cmd.controlY});
+        Point d1 = m.Apply(end);
+        int n = CurveSegments(d0, dc, d1);
+        for (int i = 1; i < n; ++i) {
+            double t = double(i) / n;
+            double u = 1 - t;
+            rasterizer.line_to_d(u * u * d0.x + 2 * u * t * dc.x + t * t * d1.x,
+                                 u * u * d0.y + 2 * u * t * dc.y + t * t * d1.y);
+        }
+        rasterizer.line_to_d(d1.x, d1.y);
+    }
+    rasterPen = end;
+    rasterPenValid = true;
+}
+
 struct ShapeRasterizer::Impl {
     CompoundRasterizer compound;
     StrokeRasterizer stroker;  // strokes, and fills of groups that use a single fill style
@@ -214,29 +243,9 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
             continue;
         }
         compound.styles(left, right);
-        if (!rasterPenValid || !SamePoint(rasterPen, pen)) {
-            Point d = m.Apply(pen);
-            compound.move_to_d(d.x, d.y);
-        }
-        if (cmd.kind == PathCommand::Kind::LineTo) {
-            Point d = m.Apply(end);
-            compound.line_to_d(d.x, d.y);
-        } else {
-            Point d0 = m.Apply(pen);
-            Point dc = m.Apply(Point{cmd.controlX, cmd.controlY});
-            Point d1 = m.Apply(end);
-            int n = CurveSegments(d0, dc, d1);
-            for (int i = 1; i < n; ++i) {
-                double t = double(i) / n;
-                double u = 1 - t;
-                compound.line_to_d(u * u * d0.x + 2 * u * t * dc.x + t * t * d1.x,
-                                   u * u * d0.y + 2 * u * t * dc.y + t * t * d1.y);
-            }
-            compound.line_to_d(d1.x, d1.y);
-        }
+        FeedEdge(compound, m, cmd, pen, end, rasterPenValid, rasterPen);
         anyEdge = true;
-        rasterPen = pen = end;
-        rasterPenValid = true;
+        pen = end;
     }
     if (!anyEdge || !compound.rewind_scanlines()) return;
 
@@ -301,29 +310,9 @@ void ShapeRasterizer::Impl::DrawSingleFill(const StyleGroup& group, uint32_t fil
             pen = end;
             continue;
         }
-        if (!rasterPenValid || !SamePoint(rasterPen, pen)) {
-            Point d = m.Apply(pen);
-            stroker.move_to_d(d.x, d.y);
-        }
-        if (cmd.kind == PathCommand::Kind::LineTo) {
-            Point d = m.Apply(end);
-            stroker.line_to_d(d.x, d.y);
-        } else {
-            Point d0 = m.Apply(pen);
-            Point dc = m.Apply(Point{cmd.controlX, cmd.controlY});
-            Point d1 = m.Apply(end);
-            int n = CurveSegments(d0, dc, d1);
-            for (int i = 1; i < n; ++i) {
-                double t = double(i) / n;
-                double u = 1 - t;
-                stroker.line_to_d(u * u * d0.x + 2 * u * t * dc.x + t * t * d1.x,
-                                  u * u * d0.y + 2 * u * t * dc.y + t * t * d1.y);
-            }
-            stroker.line_to_d(d1.x, d1.y);
-        }
+        FeedEdge(stroker, m, cmd, pen, end, rasterPenValid, rasterPen);
         anyEdge = true;
-        rasterPen = pen = end;
-        rasterPenValid = true;
+        pen = end;
     }
     if (!anyEdge) return;
     const Paint& paint = PaintFor(group, fill - 1, p);
