@@ -194,14 +194,14 @@ def find_cases(root, text_filter):
 def comparisons_of(config, frames):
     """(name, trigger frame, [(tolerance, max_outliers), ...]) for each image comparison."""
     result = []
-    for name, spec in (config.get("image_comparisons") or {}).items():
-        trigger = spec.get("trigger", frames)
-        if "checks" in spec:
-            checks = [(c.get("tolerance", 0), c.get("max_outliers", 0)) for c in spec["checks"]]
+    for name, comparison in (config.get("image_comparisons") or {}).items():
+        trigger = comparison.get("trigger", frames)
+        if "checks" in comparison:
+            checks = [(c.get("tolerance", 0), c.get("max_outliers", 0)) for c in comparison["checks"]]
         else:
-            checks = [(spec.get("tolerance", 0), spec.get("max_outliers", 0))]
+            checks = [(comparison.get("tolerance", 0), comparison.get("max_outliers", 0))]
         result.append((name, max(1, min(int(trigger), frames)), checks,
-                       bool(spec.get("known_failure", False))))
+                       bool(comparison.get("known_failure", False))))
     return result
 
 
