@@ -1,10 +1,17 @@
 // The ordinal table, the engine's only exported symbol. Ordinals are the contract with the
 // application and the command line; an ordinal whose service is not built yet stays null.
-// New ordinals needed by the command line take unassigned numbers and are listed here.
+// New ordinals needed by the command line take unassigned numbers and are listed here:
+//   70 CreateHostWindow, 71 DestroyHostWindow: windows of the caller (lifecycle, notify, preview
+//      host) described by a MervaneHostWindow (mervane/HostWindow.h);
+//   72 GetQueueDescriptor, 73 PumpMessages: serving the calling thread's message queue;
+//   74 GetCropCursorImage: the picture of the trim editor's crop cursor.
 #include "engine/core/Environment.h"
 #include "engine/core/Records.h"
 #include "engine/core/Startup.h"
 #include "engine/imaging/Encoders.h"
+#include "engine/platform/HostWindows.h"
+#include "engine/player/Player.h"
+#include "engine/player/Renderer.h"
 #include "engine/player/Winmm.h"
 #include "engine/sources/SwfReader.h"
 #include "mervane/Exports.h"
@@ -37,33 +44,33 @@ extern "C" __attribute__((visibility("default"))) const MervaneFunction
     Entry(&InitEngine),  // 12
     Entry(&SaveState),  // 13
     Entry(&CreateTask),  // 14
-    nullptr,  // 15
+    Entry(&StartPlayer),  // 15
     Entry(&UpdateHistoryTitle),  // 16
     nullptr,  // 17
-    nullptr,  // 18
-    nullptr,  // 19
-    nullptr,  // 20
-    nullptr,  // 21
-    nullptr,  // 22
+    Entry(&Play),  // 18
+    Entry(&Pause),  // 19
+    Entry(&Seek),  // 20
+    Entry(&GrabFrame),  // 21
+    Entry(&ResizePreview),  // 22
     Entry(&NoOpCallback),  // 23
-    nullptr,  // 24
-    nullptr,  // 25
-    nullptr,  // 26
-    nullptr,  // 27
+    Entry(&SendPlayerMessage),  // 24
+    Entry(&BeginTrimEdit),  // 25
+    Entry(&EndTrimEdit),  // 26
+    Entry(&StopPlayer),  // 27
     nullptr,  // 28
     Entry(&SetMute),  // 29
     Entry(&SetFullSpeed),  // 30
     nullptr,  // 31
     Entry(&GetSettings),  // 32
     Entry(&SaveSettings),  // 33
-    nullptr,  // 34
-    nullptr,  // 35
-    nullptr,  // 36
-    nullptr,  // 37
-    nullptr,  // 38
-    nullptr,  // 39
-    nullptr,  // 40
-    nullptr,  // 41
+    Entry(&BeginSeekDrag),  // 34
+    Entry(&EndSeekDrag),  // 35
+    Entry(&RedrawPreview),  // 36
+    Entry(&TrimChanged),  // 37
+    Entry(&BeginWatermarkEdit),  // 38
+    Entry(&EndWatermarkEdit),  // 39
+    Entry(&RedrawPreview),  // 40
+    Entry(&WatermarkChanged),  // 41
     Entry(&CheckRecordSizes),  // 42
     Entry(&GetImageEncoder),  // 43
     Entry(&GetPicturesFolder),  // 44
@@ -92,11 +99,11 @@ extern "C" __attribute__((visibility("default"))) const MervaneFunction
     nullptr,  // 67
     nullptr,  // 68
     nullptr,  // 69
-    nullptr,  // 70
-    nullptr,  // 71
-    nullptr,  // 72
-    nullptr,  // 73
-    nullptr,  // 74
+    Entry(&CreateHostWindow),  // 70
+    Entry(&DestroyHostWindow),  // 71
+    Entry(&GetQueueDescriptor),  // 72
+    Entry(&PumpMessages),  // 73
+    Entry(&GetCropCursorImage),  // 74
     nullptr,  // 75
     nullptr,  // 76
     nullptr,  // 77

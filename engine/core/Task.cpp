@@ -4,6 +4,8 @@
 
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
+#include "engine/player/Editors.h"
+#include "engine/player/Player.h"
 
 namespace mervane {
 namespace {
@@ -129,10 +131,12 @@ void FillTask(TaskInfo& task, const Settings& settings, std::u16string_view path
     task.m_FrameRate = ChooseFrameRate(settings.m_FrameRate, task.m_SrcFrameRate);
 }
 
-extern "C" TaskInfo* CreateTask(const char16_t* path, const swfinfo* info, HWND /*lifecycle*/,
-                                HWND /*previewHost*/, HWND /*notify*/) {
+extern "C" TaskInfo* CreateTask(const char16_t* path, const swfinfo* info, HWND lifecycle,
+                                HWND previewHost, HWND notify) {
     static const swfinfo kEmpty = {};
     FillTask(g_TaskInfo, g_Settings, View(path), info ? *info : kEmpty);
+    ResetEditors();
+    StartPlayer(lifecycle, previewHost, notify);
     AddToHistory(View(g_TaskInfo.m_FlashFile), View(g_TaskInfo.m_Title));
     return &g_TaskInfo;
 }

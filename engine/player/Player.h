@@ -57,4 +57,32 @@ struct PlayerBlock {
 
 extern PlayerBlock g_Player;
 
+// Starts the player thread with the installed callbacks (creating the player message window on
+// the calling thread). -1 when a player thread still runs.
+int32_t StartPlayerThread(HWND lifecycle);
+// True from StartPlayerThread until the player thread has posted WM_PLAYER_STOPPED.
+bool PlayerThreadRunning();
+// Waits until a stopped player thread has ended (it ends right after WM_PLAYER_STOPPED).
+void WaitForPlayerThreadEnd();
+// A mouse position in the renderer window's pixels scaled to player pixels.
+LPARAM ScaleMousePosition(LPARAM lParam);
+
+// Exports.
+extern "C" int32_t StartPlayer(HWND lifecycle, HWND host, HWND notify);
+extern "C" void StopPlayer(HWND lifecycle);
+extern "C" int32_t Play();
+extern "C" int32_t Pause();
+extern "C" int32_t Seek(int32_t frame);
+extern "C" int32_t GrabFrame();
+extern "C" int32_t SendPlayerMessage(UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" int32_t BeginTrimEdit();
+extern "C" int32_t EndTrimEdit();
+extern "C" int32_t BeginSeekDrag();
+extern "C" int32_t EndSeekDrag();
+extern "C" int32_t RedrawPreview();
+extern "C" int32_t TrimChanged();
+extern "C" int32_t BeginWatermarkEdit();
+extern "C" int32_t EndWatermarkEdit();
+extern "C" int32_t WatermarkChanged();
+
 }  // namespace mervane

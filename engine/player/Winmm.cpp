@@ -9,15 +9,17 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
 #include "engine/platform/PeriodicTimer.h"
 #include "engine/platform/UniqueFd.h"
+#include "engine/player/AudioEndpoint.h"
+#include "engine/player/Player.h"
 #include "engine/player/PlayerMessages.h"
 
 namespace mervane {
 
 ClockState g_Clock;
-HWND g_RendererWindow = nullptr;
 
 namespace {
 
@@ -154,7 +156,7 @@ int32_t fGetVersionExW(flash::OsVersionInfoW* info) {
 }
 
 flash::CursorHandle fSetCursor(flash::CursorHandle cursor) {
-    PostMessage(g_RendererWindow, WM_RENDERER_CURSOR, reinterpret_cast<WPARAM>(cursor), 0);
+    PostMessage(Word(g_Player.rendererWindow).load(), WM_RENDERER_CURSOR, reinterpret_cast<WPARAM>(cursor), 0);
     return nullptr;
 }
 
@@ -181,6 +183,80 @@ void StopFrameTimer() {
 }
 
 bool FrameTimerRunning() { return g_FrameTimer != nullptr; }
+
+namespace {
+
+template <typename F>
+flash::ImportFunction AsImport(F* function) {
+    return reinterpret_cast<flash::ImportFunction>(function);
+}
+
+struct Patch {
+    const char* module;
+    flash::ImportFunction target;
+    flash::ImportFunction replacement;
+    const char* call;
+    int line;
+};
+
+}  // namespace
+
+flash::HRESULT StartClock() {
+    ResetClock(g_TaskInfo.m_FrameRate);
+    Word(g_Player.seekPending).store(0);
+    InitAudioEndpoint();
+    StartFrameTimer(Word(g_Player.eventWindow).load());
+
+    namespace real = flash::platform;
+    const Patch patches[] = {
+        {"WINMM.DLL", AsImport(&real::waveOutOpen), AsImport(&fwaveOutOpen),
+         "ReplaceIATEntry(g_hModFlash, \"WINMM.DLL\", GetProcAddress(hWinmm, \"waveOutOpen\"), "
+         "fwaveOutOpen)",
+         226},
+        {"WINMM.DLL", AsImport(&real::waveOutClose), AsImport(&fwaveOutClose),
+         "ReplaceIATEntry(g_hModFlash, \"WINMM.DLL\", GetProcAddress(hWinmm, \"waveOutClose\"), "
+         "fwaveOutClose)",
+         227},
+        {"WINMM.DLL", AsImport(&real::timeGetTime), AsImport(&ftimeGetTime),
+         "ReplaceIATEntry(g_hModFlash, \"WINMM.DLL\", GetProcAddress(hWinmm, \"timeGetTime\"), "
+         "ftimeGetTime)",
+         228},
+        {"OLE32.DLL", AsImport(&real::CoCreateInstance), AsImport(&fCoCreateInstance),
+         "ReplaceIATEntry(g_hModFlash, \"OLE32.DLL\", GetProcAddress(hOle32, "
+         "\"CoCreateInstance\"), fCoCreateInstance)",
+         236},
+        {"DSOUND.DLL", AsImport(&real::DirectSoundCreate), AsImport(&fDirectSoundCreate),
+         "ReplaceIATEntry(g_hModFlash, \"DSOUND.DLL\", GetProcAddress(hDSound, "
+         "\"DirectSoundCreate\"), fDirectSoundCreate)",
+         244},
+        {"KERNEL32.DLL", AsImport(&real::GetTickCount), AsImport(&ftimeGetTime),
+         "ReplaceIATEntry(g_hModFlash, \"KERNEL32.DLL\", GetTickCount, fGetTickCount)", 246},
+        {"KERNEL32.DLL", AsImport(&real::GetVersion), AsImport(&fGetVersion),
+         "ReplaceIATEntry(g_hModFlash, \"KERNEL32.DLL\", GetVersion, fGetVersion)", 247},
+        {"KERNEL32.DLL", AsImport(&real::GetVersionExA), AsImport(&fGetVersionExA),
+         "ReplaceIATEntry(g_hModFlash, \"KERNEL32.DLL\", GetVersionExA, fGetVersionExA)", 248},
+        {"KERNEL32.DLL", AsImport(&real::GetVersionExW), AsImport(&fGetVersionExW),
+         "ReplaceIATEntry(g_hModFlash, \"KERNEL32.DLL\", GetVersionExW, fGetVersionExW)", 249},
+        {"USER32.DLL", AsImport(&real::SetCursor), AsImport(&fSetCursor),
+         "ReplaceIATEntry(g_hModFlash, \"USER32.DLL\", GetProcAddress(hUser32, \"SetCursor\"), "
+         "fSetCursor)",
+         252},
+    };
+    for (const Patch& patch : patches) {
+        const flash::HRESULT hr = ReplaceIATEntry(patch.module, patch.target, patch.replacement);
+        if (flash::Failed(hr)) {
+            LogFailedCall(hr, patch.call, "Winmm", patch.line);
+            return hr;
+        }
+    }
+    return flash::kOk;
+}
+
+void StopClock() {
+    Word(g_Clock.running).store(0);
+    StopFrameTimer();
+    StopAudioMonitor();
+}
 
 extern "C" BOOL32 SetMute(BOOL32 mute) {
     const int32_t value = mute != 0 ? 1 : 0;

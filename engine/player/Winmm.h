@@ -39,6 +39,13 @@ void ResetClock(int32_t rateIndex);
 flash::HRESULT ReplaceIATEntry(const char* module, flash::ImportFunction target,
                                flash::ImportFunction replacement);
 
+// Per player start, on the player thread once its event window exists: resets the clock for the
+// task's frame rate, readies the audio endpoint, starts the frame timer and patches the ten
+// imports. 0, or the HRESULT of the first failing patch (logged; later patches are not made).
+flash::HRESULT StartClock();
+// After the player's message loop: stops the frame timer and the audio monitor.
+void StopClock();
+
 // Advances the clock by one frame and hands the new frame time to the control's timer sink.
 void ClockStep(flash::ITimerSink* sink);
 
@@ -48,9 +55,6 @@ uint32_t fGetVersion();
 int32_t fGetVersionExA(flash::OsVersionInfoA* info);
 int32_t fGetVersionExW(flash::OsVersionInfoW* info);
 flash::CursorHandle fSetCursor(flash::CursorHandle cursor);
-
-// The renderer window that receives cursor changes (null when none).
-extern HWND g_RendererWindow;
 
 // The frame-timer thread: while running, sends WM_PLAYER_TICK to `target` once per frame step
 // (back to back at full speed). Stop ends it and waits for it, serving messages sent to the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/Messages.h"
+#include "engine/player/Player.h"
 #include "engine/player/PlayerMessages.h"
 #include "engine/player/Winmm.h"
 #include "tests/core/LoggedRun.h"
@@ -192,7 +193,7 @@ TEST(FrameTimer, StoppingWhileATickIsBeingSentNeverHangs) {
 
 TEST(FrameTimer, CursorChangesGoToTheRenderer) {
     std::vector<WPARAM> cursors;
-    g_RendererWindow = CreateMessageWindow([&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+    g_Player.rendererWindow = CreateMessageWindow([&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
         if (m == WM_RENDERER_CURSOR) cursors.push_back(w);
         return 0;
     });
@@ -201,8 +202,8 @@ TEST(FrameTimer, CursorChangesGoToTheRenderer) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     EXPECT_EQ(cursors, (std::vector<WPARAM>{0x1234}));
-    DestroyWindow(g_RendererWindow);
-    g_RendererWindow = nullptr;
+    DestroyWindow(g_Player.rendererWindow);
+    g_Player.rendererWindow = nullptr;
     EXPECT_EQ(fSetCursor(cursor), nullptr);  // no renderer: nothing happens
 }
 

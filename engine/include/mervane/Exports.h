@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mervane/Handles.h"
+#include "mervane/HostWindow.h"
 #include "mervane/Records.h"
 
 extern "C" {
@@ -75,6 +76,13 @@ enum MervaneOrdinal : int {
     kOrdStartEncoding = 61,
     kOrdGetEncodingStatus = 62,
     kOrdEncoderPassDone = 63,
+    // Added for callers without a windowing system of their own (the command line, tests) and
+    // for the application's host windows.
+    kOrdCreateHostWindow = 70,
+    kOrdDestroyHostWindow = 71,
+    kOrdGetQueueDescriptor = 72,
+    kOrdPumpMessages = 73,
+    kOrdGetCropCursorImage = 74,
     kOrdCancelRecording = 99,
 };
 
@@ -103,5 +111,15 @@ typedef const void* (*PFN_GetImageEncoder)(const char16_t* path, uint8_t* encode
 typedef int32_t (*PFN_GetPicturesFolder)(char16_t* buffer);
 typedef BOOL32 (*PFN_SetMute)(BOOL32 mute);
 typedef BOOL32 (*PFN_SetFullSpeed)(BOOL32 fullSpeed);
+typedef int (*PFN_StartPlayer)(HWND lifecycle, HWND previewHost, HWND notify);
+typedef void (*PFN_StopPlayer)(HWND lifecycle);
+typedef int (*PFN_PlayerCommand)();  // Play, Pause, GrabFrame, ResizePreview, 25, 26, 34-41
+typedef int (*PFN_Seek)(int frame);
+typedef int (*PFN_SendPlayerMessage)(uint32_t message, uintptr_t wParam, intptr_t lParam);
+typedef HWND (*PFN_CreateHostWindow)(const MervaneHostWindow* description);
+typedef BOOL32 (*PFN_DestroyHostWindow)(HWND window);
+typedef int32_t (*PFN_GetQueueDescriptor)();
+typedef int32_t (*PFN_PumpMessages)(int32_t timeoutMs);
+typedef const uint8_t* (*PFN_GetCropCursorImage)();
 
 }  // extern "C"
