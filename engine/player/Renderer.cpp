@@ -38,6 +38,8 @@ struct RendererState {
 
 std::thread g_RendererThread;
 DWORD g_RendererThreadId = 0;
+// Readable once the renderer thread has finished its work and only ends.
+UniqueFd g_RendererEnded;
 
 void Present(RendererState& r) {
     if (r.displayWidth <= 0 || r.displayHeight <= 0) return;
@@ -161,6 +163,8 @@ void RendererThread(int readyFd, std::atomic<int>* started) {
 
     Word(g_Player.rendererWindow).store(nullptr);
     DestroyWindow(r.window);
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_RendererEnded.get(), &one, sizeof(one));
 }
 
 }  // namespace
@@ -233,12 +237,14 @@ void ScaleBilinear(const uint8_t* source, int32_t sw, int32_t sh, int32_t source
 
 bool StartRenderer() {
     UniqueFd ready(::eventfd(0, EFD_CLOEXEC));
+    g_RendererEnded = UniqueFd(::eventfd(0, EFD_CLOEXEC));
     std::atomic<int> started{0};
     g_RendererThread = std::thread(RendererThread, ready.get(), &started);
     // The caller may be asked to do things meanwhile (a command sent to the player thread).
     while (started.load() == 0) WaitServingSentMessages(ready.get(), -1);
     if (started.load() < 0) {
         g_RendererThread.join();
+        g_RendererEnded.Close();
         return false;
     }
     return true;
@@ -249,7 +255,11 @@ void StopRenderer() {
     while (!PostThreadMessage(g_RendererThreadId, WM_QUIT, 0, 0)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The renderer may be passing input to a window of this thread right now: serve it while
+    // waiting, or neither side would move.
+    WaitServingSentMessages(g_RendererEnded.get(), -1);
     g_RendererThread.join();
+    g_RendererEnded.Close();
 }
 
 extern "C" int32_t ResizePreview() {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
 #include "engine/player/Player.h"
 #include "engine/player/PlayerMessages.h"
@@ -205,6 +206,59 @@ TEST(FrameTimer, CursorChangesGoToTheRenderer) {
     DestroyWindow(g_Player.rendererWindow);
     g_Player.rendererWindow = nullptr;
     EXPECT_EQ(fSetCursor(cursor), nullptr);  // no renderer: nothing happens
+}
+
+}  // namespace
+}  // namespace mervane
+
+namespace mervane {
+namespace {
+
+void UnrelatedFunction() {}
+
+TEST(StartClock, PatchesTheTenImportsAndASecondStartFindsThemInPlace) {
+    flash::ResetImportTable();
+    g_TaskInfo.m_FrameRate = 2;
+    HWND events = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    g_Player.eventWindow = events;
+    ASSERT_EQ(StartClock(), flash::kOk);
+    EXPECT_EQ(g_Clock.frameStep, 80u);
+    EXPECT_EQ(g_Clock.audioBytesPerFrame, 14112u);
+    EXPECT_TRUE(FrameTimerRunning());
+    // Every clock read and version question now reaches the engine.
+    EXPECT_EQ(flash::imports::timeGetTime(), 1u);
+    EXPECT_EQ(flash::imports::GetTickCount(), 2u);
+    EXPECT_EQ(flash::imports::GetVersion(), 0x1DB10106u);
+    flash::WaveOutHandle device = nullptr;
+    EXPECT_NE(flash::imports::waveOutOpen(&device, 0, nullptr, 0, 0, 0), 0u);
+    StopClock();
+    EXPECT_FALSE(FrameTimerRunning());
+
+    ASSERT_EQ(StartClock(), flash::kOk);  // already patched: counted as success
+    StopClock();
+    flash::ResetImportTable();
+    g_Player.eventWindow = nullptr;
+    DestroyWindow(events);
+}
+
+TEST(StartClock, AnImportThatIsNotThereFailsWithItsLineAndLeavesTheRestAlone) {
+    testing_support::IsolatedHome home;
+    std::string log = testing_support::RunLogged(home, [] {
+        flash::ResetImportTable();
+        flash::ImportSlotOf(flash::Import::DirectSoundCreate).address.store(&UnrelatedFunction);
+        g_TaskInfo.m_FrameRate = 4;
+        if (StartClock() != flash::kFail) std::_Exit(3);
+        // Patches before the failing one are made, later ones are not.
+        if (flash::imports::GetVersion() == 0x1DB10106u) std::_Exit(4);
+        if (flash::imports::timeGetTime() != 1u) std::_Exit(5);
+        StopClock();
+    });
+    EXPECT_NE(log.find("No found the function !\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed(0x80004005) on ReplaceIATEntry(g_hModFlash, \"DSOUND.DLL\", "
+                       "GetProcAddress(hDSound, \"DirectSoundCreate\"), fDirectSoundCreate), "
+                       "FILE:Winmm, LINE:244\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

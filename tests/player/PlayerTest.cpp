@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include "engine/capture/FrameOps.h"
@@ -349,6 +351,36 @@ TEST_F(PlayerTest, HundredStartStopCyclesLeaveNoThreadsOrDescriptors) {
     }
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
     EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+}
+
+TEST_F(PlayerTest, StoppingWhileInputAndEditsRaceTheCommandsNeverDeadlocks) {
+    Open(60);
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_TRUE(ui_.Start());
+        SetFullSpeed(1);
+        Play();
+        if (round % 2) BeginTrimEdit();  // input then goes to the editors on this thread
+        std::atomic<bool> done{false};
+        // The user moving the mouse over the preview as fast as it goes.
+        std::thread mouse([&] {
+            int i = 0;
+            while (!done.load()) {
+                HWND renderer = std::atomic_ref<HWND>(g_Player.rendererWindow).load();
+                ++i;
+                PostMessage(renderer, (i % 3) ? WM_MOUSEMOVE : WM_LBUTTONDOWN, 0,
+                            ((i % 40) << 16) | (i % 60));
+                std::this_thread::yield();
+            }
+        });
+        for (int i = 0; i < 20; ++i) {
+            Seek(i);
+            Play();
+            RedrawPreview();
+        }
+        ASSERT_TRUE(ui_.Stop()) << "round " << round;
+        done.store(true);
+        mouse.join();
+    }
 }
 
 TEST_F(PlayerTest, ASecondStartWhileAPlayerRunsIsRefused) {
