@@ -34,4 +34,23 @@ void StartEngine();
 
 int RunInfo(const char* moviePath);
 
+struct GrabOptions {
+    const char* movie = nullptr;
+    const char* out = nullptr;
+    int32_t frame = -1;
+    int32_t brightness = 0;
+    int32_t contrast = 0;
+    const char* watermark = nullptr;
+};
+bool ParseGrab(int argc, char** argv, GrabOptions* options);
+int RunGrab(const GrabOptions& options);
+
+struct PlayOptions {
+    const char* movie = nullptr;
+    double seconds = 0;  // 0: the movie's own length
+    bool fullSpeed = false;
+};
+bool ParsePlay(int argc, char** argv, PlayOptions* options);
+int RunPlay(const PlayOptions& options);
+
 }  // namespace cli

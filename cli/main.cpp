@@ -22,6 +22,14 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  info MOVIE.swf   print the movie's header: version, file_length, width, height,\n"
     "                   frame_rate, frame_count, background\n"
+    "  grab MOVIE.swf --frame N --out PICTURE [--brightness B] [--contrast C]\n"
+    "       [--watermark FILE]\n"
+    "                   write the preview picture of frame N (0-based) as PICTURE\n"
+    "                   (.bmp, .jpg, .png, .tif or .gif); B and C from -100 to 100; the\n"
+    "                   watermark is drawn at its own size at the top left\n"
+    "  play MOVIE.swf [--seconds S] [--full-speed]\n"
+    "                   preview the movie headless in real time (or as fast as it goes) and\n"
+    "                   print the position reports: frame N, time S, finished\n"
     "\n"
     "Options:\n"
     "  --help           show this help\n"
@@ -67,6 +75,23 @@ int main(int argc, char** argv) {
             std::fprintf(cli::g_Err, "Usage: reelwright-cli info MOVIE.swf\n");
         } else {
             rc = cli::RunInfo(argv[2]);
+        }
+    } else if (command == "grab") {
+        cli::GrabOptions options;
+        if (!cli::ParseGrab(argc - 2, argv + 2, &options)) {
+            std::fprintf(cli::g_Err,
+                         "Usage: reelwright-cli grab MOVIE.swf --frame N --out PICTURE "
+                         "[--brightness B] [--contrast C] [--watermark FILE]\n");
+        } else {
+            rc = cli::RunGrab(options);
+        }
+    } else if (command == "play") {
+        cli::PlayOptions options;
+        if (!cli::ParsePlay(argc - 2, argv + 2, &options)) {
+            std::fprintf(cli::g_Err,
+                         "Usage: reelwright-cli play MOVIE.swf [--seconds S] [--full-speed]\n");
+        } else {
+            rc = cli::RunPlay(options);
         }
     } else {
         std::fprintf(cli::g_Err, "reelwright-cli: unknown command '%s'\n\n%s", argv[1], kUsage);

@@ -4,10 +4,12 @@
 //   70 CreateHostWindow, 71 DestroyHostWindow: windows of the caller (lifecycle, notify, preview
 //      host) described by a MervaneHostWindow (mervane/HostWindow.h);
 //   72 GetQueueDescriptor, 73 PumpMessages: serving the calling thread's message queue;
-//   74 GetCropCursorImage: the picture of the trim editor's crop cursor.
+//   74 GetCropCursorImage: the picture of the trim editor's crop cursor;
+//   75 ConvertPicture, 76 GetPictureSize: picture files for callers without imaging.
 #include "engine/core/Environment.h"
 #include "engine/core/Records.h"
 #include "engine/core/Startup.h"
+#include "engine/imaging/Convert.h"
 #include "engine/imaging/Encoders.h"
 #include "engine/platform/HostWindows.h"
 #include "engine/player/Player.h"
@@ -104,8 +106,8 @@ extern "C" __attribute__((visibility("default"))) const MervaneFunction
     Entry(&GetQueueDescriptor),  // 72
     Entry(&PumpMessages),  // 73
     Entry(&GetCropCursorImage),  // 74
-    nullptr,  // 75
-    nullptr,  // 76
+    Entry(&ConvertPicture),  // 75
+    Entry(&GetPictureSize),  // 76
     nullptr,  // 77
     nullptr,  // 78
     nullptr,  // 79

@@ -41,7 +41,9 @@ uint32_t g_LastReportedSeconds = 0;
 
 alignas(16) const uint8_t g_Silence[262144] = {};
 
-std::thread g_PlayerThread;
+// Joined when the next player starts; never destroyed, so a process may end right after the
+// player's last notice.
+std::thread& g_PlayerThread = *new std::thread;
 std::atomic<bool> g_PlayerThreadAlive{false};
 
 uint32_t RealTickCount() { return flash::platform::GetTickCount(); }

@@ -83,6 +83,8 @@ enum MervaneOrdinal : int {
     kOrdGetQueueDescriptor = 72,
     kOrdPumpMessages = 73,
     kOrdGetCropCursorImage = 74,
+    kOrdConvertPicture = 75,
+    kOrdGetPictureSize = 76,
     kOrdCancelRecording = 99,
 };
 
@@ -121,5 +123,11 @@ typedef BOOL32 (*PFN_DestroyHostWindow)(HWND window);
 typedef int32_t (*PFN_GetQueueDescriptor)();
 typedef int32_t (*PFN_PumpMessages)(int32_t timeoutMs);
 typedef const uint8_t* (*PFN_GetCropCursorImage)();
+typedef int32_t (*PFN_ConvertPicture)(const char16_t* source, const char16_t* target);
+typedef BOOL32 (*PFN_GetPictureSize)(const char16_t* path, int32_t* width, int32_t* height);
+typedef int (*PFN_Play)();
+typedef int (*PFN_Pause)();
+typedef int (*PFN_GrabFrame)();
+typedef int (*PFN_WatermarkChanged)();
 
 }  // extern "C"

@@ -1,0 +1,233 @@
+// The commands that run the preview player headless: grab and play. The command line plays the
+// application's part: it makes the lifecycle, notify and preview-host windows, serves its message
+// queue and reacts to the player's notices.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/Engine.h"
+#include "engine/core/WideString.h"
+
+namespace cli {
+namespace {
+
+// Message numbers of the player's notices (fixed by the engine's contract).
+constexpr uint32_t kPlayerStarted = 1025;
+constexpr uint32_t kPlayerStopped = 1026;
+constexpr uint32_t kPlayerFrame = 1225;
+constexpr uint32_t kPlayerTime = 1226;
+constexpr uint32_t kPlayerFinished = 1227;
+constexpr uint32_t kPlayerEffectsChanged = 1128;
+
+class HeadlessSession {
+public:
+    bool printReports = false;
+    bool started = false;
+    bool stopped = false;
+    bool startFailed = false;
+    bool finished = false;
+
+    HeadlessSession() {
+        lifecycle_ = MakeWindow([](void* c, HWND, uint32_t m, uintptr_t w, intptr_t) -> intptr_t {
+            auto* self = static_cast<HeadlessSession*>(c);
+            if (m == kPlayerStarted) self->started = true;
+            if (m == kPlayerStopped) {
+                self->stopped = true;
+                self->startFailed = self->startFailed || (!self->started && w != 0);
+            }
+            return 0;
+        });
+        notify_ = MakeWindow([](void* c, HWND, uint32_t m, uintptr_t w, intptr_t) -> intptr_t {
+            auto* self = static_cast<HeadlessSession*>(c);
+            if (m == kPlayerFinished) self->finished = true;
+            if (!self->printReports) return 0;
+            if (m == kPlayerFrame) std::fprintf(g_Out, "frame %u\n", static_cast<unsigned>(w));
+            if (m == kPlayerTime) std::fprintf(g_Out, "time %u\n", static_cast<unsigned>(w));
+            if (m == kPlayerFinished) std::fprintf(g_Out, "finished\n");
+            std::fflush(g_Out);
+            return 0;
+        });
+        // A preview host without a screen: the renderer runs, nothing is shown.
+        host_ = MakeWindow(nullptr);
+    }
+    ~HeadlessSession() {
+        auto destroy = CLI_BIND(DestroyHostWindow);
+        destroy(lifecycle_);
+        destroy(notify_);
+        destroy(host_);
+    }
+
+    // Opens the movie as the application does and waits until the player is ready. On failure
+    // prints the reason and returns false.
+    bool Open(const char* moviePath, TaskInfo** task) {
+        const std::u16string path = mervane::FromUtf8(moviePath);
+        swfinfo info{};
+        if (CLI_BIND(ReadSwfInfo)(path.c_str(), &info) != 0) {
+            std::fprintf(g_Err, "Failed to open the file.\n");
+            return false;
+        }
+        *task = CLI_BIND(CreateTask)(path.c_str(), &info, lifecycle_, host_, notify_);
+        Serve([this] { return started || stopped; }, -1);
+        if (!started) {
+            std::fprintf(g_Err, "reelwright-cli: the player could not play %s (see the log)\n",
+                         moviePath);
+            return false;
+        }
+        return true;
+    }
+    void Close() {
+        if (!started || stopped) return;
+        CLI_BIND(StopPlayer)(lifecycle_);
+        Serve([this] { return stopped; }, -1);
+    }
+
+    // Serves the queue until done() holds or timeoutMs passes (-1: no limit).
+    template <typename Done>
+    void Serve(Done done, int timeoutMs) {
+        auto pump = CLI_BIND(PumpMessages);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end) return;
+            pump(20);
+        }
+    }
+
+private:
+    HWND MakeWindow(intptr_t (*handler)(void*, HWND, uint32_t, uintptr_t, intptr_t)) {
+        MervaneHostWindow window{};
+        window.size = sizeof(window);
+        window.context = this;
+        window.handleMessage = handler;
+        return CLI_BIND(CreateHostWindow)(&window);
+    }
+
+    HWND lifecycle_ = nullptr;
+    HWND notify_ = nullptr;
+    HWND host_ = nullptr;
+};
+
+bool ParseInt(const char* text, long low, long high, int32_t* out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < low || value > high) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int RunGrab(const GrabOptions& options) {
+    StartEngine();
+    HeadlessSession session;
+    TaskInfo* task = nullptr;
+    if (!session.Open(options.movie, &task)) {
+        session.Close();
+        return 1;
+    }
+    int rc = 0;
+    if (options.frame >= task->m_TotalFrames) {
+        std::fprintf(g_Err, "reelwright-cli: the movie has %d frames (0 to %d)\n",
+                     task->m_TotalFrames, task->m_TotalFrames - 1);
+        rc = 1;
+    }
+    if (rc == 0 && options.watermark) {
+        const std::u16string mark = mervane::FromUtf8(options.watermark);
+        int32_t width = 0, height = 0;
+        if (mark.size() >= std::size(task->m_WatermarkFile) ||
+            !CLI_BIND(GetPictureSize)(mark.c_str(), &width, &height)) {
+            std::fprintf(g_Err, "reelwright-cli: %s is not a picture\n", options.watermark);
+            rc = 1;
+        } else {
+            std::memcpy(task->m_WatermarkFile, mark.c_str(), (mark.size() + 1) * sizeof(char16_t));
+            task->m_WatermarkImageWidth = task->m_WatermarkWidth = width;
+            task->m_WatermarkImageHeight = task->m_WatermarkHeight = height;
+            task->m_WatermarkLeft = task->m_WatermarkTop = 0;
+            task->m_WatermarkTransparency = 0;
+            CLI_BIND(WatermarkChanged)();
+        }
+    }
+    if (rc == 0) {
+        task->m_Brightness = options.brightness;
+        task->m_Contrast = options.contrast;
+        CLI_BIND(SendPlayerMessage)(kPlayerEffectsChanged, 0, 0);
+        CLI_BIND(Seek)(options.frame);
+        CLI_BIND(GrabFrame)();
+        const std::u16string out = mervane::FromUtf8(options.out);
+        if (CLI_BIND(ConvertPicture)(CLI_BIND(GetGrabImagePath)(), out.c_str()) != 0) {
+            std::fprintf(g_Err, "reelwright-cli: could not write %s (bmp, jpg, png, tif or gif)\n",
+                         options.out);
+            rc = 1;
+        }
+    }
+    session.Close();
+    return rc;
+}
+
+int RunPlay(const PlayOptions& options) {
+    StartEngine();
+    HeadlessSession session;
+    session.printReports = true;
+    TaskInfo* task = nullptr;
+    if (!session.Open(options.movie, &task)) {
+        session.Close();
+        return 1;
+    }
+    double seconds = options.seconds;
+    if (seconds <= 0) {
+        // The movie's own length, and a second for the end to be noticed.
+        const double rate = task->m_SrcFrameRate > 0 ? task->m_SrcFrameRate : 12;
+        seconds = task->m_TotalFrames / rate + 1;
+    }
+    CLI_BIND(SetFullSpeed)(options.fullSpeed ? 1 : 0);
+    CLI_BIND(Play)();
+    session.Serve([&] { return session.finished || session.stopped; },
+                  static_cast<int>(seconds * 1000));
+    CLI_BIND(Pause)();
+    session.Close();
+    return 0;
+}
+
+bool ParseGrab(int argc, char** argv, GrabOptions* options) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--frame" && hasValue) {
+            if (!ParseInt(argv[++i], 0, 0xFFFF, &options->frame)) return false;
+        } else if (arg == "--out" && hasValue) {
+            options->out = argv[++i];
+        } else if (arg == "--brightness" && hasValue) {
+            if (!ParseInt(argv[++i], -100, 100, &options->brightness)) return false;
+        } else if (arg == "--contrast" && hasValue) {
+            if (!ParseInt(argv[++i], -100, 100, &options->contrast)) return false;
+        } else if (arg == "--watermark" && hasValue) {
+            options->watermark = argv[++i];
+        } else if (!options->movie && arg[0] != '-') {
+            options->movie = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return options->movie && options->out && options->frame >= 0;
+}
+
+bool ParsePlay(int argc, char** argv, PlayOptions* options) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            char* end = nullptr;
+            options->seconds = std::strtod(argv[++i], &end);
+            if (*end || !(options->seconds > 0) || options->seconds > 86400) return false;
+        } else if (arg == "--full-speed") {
+            options->fullSpeed = true;
+        } else if (!options->movie && arg[0] != '-') {
+            options->movie = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return options->movie != nullptr;
+}
+
+}  // namespace cli
