@@ -14,10 +14,32 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdCreateTask,       kOrdUpdateHistoryTitle, kOrdNoOpCallback,  kOrdGetSettings,
         kOrdSaveSettings,     kOrdCheckRecordSizes, kOrdGetGrabImagePath, kOrdGetPosterImagePath,
         kOrdGetProcessorCount, kOrdGetHistoryEntry, kOrdReadSwfInfo,     kOrdSetMute,
-        kOrdSetFullSpeed,     kOrdGetImageEncoder, kOrdGetPicturesFolder};
+        kOrdSetFullSpeed,     kOrdGetImageEncoder, kOrdGetPicturesFolder,
+        // The player and its preview.
+        kOrdStartPlayer, kOrdPlay, kOrdPause, kOrdSeek, kOrdGrabFrame, kOrdResizePreview,
+        kOrdSendPlayerMessage, kOrdBeginTrimEdit, kOrdEndTrimEdit, kOrdStopPlayer,
+        kOrdBeginSeekDrag, kOrdEndSeekDrag, kOrdRedrawPreview, kOrdTrimChanged,
+        kOrdBeginWatermarkEdit, kOrdEndWatermarkEdit, kOrdRedrawPreview2, kOrdWatermarkChanged,
+        // For callers without a toolkit or imaging of their own.
+        kOrdCreateHostWindow, kOrdDestroyHostWindow, kOrdGetQueueDescriptor, kOrdPumpMessages,
+        kOrdGetCropCursorImage, kOrdConvertPicture, kOrdGetPictureSize};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }
+}
+
+TEST(ExportTable, RedrawIsOneFunctionUnderTwoOrdinals) {
+    EXPECT_EQ(g_MervaneOrdinals[kOrdRedrawPreview], g_MervaneOrdinals[kOrdRedrawPreview2]);
+}
+
+TEST(ExportTable, PlayerCommandsWithoutAPlayerDoNothing) {
+    for (int ordinal : {kOrdPlay, kOrdPause, kOrdGrabFrame, kOrdResizePreview, kOrdBeginTrimEdit,
+                        kOrdEndTrimEdit, kOrdBeginSeekDrag, kOrdEndSeekDrag, kOrdRedrawPreview,
+                        kOrdTrimChanged, kOrdBeginWatermarkEdit, kOrdEndWatermarkEdit,
+                        kOrdWatermarkChanged}) {
+        EXPECT_EQ(reinterpret_cast<PFN_PlayerCommand>(g_MervaneOrdinals[ordinal])(), 0) << ordinal;
+    }
+    EXPECT_EQ(reinterpret_cast<PFN_Seek>(g_MervaneOrdinals[kOrdSeek])(5), 0);
 }
 
 TEST(ExportTable, RecordPointersAreStable) {

@@ -10,6 +10,7 @@
 #include "engine/core/Folders.h"
 #include "engine/core/Startup.h"
 #include "engine/core/WideString.h"
+#include "engine/player/Player.h"
 #include "tests/core/LoggedRun.h"
 
 namespace mervane {
@@ -289,6 +290,9 @@ TEST(Task, CreateTaskFillsTheRecordAndAddsToHistory) {
     g_Settings = DefaultSettings();
     swfinfo info = Movie(320, 240, 12);
     TaskInfo* task = CreateTask(u"/movies/intro.swf", &info, nullptr, nullptr, nullptr);
+    // The player it started cannot open the movie and ends by itself.
+    WaitForPlayerThreadEnd();
+    EXPECT_FALSE(PlayerThreadRunning());
     ASSERT_EQ(task, &g_TaskInfo);
     EXPECT_EQ(task->m_Width, 320);
     EXPECT_EQ(task->m_FrameRate, 2);
