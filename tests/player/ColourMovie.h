@@ -15,8 +15,10 @@ inline uint32_t ColourOfFrame(int frame) {
     return (uint32_t(frame & 0xFF) << 16) | (uint32_t((frame >> 8) * 64 + 32) << 8) | 0x80;
 }
 
-// frames frames of width x height pixels at fps; frame f is filled with ColourOfFrame(f).
-inline std::vector<uint8_t> ColourMovie(int frames, int width = 64, int height = 48, int fps = 25) {
+// frames frames of width x height pixels at fps; frame f is filled with ColourOfFrame(f). With
+// stopAt >= 0, that frame's actions stop the movie.
+inline std::vector<uint8_t> ColourMovie(int frames, int width = 64, int height = 48, int fps = 25,
+                                        int stopAt = -1) {
     using namespace flash::swf;
     FileHeader header;
     header.version = 8;
@@ -41,6 +43,7 @@ inline std::vector<uint8_t> ColourMovie(int frames, int width = 64, int height =
         place.move = f > 0;
         place.characterId = static_cast<uint16_t>(f + 1);
         add(place);
+        if (f == stopAt) add(DoAction{{0x07, 0x00}});  // ActionStop
         add(ShowFrame{});
     }
     return WriteMovie(header, tags);

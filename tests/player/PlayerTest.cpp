@@ -56,9 +56,10 @@ protected:
     }
 
     // Makes g_TaskInfo describe a colour movie of `frames` frames.
-    void Open(int frames, int width = 64, int height = 48) {
+    void Open(int frames, int width = 64, int height = 48, int stopAt = -1) {
         const std::string path = dir_.File("movie" + std::to_string(frames) + ".swf");
-        ASSERT_TRUE(::testing_support::WriteBytes(path, ColourMovie(frames, width, height)));
+        ASSERT_TRUE(
+            ::testing_support::WriteBytes(path, ColourMovie(frames, width, height, 25, stopAt)));
         swfinfo info{};
         ASSERT_EQ(ReadSwfInfo(FromUtf8(path).c_str(), &info), 0);
         FillTask(g_TaskInfo, g_Settings, FromUtf8(path), info);
@@ -140,6 +141,25 @@ TEST_F(PlayerTest, PauseFreezesTheMovieAndPlayContinuesIt) {
     ui_.PumpFor(300);
     Pause();
     EXPECT_GT(ShownFrame(), paused);
+}
+
+TEST_F(PlayerTest, PlayAfterPauseLeavesAMovieThatStoppedItselfStoppedUntilASeek) {
+    Open(40, 64, 48, 5);
+    ASSERT_TRUE(ui_.Start());
+    SetFullSpeed(1);
+    Play();
+    ui_.PumpFor(300);
+    Pause();
+    EXPECT_EQ(ShownFrame(), 5);
+    Play();  // no seek since: the control is not told to play, so it stays stopped
+    ui_.PumpFor(200);
+    Pause();
+    EXPECT_EQ(ShownFrame(), 5);
+    Seek(7);
+    Play();  // after a seek the control plays again
+    ui_.PumpFor(200);
+    Pause();
+    EXPECT_GT(ShownFrame(), 7);
 }
 
 TEST_F(PlayerTest, LongMovieFinishesOnceItRestsOnItsLastFrameAndReportsItsTime) {
