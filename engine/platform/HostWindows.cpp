@@ -61,7 +61,9 @@ extern "C" BOOL32 DestroyHostWindow(HWND window) {
     return 1;
 }
 
-extern "C" int32_t GetQueueDescriptor() { return QueueWakeDescriptor(); }
+extern "C" int32_t GetQueueDescriptor() {
+    return QueueWakeDescriptor();
+}
 
 extern "C" int32_t PumpMessages(int32_t timeoutMs) {
     pollfd p{QueueWakeDescriptor(), POLLIN, 0};

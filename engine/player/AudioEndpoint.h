@@ -23,8 +23,8 @@ uint32_t fwaveOutOpen(flash::WaveOutHandle* device, uint32_t deviceId,
                       const flash::WaveFormatEx* format, uintptr_t callback, uintptr_t instance,
                       uint32_t flags);
 uint32_t fwaveOutClose(flash::WaveOutHandle device);
-flash::HRESULT fCoCreateInstance(const flash::Guid& clsid, flash::IUnknown* outer,
-                                 uint32_t context, const flash::Guid& iid, void** object);
+flash::HRESULT fCoCreateInstance(const flash::Guid& clsid, flash::IUnknown* outer, uint32_t context,
+                                 const flash::Guid& iid, void** object);
 flash::HRESULT fDirectSoundCreate(const flash::Guid* device, flash::IUnknown** directSound,
                                   flash::IUnknown* outer);
 

@@ -26,11 +26,19 @@ struct WatermarkDrag {
 TrimDrag g_Trim;
 WatermarkDrag g_Watermark;
 
-HWND Host() { return std::atomic_ref<HWND>(g_Player.previewHost).load(); }
-HWND Renderer() { return std::atomic_ref<HWND>(g_Player.rendererWindow).load(); }
+HWND Host() {
+    return std::atomic_ref<HWND>(g_Player.previewHost).load();
+}
+HWND Renderer() {
+    return std::atomic_ref<HWND>(g_Player.rendererWindow).load();
+}
 
-void SetCursor(uintptr_t cursor) { HostSetCursor(Host(), Renderer(), cursor); }
-void Capture() { HostSetCapture(Host(), Renderer()); }
+void SetCursor(uintptr_t cursor) {
+    HostSetCursor(Host(), Renderer(), cursor);
+}
+void Capture() {
+    HostSetCapture(Host(), Renderer());
+}
 bool RendererHasCapture() {
     HWND renderer = Renderer();
     return renderer != nullptr && HostGetCapture(Host()) == renderer;
@@ -55,7 +63,9 @@ void SetTrim(int32_t left, int32_t top, int32_t width, int32_t height) {
     RedrawAndNotify(WM_PLAYER_TRIM_MOVED);
 }
 
-void TrimRestore() { SetTrim(g_Trim.left0, g_Trim.top0, g_Trim.width0, g_Trim.height0); }
+void TrimRestore() {
+    SetTrim(g_Trim.left0, g_Trim.top0, g_Trim.width0, g_Trim.height0);
+}
 
 void DragTrim(int32_t x, int32_t y) {
     const TrimDrag& d = g_Trim;
@@ -79,46 +89,46 @@ void DragTrim(int32_t x, int32_t y) {
     const int32_t heightMin = 1 - d.height0, heightMax = ph - d.height0 - d.top0;
     int32_t dl = 0, dt = 0, dw = 0, dh = 0;
     switch (d.kind) {
-    case kTrimTopLeft:
-        dl = Clamp(dx, leftMin, leftMax);
-        dt = Clamp(dy, topMin, topMax);
-        dw = -dl;
-        dh = -dt;
-        break;
-    case kTrimBottomLeft:
-        dl = Clamp(dx, leftMin, leftMax);
-        dw = -dl;
-        dh = Clamp(dy, heightMin, heightMax);
-        break;
-    case kTrimTopRight:
-        dw = Clamp(dx, widthMin, widthMax);
-        dt = Clamp(dy, topMin, topMax);
-        dh = -dt;
-        break;
-    case kTrimBottomRight:
-        dw = Clamp(dx, widthMin, widthMax);
-        dh = Clamp(dy, heightMin, heightMax);
-        break;
-    case kTrimLeft:
-        dl = Clamp(dx, leftMin, leftMax);
-        dw = -dl;
-        break;
-    case kTrimTop:
-        dt = Clamp(dy, topMin, topMax);
-        dh = -dt;
-        break;
-    case kTrimRight:
-        dw = Clamp(dx, widthMin, widthMax);
-        break;
-    case kTrimBottom:
-        dh = Clamp(dy, heightMin, heightMax);
-        break;
-    case kTrimMove:
-        dl = Clamp(dx, -d.left0, widthMax);
-        dt = Clamp(dy, -d.top0, heightMax);
-        break;
-    default:
-        return;
+        case kTrimTopLeft:
+            dl = Clamp(dx, leftMin, leftMax);
+            dt = Clamp(dy, topMin, topMax);
+            dw = -dl;
+            dh = -dt;
+            break;
+        case kTrimBottomLeft:
+            dl = Clamp(dx, leftMin, leftMax);
+            dw = -dl;
+            dh = Clamp(dy, heightMin, heightMax);
+            break;
+        case kTrimTopRight:
+            dw = Clamp(dx, widthMin, widthMax);
+            dt = Clamp(dy, topMin, topMax);
+            dh = -dt;
+            break;
+        case kTrimBottomRight:
+            dw = Clamp(dx, widthMin, widthMax);
+            dh = Clamp(dy, heightMin, heightMax);
+            break;
+        case kTrimLeft:
+            dl = Clamp(dx, leftMin, leftMax);
+            dw = -dl;
+            break;
+        case kTrimTop:
+            dt = Clamp(dy, topMin, topMax);
+            dh = -dt;
+            break;
+        case kTrimRight:
+            dw = Clamp(dx, widthMin, widthMax);
+            break;
+        case kTrimBottom:
+            dh = Clamp(dy, heightMin, heightMax);
+            break;
+        case kTrimMove:
+            dl = Clamp(dx, -d.left0, widthMax);
+            dt = Clamp(dy, -d.top0, heightMax);
+            break;
+        default:
+            return;
     }
     SetTrim(d.left0 + dl, d.top0 + dt, d.width0 + dw, d.height0 + dh);
 }
@@ -150,9 +160,15 @@ bool InsideWatermark(int32_t x, int32_t y) {
            y < top + g_TaskInfo.m_WatermarkHeight;
 }
 
-bool IsPress(UINT message) { return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN; }
-bool IsRelease(UINT message) { return message == WM_LBUTTONUP || message == WM_RBUTTONUP; }
-bool IsCancel(UINT message) { return message == WM_CANCELMODE || message == WM_CAPTURECHANGED; }
+bool IsPress(UINT message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+}
+bool IsRelease(UINT message) {
+    return message == WM_LBUTTONUP || message == WM_RBUTTONUP;
+}
+bool IsCancel(UINT message) {
+    return message == WM_CANCELMODE || message == WM_CAPTURECHANGED;
+}
 
 }  // namespace
 

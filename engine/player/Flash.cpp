@@ -145,11 +145,11 @@ HRESULT CFlash::SetFlashProperties() {
     if (flash::Failed(hr = Check(f->put_WMode(u"windowless"),
                                  "m_pShockwaveFlash->put_WMode(L\"windowless\")", 412)))
         return hr;
-    if (flash::Failed(hr = Check(f->put_WMode(u"direct"),
-                                 "m_pShockwaveFlash->put_WMode(L\"direct\")", 413)))
+    if (flash::Failed(
+            hr = Check(f->put_WMode(u"direct"), "m_pShockwaveFlash->put_WMode(L\"direct\")", 413)))
         return hr;
-    if (flash::Failed(hr = Check(f->put_WMode(u"opaque"),
-                                 "m_pShockwaveFlash->put_WMode(L\"opaque\")", 414)))
+    if (flash::Failed(
+            hr = Check(f->put_WMode(u"opaque"), "m_pShockwaveFlash->put_WMode(L\"opaque\")", 414)))
         return hr;
     if (flash::Failed(hr = Check(f->put_ScaleMode(0), "m_pShockwaveFlash->put_ScaleMode(0)", 415)))
         return hr;
@@ -205,19 +205,20 @@ HRESULT CFlash::CreateControl(int32_t playerWidth, int32_t playerHeight) {
                        "(void **)&m_pOleInPlaceObjectWindowless)",
                        452)))
         return hr;
-    if (flash::Failed(hr = Check(m_pShockwaveFlash->QueryInterface(
-                                     flash::IID_IOleObject, reinterpret_cast<void**>(&m_pOleObject)),
-                                 "m_pShockwaveFlash->QueryInterface(__uuidof(IOleObject), (void "
-                                 "**)&m_pOleObject)",
-                                 453)))
+    if (flash::Failed(hr =
+                          Check(m_pShockwaveFlash->QueryInterface(
+                                    flash::IID_IOleObject, reinterpret_cast<void**>(&m_pOleObject)),
+                                "m_pShockwaveFlash->QueryInterface(__uuidof(IOleObject), (void "
+                                "**)&m_pOleObject)",
+                                453)))
         return hr;
     if (flash::Failed(hr = Check(m_pOleObject->SetClientSite(this),
                                  "m_pOleObject->SetClientSite(static_cast<IOleClientSite *>(this))",
                                  454)))
         return hr;
     if (flash::Failed(
-            hr = Check(m_pShockwaveFlash->QueryInterface(flash::IID_IViewObjectEx,
-                                                         reinterpret_cast<void**>(&m_pViewObjectEx)),
+            hr = Check(m_pShockwaveFlash->QueryInterface(
+                           flash::IID_IViewObjectEx, reinterpret_cast<void**>(&m_pViewObjectEx)),
                        "m_pShockwaveFlash->QueryInterface(__uuidof(IViewObjectEx), (void "
                        "**)&m_pViewObjectEx)",
                        455)))
@@ -235,17 +236,18 @@ HRESULT CFlash::CreateControl(int32_t playerWidth, int32_t playerHeight) {
         m_pShockwaveFlash->Play();
     }
     int32_t background = 0;
-    if (flash::Failed(hr = Check(m_pShockwaveFlash->get_BackgroundColor(&background),
-                                 "m_pShockwaveFlash->get_BackgroundColor((long *)&m_BKColor)",
-                                 467)))
+    if (flash::Failed(hr =
+                          Check(m_pShockwaveFlash->get_BackgroundColor(&background),
+                                "m_pShockwaveFlash->get_BackgroundColor((long *)&m_BKColor)", 467)))
         return hr;
     // A movie without a background colour of its own keeps the task's.
     if (background >= 0) m_BKColor = background;
     if (flash::Failed(hr = Check(SetFlashProperties(), "SetFlashProperties()", 468))) return hr;
-    if (flash::Failed(hr = Check(m_pOleInPlaceObjectWindowless->SetObjectRects(&m_Bounds, &m_Bounds),
-                                 "m_pOleInPlaceObjectWindowless->SetObjectRects((LPCRECT)&m_Bounds, "
-                                 "(LPCRECT)&m_Bounds)",
-                                 469)))
+    if (flash::Failed(hr =
+                          Check(m_pOleInPlaceObjectWindowless->SetObjectRects(&m_Bounds, &m_Bounds),
+                                "m_pOleInPlaceObjectWindowless->SetObjectRects((LPCRECT)&m_Bounds, "
+                                "(LPCRECT)&m_Bounds)",
+                                469)))
         return hr;
     if (flash::Failed(hr = Check(m_pOleObject->DoVerb(flash::OLEIVERB_SHOW, nullptr, this, 0,
                                                       nullptr, nullptr),

@@ -46,7 +46,9 @@ alignas(16) const uint8_t g_Silence[262144] = {};
 std::thread& g_PlayerThread = *new std::thread;
 std::atomic<bool> g_PlayerThreadAlive{false};
 
-uint32_t RealTickCount() { return flash::platform::GetTickCount(); }
+uint32_t RealTickCount() {
+    return flash::platform::GetTickCount();
+}
 
 int32_t CurrentFrame() {
     int32_t frame = 0;
@@ -179,77 +181,77 @@ namespace {
 
 LRESULT PlayerEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PLAYER_TICK:
-        if (Word(g_Clock.audioDrivesClock).load() || !Word(g_Clock.running).load()) return 0;
-        if (g_PlayerCallbacks.OnAudio) {
-            g_PlayerCallbacks.OnAudio(g_Silence, g_Clock.audioBytesPerFrame);
-        }
-        AdvanceFrame();
-        return 0;
-    case WM_PLAYER_ADVANCE:
-        AdvanceFrame();
-        return 0;
-    case WM_PLAYER_AUDIO_STOPPED:
-        EndCheck();
-        return 0;
-    case WM_PLAYER_AUDIO_THREAD_DONE:
-        StopAudioMonitor();
-        return 0;
-    case WM_PLAYER_REDRAW:
-    case WM_PLAYER_TRIM_CHANGED:
-        RedrawFrame();
-        return 0;
-    case WM_PLAYER_GRAB:
-        if (g_PlayerCallbacks.OnCommand) g_PlayerCallbacks.OnCommand(message);
-        return 0;
-    case WM_PLAYER_WATERMARK_CHANGED:
-    case WM_PLAYER_EFFECTS_CHANGED:
-        if (g_PlayerCallbacks.OnCommand) g_PlayerCallbacks.OnCommand(message);
-        RedrawFrame();
-        return 0;
-    case WM_PLAYER_TRIM_EDIT_BEGIN:
-        Word(g_Player.mouseMode).store(kMouseModeTrim);
-        RedrawFrame();
-        return DefWindowProc(window, message, wParam, lParam);
-    case WM_PLAYER_TRIM_EDIT_END:
-        Word(g_Player.mouseMode).store(kMouseModeNone);
-        RedrawFrame();
-        return 0;
-    case WM_PLAYER_WATERMARK_EDIT_BEGIN:
-        Word(g_Player.mouseMode).store(kMouseModeWatermark);
-        if (wParam) RedrawFrame();
-        return 0;
-    case WM_PLAYER_WATERMARK_EDIT_END:
-        Word(g_Player.mouseMode).store(kMouseModeNone);
-        if (wParam) RedrawFrame();
-        return 0;
-    case WM_PLAYER_SEEK:
-        SeekFrame(static_cast<int32_t>(wParam));
-        Word(g_Player.seekPending).store(1);
-        return 0;
-    case WM_PLAYER_PLAY:
-        PlayCommand();
-        return 0;
-    case WM_PLAYER_PAUSE:
-        Word(g_Clock.running).exchange(0);
-        return 0;
-    case WM_PLAYER_SEEK_DRAG_BEGIN:
-        Word(g_Clock.running).exchange(0);
-        ReportFrame();
-        return 0;
-    case WM_PLAYER_SEEK_DRAG_END:
-        ReportFrame();
-        return 0;
-    default:
-        if (IsInputMessage(message)) {
-            if (IsMouseMessage(message)) lParam = ScaleMousePosition(lParam);
-            if (g_Flash.m_pOleInPlaceObjectWindowless) {
-                intptr_t result = 0;
-                g_Flash.m_pOleInPlaceObjectWindowless->OnWindowMessage(message, wParam, lParam,
-                                                                       &result);
+        case WM_PLAYER_TICK:
+            if (Word(g_Clock.audioDrivesClock).load() || !Word(g_Clock.running).load()) return 0;
+            if (g_PlayerCallbacks.OnAudio) {
+                g_PlayerCallbacks.OnAudio(g_Silence, g_Clock.audioBytesPerFrame);
             }
-        }
-        return DefWindowProc(window, message, wParam, lParam);
+            AdvanceFrame();
+            return 0;
+        case WM_PLAYER_ADVANCE:
+            AdvanceFrame();
+            return 0;
+        case WM_PLAYER_AUDIO_STOPPED:
+            EndCheck();
+            return 0;
+        case WM_PLAYER_AUDIO_THREAD_DONE:
+            StopAudioMonitor();
+            return 0;
+        case WM_PLAYER_REDRAW:
+        case WM_PLAYER_TRIM_CHANGED:
+            RedrawFrame();
+            return 0;
+        case WM_PLAYER_GRAB:
+            if (g_PlayerCallbacks.OnCommand) g_PlayerCallbacks.OnCommand(message);
+            return 0;
+        case WM_PLAYER_WATERMARK_CHANGED:
+        case WM_PLAYER_EFFECTS_CHANGED:
+            if (g_PlayerCallbacks.OnCommand) g_PlayerCallbacks.OnCommand(message);
+            RedrawFrame();
+            return 0;
+        case WM_PLAYER_TRIM_EDIT_BEGIN:
+            Word(g_Player.mouseMode).store(kMouseModeTrim);
+            RedrawFrame();
+            return DefWindowProc(window, message, wParam, lParam);
+        case WM_PLAYER_TRIM_EDIT_END:
+            Word(g_Player.mouseMode).store(kMouseModeNone);
+            RedrawFrame();
+            return 0;
+        case WM_PLAYER_WATERMARK_EDIT_BEGIN:
+            Word(g_Player.mouseMode).store(kMouseModeWatermark);
+            if (wParam) RedrawFrame();
+            return 0;
+        case WM_PLAYER_WATERMARK_EDIT_END:
+            Word(g_Player.mouseMode).store(kMouseModeNone);
+            if (wParam) RedrawFrame();
+            return 0;
+        case WM_PLAYER_SEEK:
+            SeekFrame(static_cast<int32_t>(wParam));
+            Word(g_Player.seekPending).store(1);
+            return 0;
+        case WM_PLAYER_PLAY:
+            PlayCommand();
+            return 0;
+        case WM_PLAYER_PAUSE:
+            Word(g_Clock.running).exchange(0);
+            return 0;
+        case WM_PLAYER_SEEK_DRAG_BEGIN:
+            Word(g_Clock.running).exchange(0);
+            ReportFrame();
+            return 0;
+        case WM_PLAYER_SEEK_DRAG_END:
+            ReportFrame();
+            return 0;
+        default:
+            if (IsInputMessage(message)) {
+                if (IsMouseMessage(message)) lParam = ScaleMousePosition(lParam);
+                if (g_Flash.m_pOleInPlaceObjectWindowless) {
+                    intptr_t result = 0;
+                    g_Flash.m_pOleInPlaceObjectWindowless->OnWindowMessage(message, wParam, lParam,
+                                                                           &result);
+                }
+            }
+            return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -261,14 +263,14 @@ LRESULT PlayerMessageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     const int32_t x = static_cast<int16_t>(lParam & 0xFFFF);
     const int32_t y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
     switch (Word(g_Player.mouseMode).load()) {
-    case kMouseModeTrim:
-        TrimEditor(message, x, y);
-        break;
-    case kMouseModeWatermark:
-        WatermarkEditor(message, x, y);
-        break;
-    default:
-        break;
+        case kMouseModeTrim:
+            TrimEditor(message, x, y);
+            break;
+        case kMouseModeWatermark:
+            WatermarkEditor(message, x, y);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -324,7 +326,9 @@ void PlayerThread(std::promise<DWORD> started) {
 
 }  // namespace
 
-bool PlayerThreadRunning() { return g_PlayerThreadAlive.load(); }
+bool PlayerThreadRunning() {
+    return g_PlayerThreadAlive.load();
+}
 
 void WaitForPlayerThreadEnd() {
     if (g_PlayerThread.joinable()) g_PlayerThread.join();
@@ -381,31 +385,53 @@ int32_t SendToPlayer(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return 0;
 }
 
-WPARAM HasWatermarkFile() { return g_TaskInfo.m_WatermarkFile[0] != 0 ? 1 : 0; }
+WPARAM HasWatermarkFile() {
+    return g_TaskInfo.m_WatermarkFile[0] != 0 ? 1 : 0;
+}
 
 }  // namespace
 
-extern "C" int32_t Play() { return SendToPlayer(WM_PLAYER_PLAY); }
-extern "C" int32_t Pause() { return SendToPlayer(WM_PLAYER_PAUSE); }
+extern "C" int32_t Play() {
+    return SendToPlayer(WM_PLAYER_PLAY);
+}
+extern "C" int32_t Pause() {
+    return SendToPlayer(WM_PLAYER_PAUSE);
+}
 extern "C" int32_t Seek(int32_t frame) {
     return SendToPlayer(WM_PLAYER_SEEK, static_cast<WPARAM>(frame));
 }
-extern "C" int32_t GrabFrame() { return SendToPlayer(WM_PLAYER_GRAB); }
+extern "C" int32_t GrabFrame() {
+    return SendToPlayer(WM_PLAYER_GRAB);
+}
 extern "C" int32_t SendPlayerMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return SendToPlayer(message, wParam, lParam);
 }
-extern "C" int32_t BeginTrimEdit() { return SendToPlayer(WM_PLAYER_TRIM_EDIT_BEGIN); }
-extern "C" int32_t EndTrimEdit() { return SendToPlayer(WM_PLAYER_TRIM_EDIT_END); }
-extern "C" int32_t BeginSeekDrag() { return SendToPlayer(WM_PLAYER_SEEK_DRAG_BEGIN); }
-extern "C" int32_t EndSeekDrag() { return SendToPlayer(WM_PLAYER_SEEK_DRAG_END); }
-extern "C" int32_t RedrawPreview() { return SendToPlayer(WM_PLAYER_REDRAW); }
-extern "C" int32_t TrimChanged() { return SendToPlayer(WM_PLAYER_TRIM_CHANGED); }
+extern "C" int32_t BeginTrimEdit() {
+    return SendToPlayer(WM_PLAYER_TRIM_EDIT_BEGIN);
+}
+extern "C" int32_t EndTrimEdit() {
+    return SendToPlayer(WM_PLAYER_TRIM_EDIT_END);
+}
+extern "C" int32_t BeginSeekDrag() {
+    return SendToPlayer(WM_PLAYER_SEEK_DRAG_BEGIN);
+}
+extern "C" int32_t EndSeekDrag() {
+    return SendToPlayer(WM_PLAYER_SEEK_DRAG_END);
+}
+extern "C" int32_t RedrawPreview() {
+    return SendToPlayer(WM_PLAYER_REDRAW);
+}
+extern "C" int32_t TrimChanged() {
+    return SendToPlayer(WM_PLAYER_TRIM_CHANGED);
+}
 extern "C" int32_t BeginWatermarkEdit() {
     return SendToPlayer(WM_PLAYER_WATERMARK_EDIT_BEGIN, HasWatermarkFile());
 }
 extern "C" int32_t EndWatermarkEdit() {
     return SendToPlayer(WM_PLAYER_WATERMARK_EDIT_END, HasWatermarkFile());
 }
-extern "C" int32_t WatermarkChanged() { return SendToPlayer(WM_PLAYER_WATERMARK_CHANGED); }
+extern "C" int32_t WatermarkChanged() {
+    return SendToPlayer(WM_PLAYER_WATERMARK_CHANGED);
+}
 
 }  // namespace mervane

@@ -65,8 +65,8 @@ inline bool IsMouseMessage(UINT message) {
     return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
 }
 inline bool IsInputMessage(UINT message) {
-    return message == WM_CAPTURECHANGED || message == WM_CANCELMODE ||
-           message == WM_MOUSEHOVER || message == WM_MOUSELEAVE || IsMouseMessage(message) ||
+    return message == WM_CAPTURECHANGED || message == WM_CANCELMODE || message == WM_MOUSEHOVER ||
+           message == WM_MOUSELEAVE || IsMouseMessage(message) ||
            (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
            (message >= WM_IME_FIRST && message <= WM_IME_LAST);
 }

@@ -72,20 +72,20 @@ int OnThreadStart() {
 
 int OnCommand(UINT message) {
     switch (message) {
-    case WM_PLAYER_GRAB:
-        if (g_Preview.pixels) {
-            SaveGrabImage(g_Preview.pixels, g_Preview.dc.width, g_Preview.dc.height,
-                          g_Preview.dc.stride, Utf8Of(g_GrabImagePath));
-        }
-        break;
-    case WM_PLAYER_WATERMARK_CHANGED:
-        PrepareWatermarkPicture();
-        break;
-    case WM_PLAYER_EFFECTS_CHANGED:
-        ChooseEffectTable();
-        break;
-    default:
-        break;
+        case WM_PLAYER_GRAB:
+            if (g_Preview.pixels) {
+                SaveGrabImage(g_Preview.pixels, g_Preview.dc.width, g_Preview.dc.height,
+                              g_Preview.dc.stride, Utf8Of(g_GrabImagePath));
+            }
+            break;
+        case WM_PLAYER_WATERMARK_CHANGED:
+            PrepareWatermarkPicture();
+            break;
+        case WM_PLAYER_EFFECTS_CHANGED:
+            ChooseEffectTable();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -115,26 +115,30 @@ int OnFrameDrawn(BOOL32) {
         TrimShading(pixels, width, height, left, top, right, bottom);
     }
     switch (std::atomic_ref<int32_t>(g_Player.mouseMode).load()) {
-    case kMouseModeTrim:
-        DashedFrame(pixels, width, height, width * 4, left, top, right, bottom);
-        break;
-    case kMouseModeWatermark:
-        DashedFrame(pixels, width, height, width * 4, g_TaskInfo.m_WatermarkLeft,
-                    g_TaskInfo.m_WatermarkTop,
-                    g_TaskInfo.m_WatermarkLeft + g_TaskInfo.m_WatermarkWidth,
-                    g_TaskInfo.m_WatermarkTop + g_TaskInfo.m_WatermarkHeight);
-        break;
-    default:
-        break;
+        case kMouseModeTrim:
+            DashedFrame(pixels, width, height, width * 4, left, top, right, bottom);
+            break;
+        case kMouseModeWatermark:
+            DashedFrame(pixels, width, height, width * 4, g_TaskInfo.m_WatermarkLeft,
+                        g_TaskInfo.m_WatermarkTop,
+                        g_TaskInfo.m_WatermarkLeft + g_TaskInfo.m_WatermarkWidth,
+                        g_TaskInfo.m_WatermarkTop + g_TaskInfo.m_WatermarkHeight);
+            break;
+        default:
+            break;
     }
     PostMessage(std::atomic_ref<HWND>(g_Player.rendererWindow).load(), WM_RENDERER_FRAME,
                 reinterpret_cast<WPARAM>(pixels), 0);
     return 0;
 }
 
-int OnFrameUnchanged() { return 0; }
+int OnFrameUnchanged() {
+    return 0;
+}
 
-int OnAudio(const uint8_t*, UINT) { return 0; }
+int OnAudio(const uint8_t*, UINT) {
+    return 0;
+}
 
 int OnThreadEnd() {
     g_Preview.tableInUse = false;
@@ -151,10 +155,12 @@ int OnThreadEnd() {
 }  // namespace
 
 void InstallPreviewCallbacks() {
-    g_PlayerCallbacks = {OnThreadStart, OnCommand,      GetDrawDC, OnFrameDrawn,
-                         OnFrameUnchanged, OnAudio, OnThreadEnd};
+    g_PlayerCallbacks = {OnThreadStart,    OnCommand, GetDrawDC,  OnFrameDrawn,
+                         OnFrameUnchanged, OnAudio,   OnThreadEnd};
 }
 
-const uint8_t* PreviewFramePixels() { return g_PreviewPixels.load(); }
+const uint8_t* PreviewFramePixels() {
+    return g_PreviewPixels.load();
+}
 
 }  // namespace mervane

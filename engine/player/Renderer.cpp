@@ -97,32 +97,31 @@ void RouteInput(const RendererState& r, UINT message, WPARAM wParam, LPARAM lPar
     SendMessage(Word(g_Player.eventWindow).load(), message, wParam, lParam);
 }
 
-LRESULT RendererProc(RendererState& r, HWND window, UINT message, WPARAM wParam,
-                     LPARAM lParam) {
+LRESULT RendererProc(RendererState& r, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_RENDERER_FRAME:
-        Upload(r, wParam);
-        return 0;
-    case WM_RENDERER_CURSOR:
-        HostSetCursor(r.host, r.window, wParam);
-        return 0;
-    case WM_RENDERER_FIT:
-        Fit(r);
-        return 0;
-    case WM_PAINT:
-        Present(r);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        if (IsInputMessage(message)) {
-            RouteInput(r, message, wParam, lParam);
+        case WM_RENDERER_FRAME:
+            Upload(r, wParam);
             return 0;
-        }
-        return DefWindowProc(window, message, wParam, lParam);
+        case WM_RENDERER_CURSOR:
+            HostSetCursor(r.host, r.window, wParam);
+            return 0;
+        case WM_RENDERER_FIT:
+            Fit(r);
+            return 0;
+        case WM_PAINT:
+            Present(r);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            if (IsInputMessage(message)) {
+                RouteInput(r, message, wParam, lParam);
+                return 0;
+            }
+            return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -139,7 +138,8 @@ void RendererThread(int readyFd, std::atomic<int>* started) {
         [[maybe_unused]] ssize_t n = ::write(readyFd, &one, sizeof(one));
         started->store(outcome);
     };
-    const size_t bytes = size_t(r.width > 0 ? r.width : 0) * size_t(r.height > 0 ? r.height : 0) * 4;
+    const size_t bytes =
+        size_t(r.width > 0 ? r.width : 0) * size_t(r.height > 0 ? r.height : 0) * 4;
     if (bytes == 0 || bytes > (size_t{1} << 31)) {
         LogRaw("Unsupported this D3D FORMAT.\n");
         signal(-1);

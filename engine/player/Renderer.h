@@ -22,8 +22,8 @@ PreviewFit FitPreview(int32_t movieWidth, int32_t movieHeight, int32_t clientWid
 
 // Bilinear scaling of a BGRX picture (any sizes; the preview only ever shrinks).
 void ScaleBilinear(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-                   int32_t sourceStride, uint8_t* target, int32_t targetWidth,
-                   int32_t targetHeight, int32_t targetStride);
+                   int32_t sourceStride, uint8_t* target, int32_t targetWidth, int32_t targetHeight,
+                   int32_t targetStride);
 
 // Starts the renderer thread for g_Player's size and preview host and waits (serving messages
 // sent to the calling thread) until its window exists. False when it could not start.

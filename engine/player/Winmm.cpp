@@ -2,10 +2,10 @@
 
 #include <sys/eventfd.h>
 
+#include <strings.h>
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -128,7 +128,9 @@ uint32_t ftimeGetTime() {
     return value;
 }
 
-uint32_t fGetVersion() { return 0x1DB10106u; }
+uint32_t fGetVersion() {
+    return 0x1DB10106u;
+}
 
 int32_t fGetVersionExA(flash::OsVersionInfoA* info) {
     flash::OsVersionInfoA answer{};
@@ -156,7 +158,8 @@ int32_t fGetVersionExW(flash::OsVersionInfoW* info) {
 }
 
 flash::CursorHandle fSetCursor(flash::CursorHandle cursor) {
-    PostMessage(Word(g_Player.rendererWindow).load(), WM_RENDERER_CURSOR, reinterpret_cast<WPARAM>(cursor), 0);
+    PostMessage(Word(g_Player.rendererWindow).load(), WM_RENDERER_CURSOR,
+                reinterpret_cast<WPARAM>(cursor), 0);
     return nullptr;
 }
 
@@ -182,7 +185,9 @@ void StopFrameTimer() {
     g_FrameTimer.reset();
 }
 
-bool FrameTimerRunning() { return g_FrameTimer != nullptr; }
+bool FrameTimerRunning() {
+    return g_FrameTimer != nullptr;
+}
 
 namespace {
 

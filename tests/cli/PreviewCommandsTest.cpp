@@ -106,8 +106,8 @@ TEST_F(PreviewCommands, GrabOfFrameNEqualsTheMoviePlayedToFrameNPlusOne) {
                                   std::to_string(frame), "--out", grab});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string played = File("played" + std::to_string(frame) + ".png");
-        result = RunProcess({BinPath("swfplay"), movie_, "--frames", std::to_string(frame + 1),
-                             "--png", played});
+        result = RunProcess(
+            {BinPath("swfplay"), movie_, "--frames", std::to_string(frame + 1), "--png", played});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const mervane::Picture a = Load(grab), b = Load(played);
         EXPECT_EQ(a.width, 120);
@@ -118,8 +118,8 @@ TEST_F(PreviewCommands, GrabOfFrameNEqualsTheMoviePlayedToFrameNPlusOne) {
 
 TEST_F(PreviewCommands, BrightnessContrastAndWatermarkChangeTheGrabExactly) {
     const std::string plain = File("plain.bmp"), adjusted = File("adjusted.bmp");
-    auto result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out",
-                              plain});
+    auto result =
+        RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out", plain});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out",
                          adjusted, "--brightness", "35", "--contrast", "-20"});
@@ -141,8 +141,8 @@ TEST_F(PreviewCommands, BrightnessContrastAndWatermarkChangeTheGrabExactly) {
     ASSERT_NE(mervane::GetImageEncoder(u"m.png", png), nullptr);
     ASSERT_TRUE(mervane::SavePicture(mark, File("mark.png"), png));
     const std::string marked = File("marked.png");
-    result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out",
-                         marked, "--watermark", File("mark.png")});
+    result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out", marked,
+                         "--watermark", File("mark.png")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const mervane::Picture withMark = Load(marked), without = Load(plain);
     for (int y = 0; y < 90; ++y) {
@@ -165,17 +165,22 @@ TEST_F(PreviewCommands, GrabRefusesWhatItCannotDo) {
         int exitCode;
         std::string message;
     } cases[] = {
-        {{"grab", File("missing.swf"), "--frame", "0", "--out", File("a.png")}, 1,
+        {{"grab", File("missing.swf"), "--frame", "0", "--out", File("a.png")},
+         1,
          "Failed to open the file.\n"},
-        {{"grab", movie_, "--frame", "60", "--out", File("a.png")}, 1,
+        {{"grab", movie_, "--frame", "60", "--out", File("a.png")},
+         1,
          "reelwright-cli: the movie has 60 frames (0 to 59)\n"},
-        {{"grab", movie_, "--frame", "3", "--out", File("a.webp")}, 1,
+        {{"grab", movie_, "--frame", "3", "--out", File("a.webp")},
+         1,
          "reelwright-cli: could not write " + File("a.webp") + " (bmp, jpg, png, tif or gif)\n"},
-        {{"grab", movie_, "--frame", "3", "--out", File("a.png"), "--watermark", movie_}, 1,
+        {{"grab", movie_, "--frame", "3", "--out", File("a.png"), "--watermark", movie_},
+         1,
          "reelwright-cli: " + movie_ + " is not a picture\n"},
         {{"grab", movie_, "--frame", "-1", "--out", File("a.png")}, 2, "Usage:"},
         {{"grab", movie_, "--out", File("a.png")}, 2, "Usage:"},
-        {{"grab", movie_, "--frame", "2", "--out", File("a.png"), "--brightness", "101"}, 2,
+        {{"grab", movie_, "--frame", "2", "--out", File("a.png"), "--brightness", "101"},
+         2,
          "Usage:"},
     };
     for (const Case& c : cases) {
@@ -191,8 +196,8 @@ TEST_F(PreviewCommands, GrabRefusesWhatItCannotDo) {
 TEST_F(PreviewCommands, PlayAtFullSpeedReportsPositionTimeAndTheEnd) {
     const std::string longMovie = File("long.swf");
     ASSERT_TRUE(WriteBytes(longMovie, TurningSquare(130)));
-    auto result =
-        RunProcess({BinPath("reelwright-cli"), "play", longMovie, "--full-speed", "--seconds", "20"});
+    auto result = RunProcess(
+        {BinPath("reelwright-cli"), "play", longMovie, "--full-speed", "--seconds", "20"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // 130 frames at 25 fps: 5.2 s of movie time, reported second by second; then the end.
     for (int s = 1; s <= 5; ++s) {

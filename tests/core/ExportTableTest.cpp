@@ -9,12 +9,11 @@ namespace {
 
 TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
     const std::set<int> offered = {
-        kOrdRegisterInstance, kOrdInitEnvironment, kOrdSetMainWindow,    kOrdNop,
-        kOrdIsVistaOrLater,   kOrdInitPaths,       kOrdInitEngine,       kOrdSaveState,
-        kOrdCreateTask,       kOrdUpdateHistoryTitle, kOrdNoOpCallback,  kOrdGetSettings,
-        kOrdSaveSettings,     kOrdCheckRecordSizes, kOrdGetGrabImagePath, kOrdGetPosterImagePath,
-        kOrdGetProcessorCount, kOrdGetHistoryEntry, kOrdReadSwfInfo,     kOrdSetMute,
-        kOrdSetFullSpeed,     kOrdGetImageEncoder, kOrdGetPicturesFolder,
+        kOrdRegisterInstance, kOrdInitEnvironment, kOrdSetMainWindow, kOrdNop, kOrdIsVistaOrLater,
+        kOrdInitPaths, kOrdInitEngine, kOrdSaveState, kOrdCreateTask, kOrdUpdateHistoryTitle,
+        kOrdNoOpCallback, kOrdGetSettings, kOrdSaveSettings, kOrdCheckRecordSizes,
+        kOrdGetGrabImagePath, kOrdGetPosterImagePath, kOrdGetProcessorCount, kOrdGetHistoryEntry,
+        kOrdReadSwfInfo, kOrdSetMute, kOrdSetFullSpeed, kOrdGetImageEncoder, kOrdGetPicturesFolder,
         // The player and its preview.
         kOrdStartPlayer, kOrdPlay, kOrdPause, kOrdSeek, kOrdGrabFrame, kOrdResizePreview,
         kOrdSendPlayerMessage, kOrdBeginTrimEdit, kOrdEndTrimEdit, kOrdStopPlayer,
@@ -33,10 +32,10 @@ TEST(ExportTable, RedrawIsOneFunctionUnderTwoOrdinals) {
 }
 
 TEST(ExportTable, PlayerCommandsWithoutAPlayerDoNothing) {
-    for (int ordinal : {kOrdPlay, kOrdPause, kOrdGrabFrame, kOrdResizePreview, kOrdBeginTrimEdit,
-                        kOrdEndTrimEdit, kOrdBeginSeekDrag, kOrdEndSeekDrag, kOrdRedrawPreview,
-                        kOrdTrimChanged, kOrdBeginWatermarkEdit, kOrdEndWatermarkEdit,
-                        kOrdWatermarkChanged}) {
+    for (int ordinal :
+         {kOrdPlay, kOrdPause, kOrdGrabFrame, kOrdResizePreview, kOrdBeginTrimEdit, kOrdEndTrimEdit,
+          kOrdBeginSeekDrag, kOrdEndSeekDrag, kOrdRedrawPreview, kOrdTrimChanged,
+          kOrdBeginWatermarkEdit, kOrdEndWatermarkEdit, kOrdWatermarkChanged}) {
         EXPECT_EQ(reinterpret_cast<PFN_PlayerCommand>(g_MervaneOrdinals[ordinal])(), 0) << ordinal;
     }
     EXPECT_EQ(reinterpret_cast<PFN_Seek>(g_MervaneOrdinals[kOrdSeek])(5), 0);

@@ -37,8 +37,8 @@ TEST(Clock, RateTable) {
     struct {
         int index;
         uint32_t step, bytes;
-    } cases[] = {{1, 100, 17640}, {2, 80, 14112}, {3, 50, 8820}, {4, 40, 7056}, {0, 40, 7056},
-                 {9, 40, 7056}};
+    } cases[] = {{1, 100, 17640}, {2, 80, 14112}, {3, 50, 8820},
+                 {4, 40, 7056},   {0, 40, 7056},  {9, 40, 7056}};
     for (const auto& c : cases) {
         EXPECT_EQ(FrameStepOf(c.index), c.step) << c.index;
         EXPECT_EQ(AudioBytesPerFrameOf(c.index), c.bytes) << c.index;

@@ -130,14 +130,14 @@ TEST_F(EditorsTest, CornersAndEdgesMoveOnlyTheirSidesAndKeepOnePixel) {
         int x0, y0, x1, y1;
         std::vector<int> result;
     } cases[] = {
-        {102, 52, 500, 500, {199, 129, 1, 1}},   // top-left past bottom-right
-        {198, 128, -100, -100, {100, 50, 1, 1}},  // bottom-right past top-left
+        {102, 52, 500, 500, {199, 129, 1, 1}},      // top-left past bottom-right
+        {198, 128, -100, -100, {100, 50, 1, 1}},    // bottom-right past top-left
         {198, 128, 900, 900, {100, 50, 220, 190}},  // bottom-right out of the movie
-        {101, 90, 80, 0, {79, 50, 121, 80}},      // left edge: x only
-        {150, 51, 0, 30, {100, 29, 100, 101}},    // top edge: y only
-        {102, 128, 90, 135, {88, 50, 112, 87}},   // bottom-left
-        {198, 52, 210, 40, {100, 38, 112, 92}},   // top-right
-        {150, 90, -300, -300, {0, 0, 100, 80}},   // move keeps the size
+        {101, 90, 80, 0, {79, 50, 121, 80}},        // left edge: x only
+        {150, 51, 0, 30, {100, 29, 100, 101}},      // top edge: y only
+        {102, 128, 90, 135, {88, 50, 112, 87}},     // bottom-left
+        {198, 52, 210, 40, {100, 38, 112, 92}},     // top-right
+        {150, 90, -300, -300, {0, 0, 100, 80}},     // move keeps the size
     };
     for (const Case& c : cases) {
         SetTrim(100, 50, 100, 80);

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "engine/capture/FrameOps.h"
 #include "engine/core/Records.h"
@@ -99,7 +99,8 @@ TEST_F(PlayerTest, StartsWithTheFirstFrameShownAndStopsCleanly) {
 }
 
 TEST_F(PlayerTest, AMovieThatCannotOpenEndsThePlayerWithAStopNotice) {
-    FillTask(g_TaskInfo, g_Settings, FromUtf8(dir_.File("missing.swf")), swfinfo{8, 0, 64, 48, 25, 0, 10, 0});
+    FillTask(g_TaskInfo, g_Settings, FromUtf8(dir_.File("missing.swf")),
+             swfinfo{8, 0, 64, 48, 25, 0, 10, 0});
     EXPECT_FALSE(ui_.Start());
     ASSERT_EQ(ui_.lifecycleMessages.size(), 1u);
     EXPECT_EQ(ui_.lifecycleMessages[0].message, WM_PLAYER_STOPPED);
@@ -168,7 +169,8 @@ TEST_F(PlayerTest, LongMovieFinishesOnceItRestsOnItsLastFrameAndReportsItsTime) 
     SetFullSpeed(1);
     const auto started = std::chrono::steady_clock::now();
     Play();
-    ASSERT_TRUE(ui_.PumpUntil([&] { return ui_.Count(ui_.notifications, WM_PLAYER_FINISHED) > 0; }));
+    ASSERT_TRUE(
+        ui_.PumpUntil([&] { return ui_.Count(ui_.notifications, WM_PLAYER_FINISHED) > 0; }));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     Pause();
@@ -208,7 +210,8 @@ TEST_F(PlayerTest, ClipEndFinishesAfterItsFrameAndPlayRestartsAtClipStart) {
     EXPECT_EQ(ShownFrame(), 10);  // the control starts at the clip start
     SetFullSpeed(1);
     Play();
-    ASSERT_TRUE(ui_.PumpUntil([&] { return ui_.Count(ui_.notifications, WM_PLAYER_FINISHED) > 0; }));
+    ASSERT_TRUE(
+        ui_.PumpUntil([&] { return ui_.Count(ui_.notifications, WM_PLAYER_FINISHED) > 0; }));
     Pause();
     EXPECT_EQ(ShownFrame(), 51);
     for (const auto& n : ui_.notifications) {
@@ -228,7 +231,8 @@ TEST_F(PlayerTest, ClipEndFinishesAfterItsFrameAndPlayRestartsAtClipStart) {
     ui_.PumpFor(50);
     ui_.notifications.clear();
     Play();
-    ASSERT_TRUE(ui_.PumpUntil([&] { return ui_.Count(ui_.notifications, WM_PLAYER_FINISHED) > 0; }));
+    ASSERT_TRUE(
+        ui_.PumpUntil([&] { return ui_.Count(ui_.notifications, WM_PLAYER_FINISHED) > 0; }));
     Pause();
     EXPECT_EQ(ShownFrame(), 51);
 }

@@ -109,9 +109,10 @@ public:
         lifecycleMessages.clear();
         if (StartPlayer(lifecycle_, host_, notify_) != 0) return false;
         return PumpUntil([this] {
-            return Count(lifecycleMessages, WM_PLAYER_STARTED) > 0 ||
-                   Count(lifecycleMessages, WM_PLAYER_STOPPED) > 0;
-        }) && Count(lifecycleMessages, WM_PLAYER_STARTED) > 0;
+                   return Count(lifecycleMessages, WM_PLAYER_STARTED) > 0 ||
+                          Count(lifecycleMessages, WM_PLAYER_STOPPED) > 0;
+               }) &&
+               Count(lifecycleMessages, WM_PLAYER_STARTED) > 0;
     }
     // Stops it and waits until its thread has ended.
     bool Stop() {

@@ -46,8 +46,7 @@ TEST(ScaleBilinear, FlatStaysFlatAndHalvingAveragesNeighbours) {
     // Columns alternating 0 and 200: halving samples between each pair.
     std::vector<uint8_t> stripes(4 * 2 * 4);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            std::memset(&stripes[(y * 4 + x) * 4], x % 2 ? 200 : 0, 4);
+        for (int x = 0; x < 4; ++x) std::memset(&stripes[(y * 4 + x) * 4], x % 2 ? 200 : 0, 4);
     std::vector<uint8_t> half(2 * 1 * 4);
     ScaleBilinear(stripes.data(), 4, 2, 16, half.data(), 2, 1, 8);
     EXPECT_EQ(half[0], 100);
@@ -154,11 +153,11 @@ TEST_F(RendererTest, InputGoesToTheMovieOnlyWhilePlayingAndToTheEditorsWhileEdit
         UINT message;
         bool movie, editors;
     } cases[] = {
-        {0, 0, WM_LBUTTONDOWN, false, false}, {0, 1, WM_LBUTTONDOWN, true, false},
-        {0, 1, WM_RBUTTONDOWN, false, false}, {0, 1, WM_RBUTTONUP, false, false},
-        {0, 1, WM_KEYFIRST, true, false},     {0, 0, WM_KEYFIRST, false, false},
-        {1, 1, WM_RBUTTONDOWN, false, true},  {2, 0, WM_MOUSEMOVE, false, true},
-        {1, 1, WM_CANCELMODE, false, true},   {1, 1, WM_KEYFIRST, false, false},
+        {0, 0, WM_LBUTTONDOWN, false, false},   {0, 1, WM_LBUTTONDOWN, true, false},
+        {0, 1, WM_RBUTTONDOWN, false, false},   {0, 1, WM_RBUTTONUP, false, false},
+        {0, 1, WM_KEYFIRST, true, false},       {0, 0, WM_KEYFIRST, false, false},
+        {1, 1, WM_RBUTTONDOWN, false, true},    {2, 0, WM_MOUSEMOVE, false, true},
+        {1, 1, WM_CANCELMODE, false, true},     {1, 1, WM_KEYFIRST, false, false},
         {2, 1, WM_CAPTURECHANGED, false, true},
     };
     for (const Case& c : cases) {

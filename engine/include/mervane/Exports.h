@@ -15,7 +15,8 @@ typedef void (*MervaneFunction)();
 inline constexpr int kMervaneOrdinalCount = 100;
 
 // Index = ordinal. Null where unassigned or not (yet) offered.
-extern __attribute__((visibility("default"))) const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount];
+extern __attribute__((visibility("default")))
+const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount];
 
 // Ordinals. Numbers are part of the contract with the application; never renumber.
 enum MervaneOrdinal : int {
