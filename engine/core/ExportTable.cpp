@@ -5,7 +5,11 @@
 //      host) described by a MervaneHostWindow (mervane/HostWindow.h);
 //   72 GetQueueDescriptor, 73 PumpMessages: serving the calling thread's message queue;
 //   74 GetCropCursorImage: the picture of the trim editor's crop cursor;
-//   75 ConvertPicture, 76 GetPictureSize: picture files for callers without imaging.
+//   75 ConvertPicture, 76 GetPictureSize: picture files for callers without imaging;
+//   77 GetRecordingResult: how the last conversion job ended;
+//   78 SetPlaybackEnd: pause and report the end at a frame or when the movie stands still.
+#include "engine/capture/Job.h"
+#include "engine/capture/Recording.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Records.h"
 #include "engine/core/Startup.h"
@@ -48,7 +52,7 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&CreateTask),          // 14
     Entry(&StartPlayer),         // 15
     Entry(&UpdateHistoryTitle),  // 16
-    nullptr,                     // 17
+    Entry(&GetOutputFolder),  // 17
     Entry(&Play),                // 18
     Entry(&Pause),               // 19
     Entry(&Seek),                // 20
@@ -59,7 +63,7 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&BeginTrimEdit),       // 25
     Entry(&EndTrimEdit),         // 26
     Entry(&StopPlayer),          // 27
-    nullptr,                     // 28
+    Entry(&StartRecording),  // 28
     Entry(&SetMute),             // 29
     Entry(&SetFullSpeed),        // 30
     nullptr,                     // 31
@@ -91,10 +95,10 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     nullptr,                     // 57
     Entry(&ReadSwfInfo),         // 58
     nullptr,                     // 59
-    nullptr,                     // 60
-    nullptr,                     // 61
-    nullptr,                     // 62
-    nullptr,                     // 63
+    Entry(&HasPendingEncodes),  // 60
+    Entry(&StartEncoding),  // 61
+    Entry(&GetEncodingStatus),  // 62
+    Entry(&EncoderPassDone),  // 63
     nullptr,                     // 64
     nullptr,                     // 65
     nullptr,                     // 66
@@ -108,8 +112,8 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&GetCropCursorImage),  // 74
     Entry(&ConvertPicture),      // 75
     Entry(&GetPictureSize),      // 76
-    nullptr,                     // 77
-    nullptr,                     // 78
+    Entry(&GetRecordingResult),  // 77
+    Entry(&SetPlaybackEnd),  // 78
     nullptr,                     // 79
     nullptr,                     // 80
     nullptr,                     // 81
@@ -130,5 +134,5 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     nullptr,                     // 96
     nullptr,                     // 97
     nullptr,                     // 98
-    nullptr,                     // 99
+    Entry(&CancelRecording),  // 99
 };

@@ -44,6 +44,17 @@ alignas(16) const uint8_t g_Silence[262144] = {};
 // Joined when the next player starts; never destroyed, so a process may end right after the
 // player's last notice.
 std::thread& g_PlayerThread = *new std::thread;
+
+// Where a headless caller wants playback to end (SetPlaybackEnd); player thread only, apart from
+// the setting itself, which is sent through the event window's thread by the caller's timing.
+struct PlaybackEnd {
+    std::atomic<int32_t> stopFrame{-1};
+    std::atomic<uint32_t> stillMs{0};
+    std::atomic<bool> reported{false};
+    int32_t lastFrame = -1;
+    uint32_t stillFor = 0;
+};
+PlaybackEnd g_PlaybackEnd;
 std::atomic<bool> g_PlayerThreadAlive{false};
 
 uint32_t RealTickCount() {
@@ -109,6 +120,28 @@ void TrackFrame() {
     }
 }
 
+// Pauses the player and reports the end once the caller's end is reached: the stop frame was
+// shown, or the main timeline has stood still for the given movie time.
+void CheckPlaybackEnd() {
+    PlaybackEnd& end = g_PlaybackEnd;
+    const int32_t stopFrame = end.stopFrame.load();
+    const uint32_t stillMs = end.stillMs.load();
+    if ((stopFrame < 0 && stillMs == 0) || end.reported.load()) return;
+    const int32_t frame = CurrentFrame();
+    bool reached = stopFrame >= 0 && frame >= stopFrame;
+    if (!ControlPlaying() && frame == end.lastFrame) {
+        end.stillFor += g_Clock.frameStep;
+    } else {
+        end.stillFor = 0;
+    }
+    end.lastFrame = frame;
+    reached = reached || (stillMs != 0 && end.stillFor >= stillMs);
+    if (!reached) return;
+    end.reported.store(true);
+    Word(g_Clock.running).exchange(0);
+    Notify(WM_PLAYER_FINISHED, 0);
+}
+
 void AdvanceFrame() {
     ClockStep(g_Flash.m_pTimerSink);
     if (g_Flash.m_bInvalidated) {
@@ -118,6 +151,7 @@ void AdvanceFrame() {
         g_PlayerCallbacks.OnFrameUnchanged();
     }
     TrackFrame();
+    CheckPlaybackEnd();
     const uint32_t seconds = Word(g_Clock.frameTime).load() / 1000;
     if (seconds != g_LastReportedSeconds) {
         g_LastReportedSeconds = seconds;
@@ -340,6 +374,9 @@ int32_t StartPlayerThread(HWND lifecycle) {
         return -1;
     }
     WaitForPlayerThreadEnd();
+    g_PlaybackEnd.stopFrame.store(-1);
+    g_PlaybackEnd.stillMs.store(0);
+    g_PlaybackEnd.reported.store(false);
     Word(g_Player.messageWindow).store(CreateMessageWindow(PlayerMessageProc));
     Word(g_Player.lifecycleWindow).store(lifecycle);
     std::promise<DWORD> started;
@@ -430,6 +467,15 @@ extern "C" int32_t BeginWatermarkEdit() {
 extern "C" int32_t EndWatermarkEdit() {
     return SendToPlayer(WM_PLAYER_WATERMARK_EDIT_END, HasWatermarkFile());
 }
+extern "C" int32_t SetPlaybackEnd(int32_t stopFrame, uint32_t stillMs) {
+    g_PlaybackEnd.stillFor = 0;
+    g_PlaybackEnd.lastFrame = -1;
+    g_PlaybackEnd.stopFrame.store(stopFrame);
+    g_PlaybackEnd.stillMs.store(stillMs);
+    g_PlaybackEnd.reported.store(false);
+    return 0;
+}
+
 extern "C" int32_t WatermarkChanged() {
     return SendToPlayer(WM_PLAYER_WATERMARK_CHANGED);
 }

@@ -86,6 +86,8 @@ enum MervaneOrdinal : int {
     kOrdGetCropCursorImage = 74,
     kOrdConvertPicture = 75,
     kOrdGetPictureSize = 76,
+    kOrdGetRecordingResult = 77,
+    kOrdSetPlaybackEnd = 78,
     kOrdCancelRecording = 99,
 };
 
@@ -127,6 +129,15 @@ typedef const uint8_t* (*PFN_GetCropCursorImage)();
 typedef int32_t (*PFN_ConvertPicture)(const char16_t* source, const char16_t* target);
 typedef BOOL32 (*PFN_GetPictureSize)(const char16_t* path, int32_t* width, int32_t* height);
 typedef int (*PFN_Play)();
+typedef int32_t (*PFN_StartRecording)(HWND lifecycle, HWND previewHost, HWND task);
+typedef const char16_t* (*PFN_GetOutputFolder)();
+typedef BOOL32 (*PFN_HasPendingEncodes)();
+typedef int32_t (*PFN_StartEncoding)(HWND window);
+typedef const void* (*PFN_GetEncodingStatus)();  // the TranscodeControl block (EncoderBlocks.h)
+typedef BOOL32 (*PFN_EncoderPassDone)(int32_t value);
+typedef int32_t (*PFN_CancelRecording)();
+typedef int32_t (*PFN_GetRecordingResult)();
+typedef int32_t (*PFN_SetPlaybackEnd)(int32_t stopFrame, uint32_t stillMs);
 typedef int (*PFN_Pause)();
 typedef int (*PFN_GrabFrame)();
 typedef int (*PFN_WatermarkChanged)();

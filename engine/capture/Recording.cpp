@@ -1,0 +1,424 @@
+// The recording job: one play-through of the movie becomes the live encoder's streams. Every clock
+// step of the player delivers exactly one frame (drawn or repeated) and one frame's worth of
+// sound; frames wait in an overflow queue in memory while the encoder is behind.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/capture/FrameOps.h"
+#include "engine/capture/Job.h"
+#include "engine/capture/Recording.h"
+#include "engine/core/Folders.h"
+#include "engine/core/Log.h"
+#include "engine/core/Records.h"
+#include "engine/core/WideString.h"
+#include "engine/imaging/Watermark.h"
+#include "engine/ipc/Ipc.h"
+#include "engine/platform/UniqueFd.h"
+#include "engine/player/Player.h"
+#include "engine/player/PlayerMessages.h"
+
+namespace mervane {
+namespace {
+
+using namespace blocks;
+using ipc::Interlocked;
+
+constexpr size_t kOverflowLimit = 128;
+
+struct OverflowFrame {
+    std::unique_ptr<uint8_t[]> bytes;  // F bytes: Y, then U at + W x H, then V at + W x H x 5 / 4
+    int32_t repeats = 1;               // queue entries still owed, the frame itself included
+    bool inRing = false;
+};
+
+// Owned by the player thread while recording.
+struct LiveState {
+    CropGeometry crop;
+    int32_t frameBytes = 0;  // F
+    uint8_t* slotY[kSlotCount] = {};
+    uint32_t entryCounter = 0;
+    int32_t currentSlot = -1;
+    std::deque<OverflowFrame> overflow;
+    std::vector<std::unique_ptr<uint8_t[]>> freeList;
+    uint32_t audioBytes = 0;
+    // Render target.
+    void* renderMapping = MAP_FAILED;
+    size_t renderSize = 0;
+    uint8_t* render = nullptr;
+    flash::DeviceContext dc;
+    std::vector<uint8_t> cropOutput;
+    bool tableInUse = false;
+    EffectTable table{};
+    Picture watermark;
+};
+
+LiveState g_Live;
+
+VideoRingHeader* Video() { return g_Job.videoRings[0].header; }
+
+bool RingHasRoom() {
+    VideoRingHeader* ring = Video();
+    return Interlocked(ring->m_SlotsInUse).load() < kSlotCount &&
+           Interlocked(ring->m_EntriesPending).load() < kQueueEntries;
+}
+
+void QueueEntry(bool newFrame) {
+    VideoRingHeader* ring = Video();
+    ring->m_SlotQueue[g_Live.entryCounter] = static_cast<uint8_t>(g_Live.currentSlot);
+    if (newFrame) Interlocked(ring->m_SlotsInUse).fetch_add(1);
+    Interlocked(ring->m_EntriesPending).fetch_add(1);
+    ipc::SetEvent(ring->m_hFrameReady);
+    g_Live.entryCounter = (g_Live.entryCounter + 1) & (kQueueEntries - 1);
+}
+
+uint8_t* NextSlot() {
+    g_Live.currentSlot = (g_Live.currentSlot + 1) & (kSlotCount - 1);
+    return g_Live.slotY[g_Live.currentSlot];
+}
+
+void Pop() {
+    g_Live.freeList.push_back(std::move(g_Live.overflow.front().bytes));
+    g_Live.overflow.pop_front();
+}
+
+void DrainOne() {
+    OverflowFrame& head = g_Live.overflow.front();
+    if (!head.inRing) {
+        std::memcpy(NextSlot(), head.bytes.get(), size_t(g_Live.frameBytes));
+        QueueEntry(true);
+        if (head.repeats > 1) {
+            --head.repeats;
+            head.inRing = true;
+        } else {
+            Pop();
+        }
+        return;
+    }
+    if (head.repeats > 1) {
+        --head.repeats;
+    } else {
+        Pop();
+    }
+    QueueEntry(false);
+}
+
+// Without an encoder to take them, held frames are dropped rather than waited for.
+void DropOverflow() {
+    while (!g_Live.overflow.empty()) Pop();
+}
+
+void SendProgress(HWND window, int32_t done, int32_t initial) {
+    if (initial > 0) SendMessage(window, WM_WAIT_PROGRESS, WPARAM(done * 100 / initial), 0);
+}
+
+void DrainAll(HWND window) {
+    const int32_t initial = static_cast<int32_t>(g_Live.overflow.size());
+    while (!g_Live.overflow.empty()) {
+        if (!LiveEncoderAlive()) {
+            DropOverflow();
+            break;
+        }
+        // Waits in short steps, so an encoder that dies meanwhile is noticed.
+        ipc::WaitEvent(Video()->m_hFrameTaken, 200);
+        if (RingHasRoom()) {
+            DrainOne();
+            SendProgress(window, initial - static_cast<int32_t>(g_Live.overflow.size()), initial);
+        }
+    }
+}
+
+void WaitEncoder(HWND window) {
+    VideoRingHeader* ring = Video();
+    const int32_t initial = Interlocked(ring->m_EntriesPending).load();
+    int32_t previous = initial;
+    while (Interlocked(ring->m_EntriesPending).load() != 0 && LiveEncoderAlive()) {
+        ipc::SetEvent(ring->m_hFrameReady);
+        const bool taken = ipc::WaitEvent(ring->m_hFrameTaken, previous < 10 ? 2000 : 200);
+        const int32_t pending = Interlocked(ring->m_EntriesPending).load();
+        if (pending != previous) {
+            previous = pending;
+            SendProgress(window, initial - previous, initial);
+        } else if (!taken && previous < 10) {
+            break;
+        }
+    }
+}
+
+void WaitingWindow() {
+    if (!LiveEncoderAlive()) {
+        DropOverflow();
+        return;
+    }
+    // The task window names the window that shows the wait; the player thread waits for its
+    // answer while still serving commands sent to it.
+    HWND waiting = nullptr;
+    UniqueFd answered(ipc::CreateEvent());
+    if (PostMessage(g_Player.notifyWindow, WM_WAIT_REQUEST, reinterpret_cast<WPARAM>(&waiting),
+                    answered.get())) {
+        WaitServingSentMessages(answered.get(), -1);
+    }
+    SendMessage(waiting, WM_WAIT_BEGIN, 0, 0);
+    DrainAll(waiting);
+    WaitEncoder(waiting);
+    SendMessage(waiting, WM_WAIT_END, 0, 0);
+}
+
+void ReleaseRenderTarget() {
+    g_Live.watermark = {};
+    if (g_Live.renderMapping != MAP_FAILED) ::munmap(g_Live.renderMapping, g_Live.renderSize);
+    g_Live.renderMapping = MAP_FAILED;
+    g_Live.render = nullptr;
+    g_Live.dc = {};
+    g_Live.cropOutput.clear();
+    g_Live.cropOutput.shrink_to_fit();
+    g_Live.tableInUse = false;
+}
+
+// Effects, watermark, crop copy and preview shading; shows the frame. Returns the picture to
+// record (output size, stride W x 4).
+const uint8_t* ProcessFrame() {
+    uint8_t* render = g_Live.render;
+    const int32_t pw = g_Player.playerWidth, ph = g_Player.playerHeight;
+    if (g_Live.tableInUse) ApplyEffectTable(g_Live.table, render, size_t(pw) * ph);
+    if (!g_Live.watermark.Empty()) {
+        DrawWatermark(render, pw, ph, pw * 4, g_Live.watermark, g_TaskInfo.m_WatermarkLeft,
+                      g_TaskInfo.m_WatermarkTop);
+    }
+    const uint8_t* result = render;
+    const CropGeometry& c = g_Live.crop;
+    if (c.active) {
+        const int32_t w = g_Job.width;
+        for (int32_t row = 0; row < c.contentHeight; ++row) {
+            const int32_t sy = c.cropY + row, dy = c.offsetY + row;
+            if (sy < 0 || sy >= ph || dy < 0 || dy >= g_Job.height) continue;
+            const int32_t columns = std::min({c.contentWidth, pw - c.cropX, w - c.offsetX});
+            if (columns <= 0 || c.cropX < 0 || c.offsetX < 0) continue;
+            std::memcpy(&g_Live.cropOutput[(size_t(dy) * w + c.offsetX) * 4],
+                        render + (size_t(sy) * pw + c.cropX) * 4, size_t(columns) * 4);
+        }
+        TrimShading(render, pw, ph, c.cropX, c.cropY, c.cropX + c.contentWidth,
+                    c.cropY + c.contentHeight);
+        result = g_Live.cropOutput.data();
+    }
+    PostMessage(std::atomic_ref<HWND>(g_Player.rendererWindow).load(), WM_RENDERER_FRAME,
+                reinterpret_cast<WPARAM>(render), 0);
+    return result;
+}
+
+void Convert(const uint8_t* picture, uint8_t* target) {
+    const int32_t w = g_Job.width, h = g_Job.height;
+    ConvertToI420(picture, w, h, w * 4, target, target + size_t(w) * h,
+                  target + size_t(w) * h * 5 / 4, w, w / 2);
+}
+
+// ---- Player callbacks ------------------------------------------------------------------------
+
+int RecordStart() {
+    g_Live.entryCounter = 0;
+    g_Job.framesRecorded = 0;
+    g_Live.overflow.clear();
+    g_Live.freeList.clear();
+    g_Live.currentSlot = -1;
+    g_Live.audioBytes = 0;
+    const int32_t w = g_Job.width, h = g_Job.height;
+    g_Live.frameBytes = w * h * 3 / 2;
+    for (int32_t k = 0; k < kSlotCount; ++k) {
+        g_Live.slotY[k] = g_Job.videoRings[0].slots
+                              ? g_Job.videoRings[0].slots + size_t(k) * g_Live.frameBytes
+                              : nullptr;
+    }
+    const int32_t pw = g_Player.playerWidth, ph = g_Player.playerHeight;
+    if (pw > 0 && ph > 0) {
+        g_Live.renderSize = size_t(pw) * ph * 4;
+        g_Live.renderMapping = ::mmap(nullptr, g_Live.renderSize, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (g_Live.renderMapping != MAP_FAILED) {
+            g_Live.render = static_cast<uint8_t*>(g_Live.renderMapping);
+            g_Live.dc = {g_Live.render, pw, ph, pw * 4};
+        }
+    }
+    if (g_Live.crop.active) g_Live.cropOutput.assign(size_t(w) * h * 4, 0);
+    g_Live.tableInUse = g_TaskInfo.m_Brightness != 0 || g_TaskInfo.m_Contrast != 0;
+    if (g_Live.tableInUse) g_Live.table = BuildEffectTable(g_TaskInfo.m_Brightness, g_TaskInfo.m_Contrast);
+    if (g_TaskInfo.m_WatermarkFile[0]) {
+        g_Live.watermark =
+            PrepareWatermark(ToUtf8(View(g_TaskInfo.m_WatermarkFile)), g_TaskInfo.m_WatermarkWidth,
+                             g_TaskInfo.m_WatermarkHeight, g_TaskInfo.m_WatermarkTransparency);
+    }
+    return 0;
+}
+
+int RecordCommand(UINT) { return 0; }
+
+int RecordDrawDC(flash::HDC* dc) {
+    *dc = &g_Live.dc;
+    return 0;
+}
+
+int RecordFrame(BOOL32 forced) {
+    if (!g_Live.render) return 0;
+    const uint8_t* picture = ProcessFrame();
+    if (forced) return 0;  // redraws, seeks and the first picture are shown, not recorded
+    ++g_Job.framesRecorded;
+    if (!Video() || !g_Live.slotY[0] || !LiveEncoderAlive()) return 0;
+    if (!g_Live.overflow.empty() && RingHasRoom()) DrainOne();
+    if (g_Live.overflow.size() >= kOverflowLimit) WaitingWindow();
+    if (!LiveEncoderAlive()) return 0;
+    if (!g_Live.overflow.empty() || !RingHasRoom()) {
+        OverflowFrame frame;
+        if (!g_Live.freeList.empty()) {
+            frame.bytes = std::move(g_Live.freeList.back());
+            g_Live.freeList.pop_back();
+        } else {
+            frame.bytes.reset(new uint8_t[size_t(g_Live.frameBytes)]);
+        }
+        Convert(picture, frame.bytes.get());
+        g_Live.overflow.push_back(std::move(frame));
+        return 0;
+    }
+    Convert(picture, NextSlot());
+    QueueEntry(true);
+    return 0;
+}
+
+int RepeatLastFrame() {
+    // Nothing was drawn yet: there is no frame to repeat.
+    if (g_Live.currentSlot < 0 && g_Live.overflow.empty()) return 0;
+    ++g_Job.framesRecorded;
+    if (!Video() || !LiveEncoderAlive()) return 0;
+    if (!g_Live.overflow.empty()) {
+        ++g_Live.overflow.back().repeats;
+        if (RingHasRoom()) DrainOne();
+        return 0;
+    }
+    if (Interlocked(Video()->m_EntriesPending).load() >= kQueueEntries) WaitingWindow();
+    if (!LiveEncoderAlive()) return 0;
+    QueueEntry(false);
+    return 0;
+}
+
+int RecordAudio(const uint8_t* data, UINT bytes) {
+    AudioRing& ring = g_Job.audioRings[0];
+    if (g_Job.tempAudio >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(g_Job.tempAudio, data, bytes);
+    }
+    if (!ring.header || !LiveEncoderAlive()) return 0;
+    if (!g_Live.overflow.empty() && RingHasRoom()) DrainOne();
+    if (int64_t{Interlocked(ring.header->m_BytesQueued).load()} + bytes > kAudioRingSize) {
+        WaitingWindow();
+    }
+    const uint32_t at = g_Live.audioBytes & kAudioRingMask;
+    const uint32_t first = std::min<uint32_t>(bytes, kAudioRingSize - at);
+    std::memcpy(ring.data + at, data, first);
+    if (first < bytes) std::memcpy(ring.data, data + first, bytes - first);
+    Interlocked(ring.header->m_BytesQueued).fetch_add(static_cast<int32_t>(bytes));
+    ipc::SetEvent(ring.header->m_hDataReady);
+    g_Live.audioBytes += bytes;
+    return 0;
+}
+
+int RecordEnd() {
+    if (!g_Live.overflow.empty()) {
+        HWND lifecycle = std::atomic_ref<HWND>(g_Player.lifecycleWindow).load();
+        SendMessage(lifecycle, WM_WAIT_BEGIN, 0, 0);
+        DrainAll(lifecycle);
+        SendMessage(lifecycle, WM_WAIT_END, 0, 0);
+    }
+    DropOverflow();
+    g_Live.freeList.clear();
+    ReleaseRenderTarget();
+    FinishLiveEncoder();
+    return 0;
+}
+
+// "<root>/<name>", or "<root>/<name>(n)" with the first n that names nothing yet.
+std::u16string FreeFolderName(std::u16string_view root, std::u16string_view name) {
+    std::u16string candidate = std::u16string(root) + u"/" + std::u16string(name);
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(
+                        std::filesystem::path(ToUtf8(candidate))));
+         ++n) {
+        candidate = std::u16string(root) + u"/" + std::u16string(name) + u"(" +
+                    FromUtf8(std::to_string(n)) + u")";
+    }
+    return candidate;
+}
+
+}  // namespace
+
+std::u16string RecordingBaseName(std::u16string_view moviePath) {
+    std::u16string_view name = moviePath.substr(0, kPathUnits - 1);
+    const size_t slash = name.find_last_of(u'/');
+    if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+    const size_t dot = name.find_last_of(u'.');
+    if (dot != std::u16string_view::npos) name = name.substr(0, dot);
+    return std::u16string(name);
+}
+
+extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
+    if (PlayerThreadRunning()) {
+        LogMessage(kLogError, "The player is still running; stop it before recording\n");
+        return 0;
+    }
+    // A transcode pass of an earlier job that was never completed is let go of here.
+    if (g_Job.refeed.joinable()) g_Job.refeed.join();
+    if (g_Job.watch.joinable()) g_Job.watch.join();
+    if (g_Job.tempAudio >= 0) ::close(g_Job.tempAudio);
+    g_Job.~Job();
+    new (&g_Job) Job();
+    g_Live.crop = {};
+    std::memset(g_OutputPath, 0, sizeof(g_OutputPath));
+    g_Player = {};
+    g_Player.previewHost = host;
+    g_Player.notifyWindow = task;
+
+    const std::u16string base = RecordingBaseName(View(g_TaskInfo.m_FlashFile));
+    const std::u16string folder = FreeFolderName(View(g_Settings.m_OutputFolder), base);
+    CopyBounded(g_OutputPath, folder);
+    if (::mkdir(ToUtf8(View(g_OutputPath)).c_str(), 0777) != 0) {
+        LogMessage(kLogError, "Faild(%d) to CreateDirectory:%s\n", errno,
+                   ToUtf8(View(g_OutputPath)).c_str());
+        g_Job.result.store(kRecordingNoFolder);
+        return 0;
+    }
+    const BOOL32 switches[3] = {g_TaskInfo.m_bWebM, g_TaskInfo.m_bMP4, g_TaskInfo.m_bOgg};
+    for (int32_t index : kFormatOrder) {
+        if (switches[index]) g_Job.formats[g_Job.formatCount++] = index;
+    }
+    if (g_Job.formatCount >= 2) {
+        // Nameless, so it goes away with the process whatever happens.
+        g_Job.tempAudio = ::open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (g_Job.tempAudio < 0) {
+            std::string pattern = TempFolder() + "/tempaudioXXXXXX";
+            g_Job.tempAudio = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (g_Job.tempAudio >= 0) ::unlink(pattern.c_str());
+        }
+    }
+    g_Live.crop = ComputeCropGeometry(g_TaskInfo.m_SrcWidth, g_TaskInfo.m_SrcHeight,
+                                      g_TaskInfo.m_TrimLeft, g_TaskInfo.m_TrimTop,
+                                      g_TaskInfo.m_TrimWidth, g_TaskInfo.m_TrimHeight,
+                                      g_TaskInfo.m_Width, g_TaskInfo.m_Height);
+    g_Job.width = g_TaskInfo.m_Width;
+    g_Job.height = g_TaskInfo.m_Height;
+    CreateVideoRing(g_Job.videoRings[0], true, g_Job.width, g_Job.height);
+    CreateAudioRing(g_Job.audioRings[0], true);
+    StartEncoder(g_Job.formats[0], 0, 0);
+    g_Player.playerWidth = g_Live.crop.playerWidth;
+    g_Player.playerHeight = g_Live.crop.playerHeight;
+    g_PlayerCallbacks = {RecordStart, RecordCommand, RecordDrawDC, RecordFrame,
+                         RepeatLastFrame, RecordAudio, RecordEnd};
+    StartPlayerThread(lifecycle);
+    return 0;
+}
+
+}  // namespace mervane
