@@ -240,6 +240,29 @@ TEST(StageRendering, OpaqueBackgroundFillsTheObjectsBounds) {
     EXPECT_TRUE(Near(picture.At(90, 90), kWhite));
 }
 
+TEST(StageRendering, CachedObjectsLandOnWholePixels) {
+    // A 20 px square placed at 12.5 px: drawn directly its edges half cover pixels 12 and 32;
+    // through a bitmap cache its corner rounds to 13 px and every pixel is whole.
+    for (const bool cached : {false, true}) {
+        swf::PlaceObject place = Place(1, 1, Translate(250, 250));
+        place.version = 3;
+        place.cacheAsBitmap = cached;
+        const Picture picture =
+            Play(Movie({RectShape(1, 0, 0, 400, 400, 0xFF0000FF), place, swf::ShowFrame{}}));
+        if (cached) {
+            EXPECT_TRUE(Near(picture.At(12, 20), kWhite)) << std::hex << picture.At(12, 20);
+            EXPECT_TRUE(Near(picture.At(13, 20), kRed)) << std::hex << picture.At(13, 20);
+            EXPECT_TRUE(Near(picture.At(32, 20), kRed)) << std::hex << picture.At(32, 20);
+            EXPECT_TRUE(Near(picture.At(33, 20), kWhite)) << std::hex << picture.At(33, 20);
+            EXPECT_TRUE(Near(picture.At(20, 12), kWhite)) << std::hex << picture.At(20, 12);
+            EXPECT_TRUE(Near(picture.At(20, 13), kRed)) << std::hex << picture.At(20, 13);
+        } else {
+            EXPECT_FALSE(Near(picture.At(12, 20), kWhite) || Near(picture.At(12, 20), kRed))
+                << std::hex << picture.At(12, 20);
+        }
+    }
+}
+
 TEST(StageRendering, ButtonsShowTheirUpState) {
     swf::DefineButton button;
     button.id = 20;
