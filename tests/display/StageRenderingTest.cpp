@@ -307,6 +307,22 @@ TEST(StageRendering, FiltersReachTheRenderer) {
     EXPECT_TRUE(Near(picture.At(80, 80), kWhite));
 }
 
+TEST(StageRendering, GlowWithoutCompositeSourceHidesTheObject) {
+    // A blue glow strong enough to fill the object's own area, with the object left out.
+    swf::GlowFilter glow;
+    glow.color = swf::Rgba::FromRgba(0x0000FFFF);
+    glow.blurX = glow.blurY = 4;
+    glow.strength = 4;
+    glow.compositeSource = false;
+    swf::PlaceObject place = Place(1, 1, Translate(400, 400));
+    place.version = 3;
+    place.filters = std::vector<swf::Filter>{glow};
+    const Picture picture =
+        Play(Movie({RectShape(1, 0, 0, 800, 800, 0xFF0000FFu), place, swf::ShowFrame{}}));
+    EXPECT_TRUE(Near(picture.At(40, 40), kBlue)) << std::hex << picture.At(40, 40);
+    EXPECT_TRUE(Near(picture.At(90, 90), kWhite)) << std::hex << picture.At(90, 90);
+}
+
 TEST(StageRendering, BlendModeLayersComposite) {
     // Difference of white over red gives cyan.
     swf::PlaceObject top = Place(2, 2);
