@@ -84,6 +84,7 @@ render::Filter Convert(const swf::GlowFilter& f) {
     out.passes = f.passes;
     out.inner = f.innerGlow;
     out.knockout = f.knockout;
+    out.hideObject = !f.compositeSource;
     return out;
 }
 

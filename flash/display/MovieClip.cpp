@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "flash/display/Convert.h"
 #include "flash/display/Player.h"
@@ -374,7 +375,22 @@ void RenderOpaqueBackground(RenderContext& context, const DisplayObject& child,
     context.renderer.DrawShape(builder.Build(), world.matrix, render::ColorTransform{});
 }
 
+// Objects drawn through a bitmap cache land on whole device pixels: the cache's top-left corner,
+// the device bounds' minimum, is rounded half away from zero, and the object moves with it.
+// Filtered objects are left where they are: their layers are already on the device grid, and
+// moving them measurably departs from Flash's pictures.
+void SnapToPixels(const DisplayObject& child, WorldTransform& world) {
+    const render::Rect bounds = child.LocalBounds();
+    if (bounds.Empty()) return;
+    const render::Rect device = world.matrix.Apply(bounds);
+    world.matrix.tx += std::round(device.xMin) - device.xMin;
+    world.matrix.ty += std::round(device.yMin) - device.yMin;
+}
+
 void RenderOne(RenderContext& context, DisplayObject& child, WorldTransform world) {
+    if (!context.drawingMask && child.CacheAsBitmap() && child.Filters().empty()) {
+        SnapToPixels(child, world);
+    }
     if (child.OpaqueBackground() && !context.drawingMask) {
         RenderOpaqueBackground(context, child, world);
     }

@@ -61,6 +61,7 @@ struct GlowFilter {
     int passes = 1;
     bool inner = false;
     bool knockout = false;
+    bool hideObject = false;  // draw the glow only (SWF CompositeSource cleared)
 };
 
 struct BevelFilter {

@@ -393,7 +393,7 @@ PixelRect ApplyFilter(const Filter& filter, const ImageView& image, const PixelR
             },
             [&](const GlowFilter& f) {
                 ShadowParams s{f.color,    f.blurX,  f.blurY, 0,          0,
-                               f.strength, f.passes, f.inner, f.knockout, false};
+                               f.strength, f.passes, f.inner, f.knockout, f.hideObject};
                 return ApplyShadow(s, MarginsOf(f), image, area);
             },
             [&](const BevelFilter& f) {

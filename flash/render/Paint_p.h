@@ -48,6 +48,9 @@ public:
                  const ColorTransform& colorTransform, GradientRampCache& ramps);
     void PrepareSolid(Rgba color, const ColorTransform& colorTransform);
 
+    // Samples bitmaps at the nearest pixel whatever the fill asks (low quality).
+    void DropSmoothing() { smooth_ = false; }
+
     Kind GetKind() const { return kind_; }
     bool Solid() const { return kind_ == Kind::Solid; }
     uint32_t SolidColor() const { return solid_; }

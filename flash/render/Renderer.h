@@ -74,11 +74,10 @@ public:
     // their object's scaling (noHScale/noVScale) and for hairlines of pixel hinting. Default 1.
     virtual void SetViewScale(double scale) = 0;
 
-    // Anti-aliasing of shapes, strokes and bitmap edges (default on). Off, each device pixel
-    // takes a fill wholly or not at all: when the fill covers at least half of it, an edge
-    // through pixel centres taking the pixels to its right and below (Flash's low quality;
-    // close to sampling at pixel centres, except that a corner on a pixel centre leaves that
-    // pixel out). Kept across frames.
+    // Anti-aliasing of shapes, strokes and bitmap edges (default on). Off (Flash's low quality),
+    // each device pixel takes the fill under its centre wholly, a centre on an edge going to
+    // the region right of or below that edge, and bitmaps are sampled at their nearest pixel
+    // even when smoothing was asked for. Kept across frames.
     virtual void SetAntialiased(bool antialiased) = 0;
 
     // Draws a shape: toDevice maps shape twips to device pixels.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "flash/render/CentreSampler_p.h"
 #include "flash/render/Paint_p.h"
 #include "flash/render/Pixels_p.h"
 
@@ -63,14 +64,6 @@ struct StrokePath {
     std::vector<Point> points;
 };
 
-// Aliased drawing: how far geometry moves up and left (a few of the rasterizer's 1/256-pixel
-// steps) to break ties of edges through pixel centres, and the coverage taken as inside.
-constexpr double kAliasNudge = 1.0 / 64;
-constexpr uint8_t kFullCover = 255;
-bool Opaque(uint8_t cover) {
-    return cover >= 128;
-}
-
 bool SamePoint(Point a, Point b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -91,8 +84,8 @@ int CurveSegments(Point p0, Point c, Point p1) {
 // Feeds one edge (a line or a quadratic flattened to chords, in device space) to a rasterizer,
 // starting a new sub-path unless the edge continues where the last one ended.
 template <typename Rasterizer>
-void FeedEdge(Rasterizer& rasterizer, const Matrix& m, const PathCommand& cmd, Point pen,
-              Point end, bool& rasterPenValid, Point& rasterPen) {
+void FeedEdge(Rasterizer& rasterizer, const Matrix& m, const PathCommand& cmd, Point pen, Point end,
+              bool& rasterPenValid, Point& rasterPen) {
     if (!rasterPenValid || !SamePoint(rasterPen, pen)) {
         Point d = m.Apply(pen);
         rasterizer.move_to_d(d.x, d.y);
@@ -126,10 +119,9 @@ struct ShapeRasterizer::Impl {
     agg::scanline_p8 scanline;
     std::vector<uint8_t> coverRun;
     PixelRect clip;  // of the draw in progress
-    // Aliased drawing: coverage becomes all or nothing, and geometry moves up and left by
-    // `nudge` so that an edge through pixel centres takes the pixels on its right or below.
+    // Aliased drawing samples pixel centres instead of measuring coverage.
+    CentreSampler sampler;
     bool aliased = false;
-    double nudge = 0;
     std::vector<Paint> paints;
     std::vector<uint32_t> colors;
     std::vector<uint32_t> mix;
@@ -150,6 +142,10 @@ struct ShapeRasterizer::Impl {
     template <class Span>
     void MixSpan(const Paint& paint, const Span& span, int y, int start);
     const Paint& PaintFor(const StyleGroup& group, size_t index, const ShapeDrawParams& p);
+    void DrawFillsAliased(const StyleGroup& group, Point pen, bool nonZero,
+                          const ShapeDrawParams& p, const SpanWriter& writer);
+    // A run of fully covered pixels.
+    void EmitRun(const Paint& paint, const SpanWriter& writer, int x, int y, int len);
     void DrawSingleFill(const StyleGroup& group, uint32_t fill, Point pen, const ShapeDrawParams& p,
                         const SpanWriter& writer);
     void EnsureBuffers(size_t len) {
@@ -168,10 +164,7 @@ void ShapeRasterizer::Draw(const Shape& shape, const ShapeDrawParams& params,
     impl_->ramps.Trim();
     impl_->clip = params.clip;
     impl_->aliased = params.aliased;
-    impl_->nudge = params.aliased ? kAliasNudge : 0;
-    ShapeDrawParams p = params;
-    p.toDevice.tx -= impl_->nudge;
-    p.toDevice.ty -= impl_->nudge;
+    const ShapeDrawParams& p = params;
     Point pen;
     for (const StyleGroup& group : shape.groups) {
         impl_->DrawFills(group, pen, shape.nonZeroWinding, p, writer);
@@ -188,6 +181,7 @@ const Paint& ShapeRasterizer::Impl::PaintFor(const StyleGroup& group, size_t ind
             paints[index].PrepareSolid(Rgba{255, 255, 255, 255}, ColorTransform{});
         } else {
             paints[index].Prepare(group.fills[index], p.toDevice, p.colorTransform, ramps);
+            if (aliased) paints[index].DropSmoothing();
         }
     }
     return paints[index];
@@ -215,6 +209,10 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
         }
     }
     if (single == 0) return;
+    if (aliased) {
+        DrawFillsAliased(group, pen, nonZero, p, writer);
+        return;
+    }
     if (!several && !nonZero) {
         paints.resize(fillCount);
         prepared.assign(fillCount, 0);
@@ -294,6 +292,48 @@ void ShapeRasterizer::Impl::DrawFills(const StyleGroup& group, Point pen, bool n
     }
 }
 
+void ShapeRasterizer::Impl::DrawFillsAliased(const StyleGroup& group, Point pen, bool nonZero,
+                                             const ShapeDrawParams& p, const SpanWriter& writer) {
+    const size_t fillCount = std::min<size_t>(group.fills.size(), kMaxCompoundStyles);
+    sampler.reset();
+    sampler.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
+    sampler.filling_rule(nonZero ? agg::fill_non_zero : agg::fill_even_odd);
+    sampler.auto_close(false);
+    bool rasterPenValid = false;
+    Point rasterPen;
+    for (const PathCommand& cmd : group.commands) {
+        Point end{cmd.x, cmd.y};
+        if (cmd.kind == PathCommand::Kind::MoveTo) {
+            pen = end;
+            continue;
+        }
+        int left = cmd.fill0 >= 1 && cmd.fill0 <= fillCount ? int(cmd.fill0) - 1 : -1;
+        int right = cmd.fill1 >= 1 && cmd.fill1 <= fillCount ? int(cmd.fill1) - 1 : -1;
+        if (left != right) {
+            sampler.styles(left, right);
+            FeedEdge(sampler, p.toDevice, cmd, pen, end, rasterPenValid, rasterPen);
+        }
+        pen = end;
+    }
+    paints.resize(fillCount);
+    prepared.assign(fillCount, 0);
+    sampler.Sweep([&](int y, int x, int len, int style) {
+        EmitRun(PaintFor(group, size_t(style), p), writer, x, y, len);
+    });
+}
+
+void ShapeRasterizer::Impl::EmitRun(const Paint& paint, const SpanWriter& writer, int x, int y,
+                                    int len) {
+    if (paint.GetKind() == Paint::Kind::None) return;
+    if (paint.Solid()) {
+        writer.WriteSolid(x, y, len, paint.SolidColor(), nullptr);
+        return;
+    }
+    EnsureBuffers(size_t(len));
+    paint.Generate(x, y, len, colors.data());
+    writer.Write(x, y, len, colors.data(), nullptr);
+}
+
 void ShapeRasterizer::Impl::DrawSingleFill(const StyleGroup& group, uint32_t fill, Point pen,
                                            const ShapeDrawParams& p, const SpanWriter& writer) {
     const Matrix& m = p.toDevice;
@@ -368,6 +408,7 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
     Paint paint;
     if (style.fill) {
         paint.Prepare(*style.fill, m, p.colorTransform, ramps);
+        if (aliased) paint.DropSmoothing();
     } else {
         paint.PrepareSolid(style.color, p.colorTransform);
     }
@@ -404,8 +445,8 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
         q = m.Apply(q);
         if (snap) {
             // Odd widths centre on pixel centres, even widths on pixel edges.
-            q.x = (oddWidth ? std::floor(q.x + nudge) + 0.5 : std::round(q.x + nudge)) - nudge;
-            q.y = (oddWidth ? std::floor(q.y + nudge) + 0.5 : std::round(q.y + nudge)) - nudge;
+            q.x = oddWidth ? std::floor(q.x) + 0.5 : std::round(q.x);
+            q.y = oddWidth ? std::floor(q.y) + 0.5 : std::round(q.y);
         }
         return q;
     };
@@ -464,10 +505,24 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
         if (style.endCap != CapStyle::None) capSegment(endCaps, pts.size() - 1, -1);
     }
 
-    stroker.reset();
-    stroker.auto_close(true);
-    stroker.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
-    stroker.filling_rule(agg::fill_non_zero);
+    if (aliased) {
+        sampler.reset();
+        sampler.auto_close(true);
+        sampler.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
+        sampler.filling_rule(agg::fill_non_zero);
+    } else {
+        stroker.reset();
+        stroker.auto_close(true);
+        stroker.clip_box(p.clip.x0, p.clip.y0, p.clip.x1, p.clip.y1);
+        stroker.filling_rule(agg::fill_non_zero);
+    }
+    auto addPath = [&](auto& source) {
+        if (aliased) {
+            sampler.add_path(source);
+        } else {
+            stroker.add_path(source);
+        }
+    };
     const double width = shapeSpace ? style.width : deviceWidth;
     agg::trans_affine affine(m.a, m.b, m.c, m.d, m.tx, m.ty);
     auto add = [&](agg::path_storage& source, CapStyle cap) {
@@ -480,14 +535,18 @@ void ShapeRasterizer::Impl::RenderStroke(const LineStyle& style,
         if (shapeSpace) {
             stroke.approximation_scale(objectScale);
             agg::conv_transform<agg::conv_stroke<agg::path_storage>> transformed(stroke, affine);
-            stroker.add_path(transformed);
+            addPath(transformed);
         } else {
-            stroker.add_path(stroke);
+            addPath(stroke);
         }
     };
     add(body, mixedCaps ? CapStyle::None : style.startCap);
     add(startCaps, style.startCap);
     add(endCaps, style.endCap);
+    if (aliased) {
+        sampler.Sweep([&](int y, int x, int len, int) { EmitRun(paint, writer, x, y, len); });
+        return;
+    }
     EmitScanlines(paint, writer);
 }
 
@@ -496,16 +555,6 @@ void ShapeRasterizer::Impl::EmitSpan(const Paint& paint, const SpanWriter& write
                                      int y) {
     int len = span.len;
     const uint8_t* covers = span.covers;
-    if (aliased) {
-        if (len < 0) {
-            if (!Opaque(*covers)) return;
-            covers = &kFullCover;
-        } else {
-            if (coverRun.size() < size_t(len)) coverRun.resize(size_t(len));
-            for (int i = 0; i < len; ++i) coverRun[size_t(i)] = Opaque(covers[i]) ? 255 : 0;
-            covers = coverRun.data();
-        }
-    }
     if (len < 0) {
         // A run of one coverage value.
         len = -len;
@@ -554,10 +603,6 @@ void ShapeRasterizer::Impl::MixSpan(const Paint& paint, const Span& span, int y,
     for (int k = 0; k < n; ++k) {
         uint32_t c = source ? source[k] : solid;
         uint32_t cover = run ? covers[0] : covers[k];
-        if (aliased) {
-            if (!Opaque(uint8_t(cover))) continue;
-            cover = 255;
-        }
         out[k] = cover == 255 ? c : AddSaturate(out[k], ScalePixel(c, cover));
     }
 }

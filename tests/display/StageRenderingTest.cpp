@@ -240,6 +240,29 @@ TEST(StageRendering, OpaqueBackgroundFillsTheObjectsBounds) {
     EXPECT_TRUE(Near(picture.At(90, 90), kWhite));
 }
 
+TEST(StageRendering, CachedObjectsLandOnWholePixels) {
+    // A 20 px square placed at 12.5 px: drawn directly its edges half cover pixels 12 and 32;
+    // through a bitmap cache its corner rounds to 13 px and every pixel is whole.
+    for (const bool cached : {false, true}) {
+        swf::PlaceObject place = Place(1, 1, Translate(250, 250));
+        place.version = 3;
+        place.cacheAsBitmap = cached;
+        const Picture picture =
+            Play(Movie({RectShape(1, 0, 0, 400, 400, 0xFF0000FF), place, swf::ShowFrame{}}));
+        if (cached) {
+            EXPECT_TRUE(Near(picture.At(12, 20), kWhite)) << std::hex << picture.At(12, 20);
+            EXPECT_TRUE(Near(picture.At(13, 20), kRed)) << std::hex << picture.At(13, 20);
+            EXPECT_TRUE(Near(picture.At(32, 20), kRed)) << std::hex << picture.At(32, 20);
+            EXPECT_TRUE(Near(picture.At(33, 20), kWhite)) << std::hex << picture.At(33, 20);
+            EXPECT_TRUE(Near(picture.At(20, 12), kWhite)) << std::hex << picture.At(20, 12);
+            EXPECT_TRUE(Near(picture.At(20, 13), kRed)) << std::hex << picture.At(20, 13);
+        } else {
+            EXPECT_FALSE(Near(picture.At(12, 20), kWhite) || Near(picture.At(12, 20), kRed))
+                << std::hex << picture.At(12, 20);
+        }
+    }
+}
+
 TEST(StageRendering, ButtonsShowTheirUpState) {
     swf::DefineButton button;
     button.id = 20;
@@ -282,6 +305,22 @@ TEST(StageRendering, FiltersReachTheRenderer) {
     const uint32_t shade = picture.At(50, 50);
     EXPECT_LT(shade & 0xFF, 0x40u) << std::hex << shade;
     EXPECT_TRUE(Near(picture.At(80, 80), kWhite));
+}
+
+TEST(StageRendering, GlowWithoutCompositeSourceHidesTheObject) {
+    // A blue glow strong enough to fill the object's own area, with the object left out.
+    swf::GlowFilter glow;
+    glow.color = swf::Rgba::FromRgba(0x0000FFFF);
+    glow.blurX = glow.blurY = 4;
+    glow.strength = 4;
+    glow.compositeSource = false;
+    swf::PlaceObject place = Place(1, 1, Translate(400, 400));
+    place.version = 3;
+    place.filters = std::vector<swf::Filter>{glow};
+    const Picture picture =
+        Play(Movie({RectShape(1, 0, 0, 800, 800, 0xFF0000FFu), place, swf::ShowFrame{}}));
+    EXPECT_TRUE(Near(picture.At(40, 40), kBlue)) << std::hex << picture.At(40, 40);
+    EXPECT_TRUE(Near(picture.At(90, 90), kWhite)) << std::hex << picture.At(90, 90);
 }
 
 TEST(StageRendering, BlendModeLayersComposite) {

@@ -139,6 +139,27 @@ TEST(Glow, SurroundsTheObject) {
     EXPECT_EQ(in.At(21, 15), kWhite);
 }
 
+TEST(Glow, HiddenObjectLeavesTheGlowAlone) {
+    // Without the object composited, the outer glow covers the object's own area in the glow
+    // colour and the inner glow shows only its rim.
+    GlowFilter f;
+    f.color = Rgba{0, 0, 255, 255};
+    f.blurX = f.blurY = 6;
+    f.strength = 2;
+    f.hideObject = true;
+    Canvas outer = FilteredSquare(f);
+    EXPECT_EQ(outer.At(15, 15), (Rgba{0, 0, 255, 255}));
+    EXPECT_GT(outer.At(21, 15).b, 200);
+    EXPECT_EQ(outer.At(30, 15), kWhite);
+    f.inner = true;
+    Canvas inner = FilteredSquare(f);
+    EXPECT_EQ(inner.At(15, 15), kWhite);  // beyond the rim: nothing
+    const Rgba rim = inner.At(10, 15);
+    EXPECT_GT(rim.b, 200);
+    EXPECT_LT(rim.g, 200);
+    EXPECT_EQ(inner.At(21, 15), kWhite);
+}
+
 TEST(ColorMatrix, MapsChannels) {
     ColorMatrixFilter swap;
     swap.matrix = {0, 0, 1, 0, 0,  //
