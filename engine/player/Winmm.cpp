@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -163,26 +165,44 @@ flash::CursorHandle fSetCursor(flash::CursorHandle cursor) {
     return nullptr;
 }
 
-void StartFrameTimer(HWND target) {
-    StopFrameTimer();
-    auto timer = std::make_unique<FrameTimer>();
-    const uint64_t period = uint64_t{g_Clock.frameStep ? g_Clock.frameStep : 40} * 1000;
-    timer->timer.Start(period, 100'000);
-    timer->thread = std::thread(FrameTimerLoop, timer.get(), target);
-    g_FrameTimer = std::move(timer);
-}
+namespace {
 
-void StopFrameTimer() {
-    if (!g_FrameTimer) return;
-    g_FrameTimer->stop.store(1, std::memory_order_release);
-    g_FrameTimer->timer.Cancel();
+std::mutex g_FrameTimerLock;  // guards g_FrameTimer: the player and the audio threads both switch it
+
+void EndFrameTimer(std::unique_ptr<FrameTimer> timer) {
+    if (!timer) return;
+    timer->stop.store(1, std::memory_order_release);
+    timer->timer.Cancel();
     MSG msg;
     while (PeekMessage(&msg, nullptr, WM_PLAYER_TICK, WM_PLAYER_TICK, PM_REMOVE)) {
     }
     // A tick the thread is sending to this thread right now is served while waiting.
-    WaitServingSentMessages(g_FrameTimer->exited.get(), -1);
-    g_FrameTimer->thread.join();
-    g_FrameTimer.reset();
+    WaitServingSentMessages(timer->exited.get(), -1);
+    timer->thread.join();
+}
+
+}  // namespace
+
+void StartFrameTimer(HWND target) {
+    auto timer = std::make_unique<FrameTimer>();
+    const uint64_t period = uint64_t{g_Clock.frameStep ? g_Clock.frameStep : 40} * 1000;
+    timer->timer.Start(period, 100'000);
+    timer->thread = std::thread(FrameTimerLoop, timer.get(), target);
+    std::unique_ptr<FrameTimer> previous;
+    {
+        std::lock_guard lock(g_FrameTimerLock);
+        previous = std::exchange(g_FrameTimer, std::move(timer));
+    }
+    EndFrameTimer(std::move(previous));
+}
+
+void StopFrameTimer() {
+    std::unique_ptr<FrameTimer> timer;
+    {
+        std::lock_guard lock(g_FrameTimerLock);
+        timer = std::move(g_FrameTimer);
+    }
+    EndFrameTimer(std::move(timer));
 }
 
 bool FrameTimerRunning() {
@@ -259,8 +279,10 @@ flash::HRESULT StartClock() {
 
 void StopClock() {
     Word(g_Clock.running).store(0);
-    StopFrameTimer();
+    // The monitor first: once it is stopped, the endpoint no longer hands the clock back to a
+    // frame timer that would then outlive the player.
     StopAudioMonitor();
+    StopFrameTimer();
 }
 
 extern "C" BOOL32 SetMute(BOOL32 mute) {

@@ -21,7 +21,11 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdBeginWatermarkEdit, kOrdEndWatermarkEdit, kOrdRedrawPreview2, kOrdWatermarkChanged,
         // For callers without a toolkit or imaging of their own.
         kOrdCreateHostWindow, kOrdDestroyHostWindow, kOrdGetQueueDescriptor, kOrdPumpMessages,
-        kOrdGetCropCursorImage, kOrdConvertPicture, kOrdGetPictureSize};
+        kOrdGetCropCursorImage, kOrdConvertPicture, kOrdGetPictureSize,
+        // Recording and encoding.
+        kOrdGetOutputFolder, kOrdStartRecording, kOrdHasPendingEncodes, kOrdStartEncoding,
+        kOrdGetEncodingStatus, kOrdEncoderPassDone, kOrdCancelRecording, kOrdGetRecordingResult,
+        kOrdSetPlaybackEnd};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }
