@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "mervane/Exports.h"
 
@@ -52,5 +53,27 @@ struct PlayOptions {
 };
 bool ParsePlay(int argc, char** argv, PlayOptions* options);
 int RunPlay(const PlayOptions& options);
+
+struct ConvertOptions {
+    std::string movie;
+    std::string out;  // the root the job folder is made in; empty: the settings' folder
+    bool formatsGiven = false;
+    bool mp4 = true, webm = true, ogg = true;
+    int sizeGiven = 0;  // 0 settings, 1 the movie's own, 2 width x height
+    int32_t width = 0, height = 0;
+    int rate = -1;  // -1 settings, 0 automatic, 1..4 the rate table
+    std::string title;
+    int32_t clipStart = 0, clipEnd = 0;
+    bool trimGiven = false;
+    int32_t trim[4] = {};
+    int32_t brightness = 0, contrast = 0;
+    std::string watermark;
+    int32_t alignH = 0, alignV = 0;
+    int32_t transparency = -1;
+    bool realtime = false;
+    std::string quality;
+};
+bool ParseConvert(int argc, char** argv, ConvertOptions* options);
+int RunConvert(const ConvertOptions& options);
 
 }  // namespace cli

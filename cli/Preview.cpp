@@ -8,105 +8,11 @@
 #include <string>
 
 #include "cli/Engine.h"
+#include "cli/Session.h"
 #include "engine/core/WideString.h"
 
 namespace cli {
 namespace {
-
-// Message numbers of the player's notices (fixed by the engine's contract).
-constexpr uint32_t kPlayerStarted = 1025;
-constexpr uint32_t kPlayerStopped = 1026;
-constexpr uint32_t kPlayerFrame = 1225;
-constexpr uint32_t kPlayerTime = 1226;
-constexpr uint32_t kPlayerFinished = 1227;
-constexpr uint32_t kPlayerEffectsChanged = 1128;
-
-class HeadlessSession {
-public:
-    bool printReports = false;
-    bool started = false;
-    bool stopped = false;
-    bool startFailed = false;
-    bool finished = false;
-
-    HeadlessSession() {
-        lifecycle_ = MakeWindow([](void* c, HWND, uint32_t m, uintptr_t w, intptr_t) -> intptr_t {
-            auto* self = static_cast<HeadlessSession*>(c);
-            if (m == kPlayerStarted) self->started = true;
-            if (m == kPlayerStopped) {
-                self->stopped = true;
-                self->startFailed = self->startFailed || (!self->started && w != 0);
-            }
-            return 0;
-        });
-        notify_ = MakeWindow([](void* c, HWND, uint32_t m, uintptr_t w, intptr_t) -> intptr_t {
-            auto* self = static_cast<HeadlessSession*>(c);
-            if (m == kPlayerFinished) self->finished = true;
-            if (!self->printReports) return 0;
-            if (m == kPlayerFrame) std::fprintf(g_Out, "frame %u\n", static_cast<unsigned>(w));
-            if (m == kPlayerTime) std::fprintf(g_Out, "time %u\n", static_cast<unsigned>(w));
-            if (m == kPlayerFinished) std::fprintf(g_Out, "finished\n");
-            std::fflush(g_Out);
-            return 0;
-        });
-        // A preview host without a screen: the renderer runs, nothing is shown.
-        host_ = MakeWindow(nullptr);
-    }
-    ~HeadlessSession() {
-        auto destroy = CLI_BIND(DestroyHostWindow);
-        destroy(lifecycle_);
-        destroy(notify_);
-        destroy(host_);
-    }
-
-    // Opens the movie as the application does and waits until the player is ready. On failure
-    // prints the reason and returns false.
-    bool Open(const char* moviePath, TaskInfo** task) {
-        const std::u16string path = mervane::FromUtf8(moviePath);
-        swfinfo info{};
-        if (CLI_BIND(ReadSwfInfo)(path.c_str(), &info) != 0) {
-            std::fprintf(g_Err, "Failed to open the file.\n");
-            return false;
-        }
-        *task = CLI_BIND(CreateTask)(path.c_str(), &info, lifecycle_, host_, notify_);
-        Serve([this] { return started || stopped; }, -1);
-        if (!started) {
-            std::fprintf(g_Err, "reelwright-cli: the player could not play %s (see the log)\n",
-                         moviePath);
-            return false;
-        }
-        return true;
-    }
-    void Close() {
-        if (!started || stopped) return;
-        CLI_BIND(StopPlayer)(lifecycle_);
-        Serve([this] { return stopped; }, -1);
-    }
-
-    // Serves the queue until done() holds or timeoutMs passes (-1: no limit).
-    template <typename Done>
-    void Serve(Done done, int timeoutMs) {
-        auto pump = CLI_BIND(PumpMessages);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end) return;
-            pump(20);
-        }
-    }
-
-private:
-    HWND MakeWindow(intptr_t (*handler)(void*, HWND, uint32_t, uintptr_t, intptr_t)) {
-        MervaneHostWindow window{};
-        window.size = sizeof(window);
-        window.context = this;
-        window.handleMessage = handler;
-        return CLI_BIND(CreateHostWindow)(&window);
-    }
-
-    HWND lifecycle_ = nullptr;
-    HWND notify_ = nullptr;
-    HWND host_ = nullptr;
-};
 
 bool ParseInt(const char* text, long low, long high, int32_t* out) {
     char* end = nullptr;

@@ -27,6 +27,14 @@ constexpr const char* kUsage =
     "                   write the preview picture of frame N (0-based) as PICTURE\n"
     "                   (.bmp, .jpg, .png, .tif or .gif); B and C from -100 to 100; the\n"
     "                   watermark is drawn at its own size at the top left\n"
+    "  convert MOVIE.swf [--out ROOT] [--formats mp4,webm,ogg] [--size original|WxH]\n"
+    "       [--fps auto|10|12.5|20|25] [--title T] [--clip-start N] [--clip-end N]\n"
+    "       [--trim L,T,W,H] [--brightness B] [--contrast C] [--watermark FILE\n"
+    "       [--watermark-align left|center|right,top|center|bottom]\n"
+    "       [--watermark-transparency 0..200]] [--realtime] [--quality low|normal|high]\n"
+    "                   convert the movie into a new folder under ROOT (default: the\n"
+    "                   output folder of the settings) holding video.mp4, video.webm and\n"
+    "                   video.ogv; prints the folder\n"
     "  play MOVIE.swf [--seconds S] [--full-speed]\n"
     "                   preview the movie headless in real time (or as fast as it goes) and\n"
     "                   print the position reports: frame N, time S, finished\n"
@@ -84,6 +92,14 @@ int main(int argc, char** argv) {
                          "[--brightness B] [--contrast C] [--watermark FILE]\n");
         } else {
             rc = cli::RunGrab(options);
+        }
+    } else if (command == "convert") {
+        cli::ConvertOptions options;
+        if (!cli::ParseConvert(argc - 2, argv + 2, &options)) {
+            std::fprintf(cli::g_Err,
+                         "Usage: reelwright-cli convert MOVIE.swf [options] (see --help)\n");
+        } else {
+            rc = cli::RunConvert(options);
         }
     } else if (command == "play") {
         cli::PlayOptions options;

@@ -1,0 +1,378 @@
+// reelwright-cli convert: a movie to HTML5 video the way the desktop application makes it: open,
+// set the task, record at full speed through the live encoder, then the transcode pass.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Engine.h"
+#include "cli/Session.h"
+#include "engine/core/WideString.h"
+#include "mervane/EncoderBlocks.h"
+
+namespace cli {
+namespace {
+
+std::atomic<bool> g_Interrupted{false};
+
+void OnInterrupt(int) { g_Interrupted.store(true); }
+
+template <size_t N>
+bool CopyField(char16_t (&field)[N], std::string_view text) {
+    const std::u16string wide = mervane::FromUtf8(text);
+    if (wide.size() >= N) return false;
+    std::memcpy(field, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return true;
+}
+
+bool ParseInt(std::string_view text, long low, long high, int32_t* out) {
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(copy.c_str(), &end, 10);
+    if (copy.empty() || *end || errno || value < low || value > high) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+int32_t AlignOf(std::string_view name, bool horizontal) {
+    if (name == (horizontal ? "left" : "top")) return 1;
+    if (name == "center" || name == "centre") return 2;
+    if (name == (horizontal ? "right" : "bottom")) return 4;
+    return 0;
+}
+
+// Progress on a terminal as a bar redrawn in place, elsewhere as a line every tenth.
+class Progress {
+public:
+    explicit Progress(const char* what) : what_(what), terminal_(::isatty(::fileno(g_Out))) {}
+    void Show(int percent) {
+        percent = std::clamp(percent, 0, 100);
+        if (terminal_) {
+            if (percent == shown_) return;
+            const int filled = percent * 30 / 100;
+            std::fprintf(g_Out, "\r%-10s [%.*s%*s] %3d%%", what_, filled,
+                         "##############################", 30 - filled, "", percent);
+        } else {
+            if (percent / 10 == shown_ / 10 && shown_ >= 0) return;
+            std::fprintf(g_Out, "%s %d%%\n", what_, percent / 10 * 10);
+        }
+        std::fflush(g_Out);
+        shown_ = percent;
+    }
+    void Done() {
+        Show(100);
+        if (terminal_) std::fputc('\n', g_Out);
+        std::fflush(g_Out);
+    }
+
+private:
+    const char* what_;
+    bool terminal_;
+    int shown_ = -1;
+};
+
+void RemoveFolder(const char16_t* folder) {
+    const std::u16string path = folder ? std::u16string(folder) : std::u16string();
+    if (path.size() < 10) return;
+    std::error_code error;
+    std::filesystem::remove_all(mervane::ToUtf8(path), error);
+}
+
+const char* ResultText(int32_t result) {
+    switch (result) {
+    case 1: return "the output folder could not be made (see the log)";
+    case 2: return "an encoder could not be started (see the log)";
+    case 3: return "an encoder failed while writing the video (see the log)";
+    case 4: return "the conversion was cancelled";
+    case 5: return "the second pass could not read the recorded video (see the log)";
+    default: return "the conversion failed";
+    }
+}
+
+}  // namespace
+
+bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string_view value = hasValue ? std::string_view(argv[i + 1]) : "";
+        auto take = [&] { ++i; };
+        if (arg == "--out" && hasValue) {
+            o->out = value;
+            take();
+        } else if (arg == "--formats" && hasValue) {
+            o->mp4 = o->webm = o->ogg = false;
+            for (std::string_view name : Split(value, ',')) {
+                if (name == "mp4") o->mp4 = true;
+                else if (name == "webm") o->webm = true;
+                else if (name == "ogg" || name == "ogv") o->ogg = true;
+                else return false;
+            }
+            o->formatsGiven = true;
+            take();
+        } else if (arg == "--size" && hasValue) {
+            if (value == "original") {
+                o->sizeGiven = 1;
+            } else {
+                auto parts = Split(value, 'x');
+                if (parts.size() != 2 || !ParseInt(parts[0], 16, 4096, &o->width) ||
+                    !ParseInt(parts[1], 16, 4096, &o->height) || o->width % 2 || o->height % 2) {
+                    return false;
+                }
+                o->sizeGiven = 2;
+            }
+            take();
+        } else if (arg == "--fps" && hasValue) {
+            const std::string_view rates[] = {"auto", "10", "12.5", "20", "25"};
+            o->rate = -1;
+            for (int r = 0; r < 5; ++r) {
+                if (value == rates[r]) o->rate = r;
+            }
+            if (o->rate < 0) return false;
+            take();
+        } else if (arg == "--title" && hasValue) {
+            o->title = value;
+            take();
+        } else if (arg == "--clip-start" && hasValue) {
+            if (!ParseInt(value, 0, INT32_MAX, &o->clipStart)) return false;
+            take();
+        } else if (arg == "--clip-end" && hasValue) {
+            if (!ParseInt(value, 1, INT32_MAX, &o->clipEnd)) return false;
+            take();
+        } else if (arg == "--trim" && hasValue) {
+            auto parts = Split(value, ',');
+            if (parts.size() != 4) return false;
+            for (int k = 0; k < 4; ++k) {
+                if (!ParseInt(parts[k], 0, 65535, &o->trim[k])) return false;
+            }
+            if (o->trim[2] < 1 || o->trim[3] < 1) return false;
+            o->trimGiven = true;
+            take();
+        } else if (arg == "--brightness" && hasValue) {
+            if (!ParseInt(value, -100, 100, &o->brightness)) return false;
+            take();
+        } else if (arg == "--contrast" && hasValue) {
+            if (!ParseInt(value, -100, 100, &o->contrast)) return false;
+            take();
+        } else if (arg == "--watermark" && hasValue) {
+            o->watermark = value;
+            take();
+        } else if (arg == "--watermark-align" && hasValue) {
+            auto parts = Split(value, ',');
+            if (parts.size() != 2) return false;
+            o->alignH = AlignOf(parts[0], true);
+            o->alignV = AlignOf(parts[1], false);
+            if (!o->alignH || !o->alignV) return false;
+            take();
+        } else if (arg == "--watermark-transparency" && hasValue) {
+            if (!ParseInt(value, 0, 200, &o->transparency)) return false;
+            take();
+        } else if (arg == "--realtime") {
+            o->realtime = true;
+        } else if (arg == "--quality" && hasValue) {
+            if (value != "low" && value != "normal" && value != "high") return false;
+            o->quality = value;
+            take();
+        } else if (o->movie.empty() && !arg.empty() && arg[0] != '-') {
+            o->movie = arg;
+        } else {
+            return false;
+        }
+    }
+    if ((o->alignH || o->transparency >= 0) && o->watermark.empty()) return false;
+    if (o->clipEnd && o->clipEnd < o->clipStart) return false;
+    return !o->movie.empty() && (o->mp4 || o->webm || o->ogg);
+}
+
+int RunConvert(const ConvertOptions& o) {
+    StartEngine();
+    if (!o.quality.empty()) ::setenv("REELWRIGHT_QUALITY", o.quality.c_str(), 1);
+
+    // The user's settings with the options on top, in memory only: the command line never stores
+    // them.
+    Settings* settings = CLI_BIND(GetSettings)();
+    if (!o.out.empty()) {
+        std::error_code error;
+        const std::string root = std::filesystem::absolute(o.out, error).lexically_normal();
+        if (error || !CopyField(settings->m_OutputFolder, root)) {
+            std::fprintf(g_Err, "reelwright-cli: the output folder name is too long\n");
+            return 1;
+        }
+    }
+    if (o.formatsGiven) {
+        settings->m_bMP4 = o.mp4;
+        settings->m_bWebM = o.webm;
+        settings->m_bOgg = o.ogg;
+    }
+    if (o.sizeGiven == 1) settings->m_Resolution = 0;
+    if (o.sizeGiven == 2) {
+        settings->m_Resolution = 9;
+        settings->m_Width = o.width;
+        settings->m_Height = o.height;
+    }
+    if (o.rate >= 0) settings->m_FrameRate = o.rate;
+    if (!o.watermark.empty()) {
+        const std::u16string mark = mervane::FromUtf8(
+            std::filesystem::absolute(o.watermark).lexically_normal().string());
+        int32_t w = 0, h = 0;
+        if (mark.size() >= std::size(settings->m_WatermarkFile) ||
+            !CLI_BIND(GetPictureSize)(mark.c_str(), &w, &h)) {
+            std::fprintf(g_Err, "reelwright-cli: %s is not a picture\n", o.watermark.c_str());
+            return 1;
+        }
+        std::memcpy(settings->m_WatermarkFile, mark.c_str(), (mark.size() + 1) * 2);
+        settings->m_WatermarkImageWidth = w;
+        settings->m_WatermarkImageHeight = h;
+        if (o.alignH) {
+            settings->m_WatermarkHAlign = o.alignH;
+            settings->m_WatermarkVAlign = o.alignV;
+        }
+        if (o.transparency >= 0) settings->m_WatermarkTransparency = o.transparency;
+    } else {
+        settings->m_WatermarkFile[0] = 0;
+    }
+    if (!settings->m_bMP4 && !settings->m_bWebM && !settings->m_bOgg) {
+        std::fprintf(g_Err, "reelwright-cli: no output format is chosen (--formats)\n");
+        return 1;
+    }
+
+    HeadlessSession session;
+    TaskInfo* task = nullptr;
+    if (!session.Open(o.movie.c_str(), &task)) {
+        session.Close();
+        return 1;
+    }
+    // The task: what the settings panels would set.
+    bool valid = true;
+    if (!o.title.empty() && !CopyField(task->m_Title, o.title)) valid = false;
+    if (o.clipStart >= task->m_TotalFrames || o.clipEnd >= task->m_TotalFrames) {
+        std::fprintf(g_Err, "reelwright-cli: the movie has %d frames (0 to %d)\n",
+                     task->m_TotalFrames, task->m_TotalFrames - 1);
+        valid = false;
+    }
+    task->m_ClipStart = o.clipStart;
+    task->m_ClipEnd = o.clipEnd;
+    if (o.trimGiven) {
+        if (o.trim[0] + o.trim[2] > task->m_SrcWidth || o.trim[1] + o.trim[3] > task->m_SrcHeight) {
+            std::fprintf(g_Err, "reelwright-cli: the trim rectangle leaves the %dx%d movie\n",
+                         task->m_SrcWidth, task->m_SrcHeight);
+            valid = false;
+        }
+        task->m_TrimLeft = o.trim[0];
+        task->m_TrimTop = o.trim[1];
+        task->m_TrimWidth = o.trim[2];
+        task->m_TrimHeight = o.trim[3];
+    }
+    task->m_Brightness = o.brightness;
+    task->m_Contrast = o.contrast;
+    if (!valid) {
+        session.Close();
+        return 1;
+    }
+
+    // Recording: the preview gives way to the recording player.
+    session.Close();
+    session.ResetPlayer();
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &interrupt, nullptr);
+    CLI_BIND(StartRecording)(session.lifecycle(), session.host(), session.notify());
+    const char16_t* folder = CLI_BIND(GetOutputFolder)();
+    const std::string folderText = mervane::ToUtf8(folder);
+    if (CLI_BIND(GetRecordingResult)() != 0) {
+        std::fprintf(g_Err, "reelwright-cli: %s: %s\n", folderText.c_str(),
+                     ResultText(CLI_BIND(GetRecordingResult)()));
+        return 1;
+    }
+    session.Serve([&] { return session.started || session.stopped; }, -1);
+    if (!session.started) {
+        std::fprintf(g_Err, "reelwright-cli: the recording player could not start (see the log)\n");
+        RemoveFolder(folder);
+        return 1;
+    }
+    // One pass through the clip or the main timeline; a movie that stops itself ends after
+    // standing still for two seconds.
+    const int32_t last = task->m_ClipEnd ? task->m_ClipEnd : task->m_TotalFrames - 1;
+    CLI_BIND(SetPlaybackEnd)(last, 2000);
+    CLI_BIND(SetFullSpeed)(o.realtime ? 0 : 1);
+    CLI_BIND(Play)();
+    const double rate = task->m_SrcFrameRate > 0 ? task->m_SrcFrameRate : 12;
+    const double movieSeconds = std::max(1.0, (last - task->m_ClipStart + 1) / rate);
+    {
+        Progress progress("Recording");
+        session.Serve(
+            [&] {
+                progress.Show(static_cast<int>(session.movieSeconds * 100 / movieSeconds));
+                return session.finished || session.stopped || g_Interrupted.load() ||
+                       CLI_BIND(GetRecordingResult)() != 0;
+            },
+            -1);
+        if (session.finished) progress.Done();
+    }
+    CLI_BIND(Pause)();
+    const bool cancelled = g_Interrupted.load();
+    if (cancelled) CLI_BIND(CancelRecording)();
+    session.Close();
+    int32_t result = CLI_BIND(GetRecordingResult)();
+    if (cancelled || result != 0) {
+        RemoveFolder(folder);
+        std::fprintf(g_Err, "\nreelwright-cli: %s\n", cancelled ? ResultText(4) : ResultText(result));
+        return 1;
+    }
+
+    if (CLI_BIND(HasPendingEncodes)()) {
+        CLI_BIND(StartEncoding)(session.encoding());
+        auto status = reinterpret_cast<const TranscodeControl*>(CLI_BIND(GetEncodingStatus)());
+        Progress progress("Encoding");
+        session.Serve(
+            [&] {
+                if (status && status->m_FrameCount > 0) {
+                    progress.Show(static_cast<int>(int64_t{status->m_CurrentFrame} * 100 /
+                                                   status->m_FrameCount));
+                }
+                return session.passComplete || g_Interrupted.load();
+            },
+            -1);
+        if (g_Interrupted.load()) {
+            // The encoders end with this process; what they wrote goes with the folder.
+            RemoveFolder(folder);
+            std::fprintf(g_Err, "\nreelwright-cli: %s\n", ResultText(4));
+            return 1;
+        }
+        progress.Done();
+        result = CLI_BIND(GetRecordingResult)();
+        if (result != 0 || session.transcodeFailed) {
+            RemoveFolder(folder);
+            std::fprintf(g_Err, "reelwright-cli: %s\n", ResultText(result ? result : 5));
+            return 1;
+        }
+    }
+    std::fprintf(g_Out, "%s\n", folderText.c_str());
+    return 0;
+}
+
+}  // namespace cli
