@@ -156,7 +156,7 @@ public:
 
     std::vector<Received> lifecycleMessages;
     std::vector<Received> notifications;
-    std::function<void(UINT)> onNotification;
+    std::function<void(UINT, WPARAM, LPARAM)> onNotification;
 
     int32_t clientWidth = -1;  // no client size until a test sets one
     int32_t clientHeight = -1;
@@ -187,7 +187,7 @@ private:
         window.handleMessage = [](void* c, HWND, uint32_t m, uintptr_t w, intptr_t l) -> intptr_t {
             auto* target = static_cast<Sink*>(c);
             target->list->push_back({m, w, l});
-            if (target->owner->onNotification) target->owner->onNotification(m);
+            if (target->owner->onNotification) target->owner->onNotification(m, w, l);
             return 0;
         };
         return CreateHostWindow(&window);

@@ -1,5 +1,6 @@
 #include "tests/support/Process.h"
 
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -25,7 +26,10 @@ std::string BinPath(const std::string& name) {
 }
 
 std::string TestProgramPath(const std::string& name) {
-    return FromEnv("REELWRIGHT_TESTS", ".") + "/" + name;
+    // Test programs sit beside the tests, which ctest runs in their own folder.
+    std::error_code error;
+    const auto folder = std::filesystem::absolute(FromEnv("REELWRIGHT_TESTS", "."), error);
+    return (error ? std::string(".") : folder.lexically_normal().string()) + "/" + name;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
