@@ -126,8 +126,9 @@ void DashedFrame(uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
     }
 }
 
-void ConvertToI420(const uint8_t* source, int32_t width, int32_t height, int32_t sourceStride,
-                   uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride, int32_t chromaStride) {
+void ConvertToI420Scalar(const uint8_t* source, int32_t width, int32_t height,
+                         int32_t sourceStride, uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride,
+                         int32_t chromaStride, int32_t firstGroup) {
     // Groups of four columns, both rows of a pair at once; columns after the last whole group
     // are converted one by one the same way.
     if (height < 2 || width <= 0) return;
@@ -139,7 +140,7 @@ void ConvertToI420(const uint8_t* source, int32_t width, int32_t height, int32_t
         uint8_t* y1 = y0 + yStride;
         uint8_t* ur = u + static_cast<size_t>(r) * chromaStride;
         uint8_t* vr = v + static_cast<size_t>(r) * chromaStride;
-        for (int32_t g = 0; g < groups; ++g) {
+        for (int32_t g = firstGroup; g < groups; ++g) {
             const uint8_t* t = top + 16 * g;
             const uint8_t* b = bottom + 16 * g;
             for (int i = 0; i < 4; ++i) {
@@ -157,6 +158,15 @@ void ConvertToI420(const uint8_t* source, int32_t width, int32_t height, int32_t
             Chroma(top + 8 * c, bottom + 8 * c, 2, ur[c], vr[c]);
         }
     }
+}
+
+void ConvertToI420(const uint8_t* source, int32_t width, int32_t height, int32_t sourceStride,
+                   uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride, int32_t chromaStride) {
+    if (height < 2 || width <= 0) return;
+    // Whole groups of four columns with SSE2, the rest the scalar way.
+    ConvertToI420Groups_sse2(source, width, height, sourceStride, y, u, v, yStride, chromaStride);
+    ConvertToI420Scalar(source, width, height, sourceStride, y, u, v, yStride, chromaStride,
+                        width / 4);
 }
 
 }  // namespace mervane

@@ -44,10 +44,20 @@ void TrimShading(uint8_t* pixels, int32_t width, int32_t height, int32_t left, i
 void DashedFrame(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t left,
                  int32_t top, int32_t right, int32_t bottom);
 
-// BGRX to I420 with the fixed-point coefficients of our encoders. Rows are taken in pairs (an odd
+// BGRX to I420 with the fixed-point coefficients of our encoders (SSE2 for whole groups of four
+// columns, the scalar twin for the rest). Rows are taken in pairs (an odd
 // last row is not converted; heights below 2 convert nothing). Luma and chroma of columns beyond
 // the last whole group of four are computed the same way pixel by pixel.
 void ConvertToI420(const uint8_t* source, int32_t width, int32_t height, int32_t sourceStride,
                    uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride, int32_t chromaStride);
+
+// The plain version, from group firstGroup on (0: all of it); what the SIMD version is held to.
+void ConvertToI420Scalar(const uint8_t* source, int32_t width, int32_t height,
+                         int32_t sourceStride, uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride,
+                         int32_t chromaStride, int32_t firstGroup = 0);
+// Only the whole groups of four columns, two rows at a time.
+void ConvertToI420Groups_sse2(const uint8_t* source, int32_t width, int32_t height,
+                              int32_t sourceStride, uint8_t* y, uint8_t* u, uint8_t* v,
+                              int32_t yStride, int32_t chromaStride);
 
 }  // namespace mervane

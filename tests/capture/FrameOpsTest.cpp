@@ -174,3 +174,30 @@ TEST(ConvertToI420, OddSizesAndTails) {
 
 }  // namespace
 }  // namespace mervane
+
+namespace mervane {
+namespace {
+
+TEST(ConvertToI420, SimdEqualsTheScalarTwinOnRandomFramesOfAnySize) {
+    std::mt19937 random(20261215);
+    const int sizes[][2] = {{2, 2}, {4, 2}, {6, 3}, {16, 16}, {17, 9}, {63, 31}, {640, 480},
+                            {854, 480}, {1, 8}, {5, 1}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const int stride = w * 4 + 12;  // rows need not be packed
+        std::vector<uint8_t> frame(size_t(stride) * h);
+        for (auto& b : frame) b = static_cast<uint8_t>(random());
+        const size_t ySize = size_t(w) * h, cSize = size_t(w / 2) * (h / 2);
+        std::vector<uint8_t> y1(ySize, 7), u1(cSize, 7), v1(cSize, 7);
+        std::vector<uint8_t> y2(ySize, 7), u2(cSize, 7), v2(cSize, 7);
+        ConvertToI420(frame.data(), w, h, stride, y1.data(), u1.data(), v1.data(), w, w / 2);
+        ConvertToI420Scalar(frame.data(), w, h, stride, y2.data(), u2.data(), v2.data(), w,
+                            w / 2);
+        EXPECT_EQ(y1, y2) << w << "x" << h;
+        EXPECT_EQ(u1, u2) << w << "x" << h;
+        EXPECT_EQ(v1, v2) << w << "x" << h;
+    }
+}
+
+}  // namespace
+}  // namespace mervane
