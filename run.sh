@@ -8,4 +8,9 @@ cli="$here/build/bin/reelwright-cli"
 if [[ $# -gt 0 ]]; then
     exec "$cli" "$@"
 fi
-exec "$cli" info "$here/build/bin/examples/demo.swf"
+# The demo goes into out/ beside this script, all three formats; the folder is printed.
+mkdir -p "$here/out"
+"$cli" info "$here/build/bin/examples/demo.swf"
+folder=$("$cli" convert "$here/build/bin/examples/demo.swf" --out "$here/out" --formats mp4,webm,ogg)
+echo "The demo is converted: $folder"
+ls -l "$folder"
