@@ -64,28 +64,29 @@ int32_t AlignOf(std::string_view name, bool horizontal) {
     return 0;
 }
 
-// Progress on a terminal as a bar redrawn in place, elsewhere as a line every tenth.
+// Progress on standard error: on a terminal a bar redrawn in place, elsewhere a line every tenth.
+// Standard output carries only the result (the folder), for scripts.
 class Progress {
 public:
-    explicit Progress(const char* what) : what_(what), terminal_(::isatty(::fileno(g_Out))) {}
+    explicit Progress(const char* what) : what_(what), terminal_(::isatty(::fileno(g_Err))) {}
     void Show(int percent) {
         percent = std::clamp(percent, 0, 100);
         if (terminal_) {
             if (percent == shown_) return;
             const int filled = percent * 30 / 100;
-            std::fprintf(g_Out, "\r%-10s [%.*s%*s] %3d%%", what_, filled,
+            std::fprintf(g_Err, "\r%-10s [%.*s%*s] %3d%%", what_, filled,
                          "##############################", 30 - filled, "", percent);
         } else {
             if (percent / 10 == shown_ / 10 && shown_ >= 0) return;
-            std::fprintf(g_Out, "%s %d%%\n", what_, percent / 10 * 10);
+            std::fprintf(g_Err, "%s %d%%\n", what_, percent / 10 * 10);
         }
-        std::fflush(g_Out);
+        std::fflush(g_Err);
         shown_ = percent;
     }
     void Done() {
         Show(100);
-        if (terminal_) std::fputc('\n', g_Out);
-        std::fflush(g_Out);
+        if (terminal_) std::fputc('\n', g_Err);
+        std::fflush(g_Err);
     }
 
 private:
