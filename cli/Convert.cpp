@@ -109,6 +109,7 @@ const char* ResultText(int32_t result) {
     case 3: return "an encoder failed while writing the video (see the log)";
     case 4: return "the conversion was cancelled";
     case 5: return "the second pass could not read the recorded video (see the log)";
+    case 6: return "the player was still busy";
     default: return "the conversion failed";
     }
 }

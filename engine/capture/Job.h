@@ -52,6 +52,7 @@ enum RecordingResult : int32_t {
     kRecordingEncoderFailed = 3, // an encoder ended without finishing its file
     kRecordingCancelled = 4,
     kRecordingTranscodeFailed = 5,  // the decoder of the transcode pass failed
+    kRecordingPlayerBusy = 6,       // a player was still running
 };
 
 struct Job {

@@ -368,6 +368,7 @@ std::u16string RecordingBaseName(std::u16string_view moviePath) {
 extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
     if (PlayerThreadRunning()) {
         LogMessage(kLogError, "The player is still running; stop it before recording\n");
+        g_Job.result.store(kRecordingPlayerBusy);
         return 0;
     }
     // A transcode pass of an earlier job that was never completed is let go of here.

@@ -352,10 +352,11 @@ void PlayerThread(std::promise<DWORD> started) {
     StopRenderer();
     HWND eventWindow = Word(g_Player.eventWindow).exchange(nullptr);
     DestroyWindow(eventWindow);
+    // Whoever learns of the stop may start the next player at once; this thread only ends.
+    g_PlayerThreadAlive.store(false);
     // A player that could not start says so with wParam 1, so that a caller waiting for
     // WM_PLAYER_STARTED is not left waiting.
     PostMessage(Word(g_Player.lifecycleWindow).load(), WM_PLAYER_STOPPED, ready ? 0 : 1, 0);
-    g_PlayerThreadAlive.store(false);
 }
 
 }  // namespace
