@@ -1,0 +1,233 @@
+// enc run as the engine runs it: a producer fills its rings (frames with repetitions, matching
+// sound) and the file it writes is checked with ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ipc/Ipc.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/EncoderHarness.h"
+
+namespace {
+
+using namespace encoder_harness;
+using testing_support::TempDir;
+
+struct FormatCase {
+    int format;
+    int rateNum;
+    int rateDen;
+    const char* container;  // ffprobe's format name
+    const char* videoCodec;
+    const char* audioCodec;
+    // Theora writes an unchanged picture as an empty packet, which means "show the picture
+    // before" and which demuxers skip: such files decode to fewer pictures at the same times.
+    bool everyEntryDecoded;
+};
+
+std::string CaseName(const testing::TestParamInfo<FormatCase>& info) {
+    return std::string(kFormatTable[info.param.format].name) + "_" +
+           std::to_string(info.param.rateNum) + "_" + std::to_string(info.param.rateDen);
+}
+
+// The top-level box types of an MP4 file, in order.
+std::vector<std::string> TopLevelBoxes(const std::vector<uint8_t>& file) {
+    std::vector<std::string> boxes;
+    size_t at = 0;
+    while (at + 8 <= file.size()) {
+        uint64_t size = uint64_t(file[at]) << 24 | uint64_t(file[at + 1]) << 16 |
+                        uint64_t(file[at + 2]) << 8 | file[at + 3];
+        boxes.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        if (size == 1 && at + 16 <= file.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i) size = size << 8 | file[at + 8 + size_t(i)];
+        }
+        if (size < 8) break;
+        at += size_t(size);
+    }
+    return boxes;
+}
+
+class EncoderFormats : public testing::TestWithParam<FormatCase> {};
+
+// Thirty entries; entries 5, 6 and 20 repeat the entry before, so 27 pictures pass through the
+// 16 slots and wrap.
+std::vector<bool> RepeatPattern() {
+    std::vector<bool> repeats(30, false);
+    repeats[5] = repeats[6] = repeats[20] = true;
+    return repeats;
+}
+
+TEST_P(EncoderFormats, WritesEveryEntryAsOneFrameWithMatchingSound) {
+    const FormatCase& c = GetParam();
+    TempDir dir;
+    EncoderJobSpec spec;
+    spec.format = c.format;
+    spec.rateNum = c.rateNum;
+    spec.rateDen = c.rateDen;
+    spec.outputFile = dir.File(std::string("video.") + kFormatTable[c.format].extension);
+    const std::vector<bool> repeats = RepeatPattern();
+
+    const LiveRun run = RunLiveEncoder(spec, repeats);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    // Everything queued was consumed and every slot released.
+    EXPECT_EQ(run.video.m_EntriesPending, 0);
+    EXPECT_EQ(run.video.m_SlotsInUse, 0);
+    EXPECT_EQ(run.audio.m_BytesQueued, 0);
+
+    const FileFacts facts = Probe(spec.outputFile);
+    ASSERT_TRUE(facts.probed) << facts.probeErrors;
+    EXPECT_NE(facts.format.find(c.container), std::string::npos) << facts.format;
+    EXPECT_EQ(facts.video.codec, c.videoCodec);
+    EXPECT_EQ(facts.audio.codec, c.audioCodec);
+    EXPECT_EQ(facts.video.width, spec.width);
+    EXPECT_EQ(facts.video.height, spec.height);
+    EXPECT_EQ(facts.video.frameRate, std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen));
+    if (c.everyEntryDecoded) {
+        EXPECT_EQ(facts.video.frames, int64_t(repeats.size()));
+    }
+    const double frameDuration = double(c.rateDen) / c.rateNum;
+    const double length = double(repeats.size()) * frameDuration;
+    EXPECT_NEAR(facts.video.firstTime, 0.0, frameDuration / 2);
+    EXPECT_NEAR(facts.video.endTime - facts.video.firstTime, length, frameDuration / 2);
+    EXPECT_NEAR(double(facts.audio.samples) / 44100.0, length, frameDuration);
+    EXPECT_GE(facts.startTime, 0.0);
+    EXPECT_GE(facts.video.startTime, 0.0);
+    EXPECT_GE(facts.audio.startTime, 0.0);
+
+    std::string messages;
+    EXPECT_TRUE(DecodesCleanly(spec.outputFile, &messages)) << messages;
+
+    // Every frame shows its entry's picture; a repetition shows the picture before it.
+    const std::vector<double> means =
+        LumaAtFrames(spec.outputFile, spec.width, spec.height, frameDuration, int(repeats.size()));
+    ASSERT_EQ(means.size(), repeats.size());
+    int shown = 0;
+    for (size_t n = 0; n < repeats.size(); ++n) {
+        if (!repeats[n]) shown = int(n);
+        EXPECT_NEAR(means[n], PictureLuma(shown), 3.0) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderFormats,
+                         testing::Values(FormatCase{kWebM, 25, 1, "webm", "vp8", "vorbis", true},
+                                         FormatCase{kWebM, 25, 2, "webm", "vp8", "vorbis", true},
+                                         FormatCase{kMP4, 25, 1, "mp4", "h264", "aac", true},
+                                         FormatCase{kMP4, 25, 2, "mp4", "h264", "aac", true},
+                                         FormatCase{kOgg, 25, 1, "ogg", "theora", "flac", false},
+                                         FormatCase{kOgg, 25, 2, "ogg", "theora", "flac", false}),
+                         CaseName);
+
+TEST(Encoder, Mp4HasItsIndexBeforeTheMediaData) {
+    TempDir dir;
+    EncoderJobSpec spec;
+    spec.format = kMP4;
+    spec.outputFile = dir.File("video.mp4");
+    ASSERT_EQ(RunLiveEncoder(spec, std::vector<bool>(10, false)).exitCode, 0);
+    const std::vector<std::string> boxes =
+        TopLevelBoxes(testing_support::ReadBytes(spec.outputFile));
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_NE(moov, boxes.end());
+    ASSERT_NE(mdat, boxes.end());
+    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin());
+}
+
+TEST(Encoder, StreamsEndedBeforeAnyDataGiveAnEmptyButCompleteFile) {
+    TempDir dir;
+    EncoderJobSpec spec;
+    spec.format = kWebM;
+    spec.outputFile = dir.File("video.webm");
+    const LiveRun run = RunLiveEncoder(spec, {});
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("0 frames"), std::string::npos) << run.log;
+}
+
+// Starts enc on a job whose rings nobody feeds; for jobs that fail before reading them.
+struct FailedRun {
+    int exitCode = -1;
+    std::string log;
+};
+FailedRun RunWithoutProducer(const EncoderJobSpec& given, void (*change)(EncoderJob&) = nullptr) {
+    TempDir dir;
+    LogFile log(dir.File("enc.log"));
+    EncoderJobSpec spec = given;
+    spec.logFile = log.Descriptor();
+    VideoRing video(spec.width, spec.height, true);
+    AudioRing audio(true);
+    EncoderJobBlock job(spec, video, audio);
+    if (change) change(job.Job());
+    std::vector<int> keep = {job.Handle(), log.Descriptor()};
+    for (int fd : video.Descriptors()) keep.push_back(fd);
+    for (int fd : audio.Descriptors()) keep.push_back(fd);
+    FailedRun run;
+    run.exitCode =
+        WaitChild(SpawnChild(testing_support::BinPath("enc"), std::to_string(job.Handle()), keep));
+    run.log = log.Text();
+    return run;
+}
+
+TEST(Encoder, UnwritableOutputFailsWithALogLine) {
+    EncoderJobSpec spec;
+    spec.format = kWebM;
+    spec.outputFile = "/nonexistent-folder/reelwright/video.webm";
+    const FailedRun run = RunWithoutProducer(spec);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.log.find(" *** enc: cannot create /nonexistent-folder/reelwright/video.webm"),
+              std::string::npos)
+        << run.log;
+}
+
+struct BadJobCase {
+    const char* name;
+    void (*change)(EncoderJob&);
+    const char* logged;
+};
+
+class EncoderBadJobs : public testing::TestWithParam<BadJobCase> {};
+
+TEST_P(EncoderBadJobs, FailWithALogLine) {
+    TempDir dir;
+    EncoderJobSpec spec;
+    spec.format = kMP4;
+    spec.outputFile = dir.File("video.mp4");
+    const FailedRun run = RunWithoutProducer(spec, GetParam().change);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.log.find(GetParam().logged), std::string::npos) << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, EncoderBadJobs,
+    testing::Values(BadJobCase{"VideoRingNotAMapping", [](EncoderJob& j) { j.m_hVideoRing = 999; },
+                               "cannot map the video ring 999"},
+                    BadJobCase{"VideoRingTooSmallForItsFrames",
+                               [](EncoderJob& j) { j.m_Width *= 2; }, "cannot map the video ring"},
+                    BadJobCase{"AudioDataNotAMapping", [](EncoderJob& j) { j.m_hAudioData = 998; },
+                               "cannot map the audio ring"},
+                    BadJobCase{"NoFrameRate", [](EncoderJob& j) { j.m_TimeBaseNum = 0; },
+                               "bad picture size or frame rate"},
+                    BadJobCase{"UnknownVideoCodec", [](EncoderJob& j) { j.m_VideoCodec[0] = u'x'; },
+                               "no video encoder xibx264"},
+                    BadJobCase{"OddSizeForH264", [](EncoderJob& j) { j.m_Height = 119; },
+                               "H.264 needs an even picture size, not 160x119"}),
+    [](const testing::TestParamInfo<BadJobCase>& param) { return std::string(param.param.name); });
+
+TEST(Encoder, HandleThatIsNoJobFails) {
+    const int event = mervane::ipc::CreateEvent();
+    const auto result =
+        testing_support::RunProcess({testing_support::BinPath("enc"), std::to_string(event)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("is not an encoder job"), std::string::npos) << result.err;
+    const auto usage = testing_support::RunProcess({testing_support::BinPath("enc"), "x"});
+    EXPECT_EQ(usage.exitCode, 2);
+    ::close(event);
+}
+
+}  // namespace
