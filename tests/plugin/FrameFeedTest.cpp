@@ -97,7 +97,8 @@ TEST_F(FrameFeed, TableComesThroughOrdinalOneOnly) {
     EXPECT_EQ(::dlsym(library_, "FeedOpen"), nullptr);
     const auto* entries = reinterpret_cast<void* const*>(&feed_);
     for (int i = 0; i < 12; ++i) EXPECT_NE(entries[i], nullptr) << i;
-    EXPECT_EQ(reinterpret_cast<void*>(feed_.FeedNop1Again), reinterpret_cast<void*>(feed_.FeedNop1));
+    EXPECT_EQ(reinterpret_cast<void*>(feed_.FeedNop1Again),
+              reinterpret_cast<void*>(feed_.FeedNop1));
     EXPECT_EQ(feed_.FeedNop1(1, 2), 0);
     EXPECT_EQ(feed_.FeedNop2(1, 2, 3, 4, 5, 6, 7, 8, 9), 0);
     EXPECT_EQ(feed_.FeedNop3(1, 2, 3), 0);
@@ -128,13 +129,11 @@ TEST_P(FrameFeedCheckSize, AcceptsOnlyItsOwnSizeWithFlagZero) {
     EXPECT_EQ(feed_.FeedCheckSize(c.flag, c.w1, c.h1, c.w2, c.h2), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FrameFeedCheckSize,
-                         testing::Values(CheckSizeCase{0, 64, 48, 64, 48, 0},
-                                         CheckSizeCase{1, 64, 48, 64, 48, -1},
-                                         CheckSizeCase{0, 64, 48, 64, 50, -1},
-                                         CheckSizeCase{0, 64, 50, 64, 48, -1},
-                                         CheckSizeCase{0, 62, 48, 64, 48, -1},
-                                         CheckSizeCase{0, 64, 48, 66, 48, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FrameFeedCheckSize,
+    testing::Values(CheckSizeCase{0, 64, 48, 64, 48, 0}, CheckSizeCase{1, 64, 48, 64, 48, -1},
+                    CheckSizeCase{0, 64, 48, 64, 50, -1}, CheckSizeCase{0, 64, 50, 64, 48, -1},
+                    CheckSizeCase{0, 62, 48, 64, 48, -1}, CheckSizeCase{0, 64, 48, 66, 48, -1}));
 
 TEST_F(FrameFeed, OpenFailsWhenAViewCannotBeMapped) {
     MakeBlocks(2);
@@ -162,8 +161,7 @@ SlotOffsets ExpectedSlot(int width, int height, int n) {
     return {y, y + area, y + (5 * area) / 4};
 }
 
-class FrameFeedSlots : public FrameFeed,
-                       public testing::WithParamInterface<std::pair<int, int>> {};
+class FrameFeedSlots : public FrameFeed, public testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(FrameFeedSlots, PicturesGoToTheSlotsInTurnAndTheSeventeenthReusesSlotZero) {
     const auto [width, height] = GetParam();

@@ -291,7 +291,8 @@ int64_t SamplesBefore(int64_t frames, int rateNum, int rateDen) {
     return frames * 44100 * rateDen / rateNum;
 }
 
-LiveRun RunLiveEncoder(const EncoderJobSpec& given, const std::vector<bool>& repeats) {
+LiveRun RunLiveEncoder(const EncoderJobSpec& given, const std::vector<bool>& repeats,
+                       PictureMaker picture) {
     testing_support::TempDir dir;
     LogFile log(dir.File("enc.log"));
     EncoderJobSpec spec = given;
@@ -310,7 +311,7 @@ LiveRun RunLiveEncoder(const EncoderJobSpec& given, const std::vector<bool>& rep
         if (repeats[n]) {
             video.RepeatFrame();
         } else {
-            video.PutFrame(MakePicture(spec.width, spec.height, int(n)));
+            video.PutFrame(picture(spec.width, spec.height, int(n)));
         }
         const int64_t first = SamplesBefore(int64_t(n), spec.rateNum, spec.rateDen);
         const int64_t next = SamplesBefore(int64_t(n) + 1, spec.rateNum, spec.rateDen);

@@ -195,7 +195,9 @@ struct LiveRun {
     AudioRingHeader audio{};
     std::string log;
 };
-LiveRun RunLiveEncoder(const EncoderJobSpec& spec, const std::vector<bool>& repeats);
+using PictureMaker = std::vector<uint8_t> (*)(int width, int height, int n);
+LiveRun RunLiveEncoder(const EncoderJobSpec& spec, const std::vector<bool>& repeats,
+                       PictureMaker picture = &MakePicture);
 
 // What ffprobe and ffmpeg find in a file.
 struct StreamFacts {

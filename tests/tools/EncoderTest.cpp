@@ -140,6 +140,74 @@ TEST(Encoder, Mp4HasItsIndexBeforeTheMediaData) {
     EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin());
 }
 
+// A detailed picture, so that the quality level shows in the file size.
+std::vector<uint8_t> DetailedPicture(int width, int height, int n) {
+    std::vector<uint8_t> picture(size_t(width) * size_t(height) * 3 / 2, 128);
+    uint32_t state = 12345u + uint32_t(n);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        state = state * 1664525u + 1013904223u;
+        picture[i] = uint8_t(64 + (state >> 25));
+    }
+    return picture;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (saved_.empty()) {
+            ::unsetenv(name_);
+        } else {
+            ::setenv(name_, saved_.c_str(), 1);
+        }
+    }
+
+private:
+    const char* name_;
+    std::string saved_;
+};
+
+class EncoderQuality : public testing::TestWithParam<int> {};
+
+TEST_P(EncoderQuality, HigherLevelsWriteLargerFiles) {
+    TempDir dir;
+    std::vector<size_t> sizes;
+    for (const char* level : {"low", "normal", "high"}) {
+        ScopedEnvironment quality("REELWRIGHT_QUALITY", level);
+        EncoderJobSpec spec;
+        spec.format = GetParam();
+        spec.outputFile = dir.File(std::string(level) + "." + kFormatTable[spec.format].extension);
+        const LiveRun run = RunLiveEncoder(spec, std::vector<bool>(8, false), &DetailedPicture);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_NE(run.log.find(std::string("quality ") + level), std::string::npos) << run.log;
+        sizes.push_back(testing_support::ReadBytes(spec.outputFile).size());
+    }
+    EXPECT_LT(sizes[0], sizes[1]);
+    EXPECT_LT(sizes[1], sizes[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderQuality, testing::Values(kWebM, kMP4, kOgg),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::string(kFormatTable[param.param].name);
+                         });
+
+TEST(Encoder, UnknownQualityLevelIsLoggedAndNormalUsed) {
+    ScopedEnvironment quality("REELWRIGHT_QUALITY", "best");
+    TempDir dir;
+    EncoderJobSpec spec;
+    spec.outputFile = dir.File("video.webm");
+    const LiveRun run = RunLiveEncoder(spec, std::vector<bool>(2, false));
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find(" *** enc: unknown REELWRIGHT_QUALITY \"best\", using normal"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("quality normal"), std::string::npos) << run.log;
+}
+
 TEST(Encoder, StreamsEndedBeforeAnyDataGiveAnEmptyButCompleteFile) {
     TempDir dir;
     EncoderJobSpec spec;

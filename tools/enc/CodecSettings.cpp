@@ -67,15 +67,17 @@ void ApplyVideoSettings(const std::string& encoderName, Quality quality, AVCodec
     const double fps = FramesPerSecond(context);
     // A key frame at least every five seconds keeps seeking in a browser quick.
     context->gop_size = std::max(1, int(std::lround(5 * fps)));
+    // One thread per encoder: the live encoder shares the machine with the player, the transcode
+    // encoders with each other and the decoder. A second thread gains nothing on two busy cores,
+    // and one thread gives the same file from run to run.
     context->thread_count = 1;
     if (encoderName == "libx264") {
         av_dict_set(options, "preset", "veryfast", 0);
         av_dict_set_int(options, "crf", Pick(quality, 28, 23, 19), 0);
         av_dict_set(options, "profile", "high", 0);
-        context->thread_count = 2;
     } else if (encoderName == "libvpx") {
-        // One thread: as fast as two when the machine is idle, much faster when another process
-        // holds a core, and the output is the same from run to run.
+        // Realtime deadline: fast, and with one thread several times faster than two threads
+        // when another process holds a core.
         av_dict_set(options, "deadline", "realtime", 0);
         av_dict_set_int(options, "cpu-used", 8, 0);
         av_dict_set_int(options, "lag-in-frames", 0, 0);

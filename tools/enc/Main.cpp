@@ -136,12 +136,14 @@ private:
         return videoUnits > audioUnits;
     }
 
+    // A new picture is copied and its slot released before it is encoded, so the producer can
+    // go on meanwhile; a repetition encodes the copy again.
     bool TakeVideo(std::string* error) {
         bool repeat = false;
         const uint8_t* picture = video_.PeekEntry(&repeat);
-        const bool ok = repeat ? output_.RepeatPicture(error) : output_.AddPicture(picture, error);
+        const bool stored = repeat || output_.StorePicture(picture, error);
         video_.FinishEntry();
-        return ok;
+        return stored && output_.EncodePicture(error);
     }
 
     // Takes about one frame's worth of sound, whole sample frames only.

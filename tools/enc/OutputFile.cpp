@@ -247,19 +247,15 @@ bool OutputFile::OpenAudio(std::string* error) {
     return true;
 }
 
-bool OutputFile::AddPicture(const uint8_t* picture, std::string* error) {
+bool OutputFile::StorePicture(const uint8_t* picture, std::string* error) {
     // The encoder may still hold the previous picture: write into a buffer of our own.
     int rc = av_frame_make_writable(picture_);
     if (rc < 0) return Fail(error, "picture buffer", rc);
     CopyPicture(picture, settings_.width, settings_.height, picture_);
-    return SendPicture(error);
+    return true;
 }
 
-bool OutputFile::RepeatPicture(std::string* error) {
-    return SendPicture(error);
-}
-
-bool OutputFile::SendPicture(std::string* error) {
+bool OutputFile::EncodePicture(std::string* error) {
     picture_->pts = framesAdded_++;
     return Encode(video_, picture_, error);
 }

@@ -46,10 +46,10 @@ public:
     // Creates the file and writes its header. On failure `error` says why.
     bool Open(const OutputSettings& settings, std::string* error);
 
-    // Encodes the picture as the next frame.
-    bool AddPicture(const uint8_t* picture, std::string* error);
-    // Encodes the last picture once more as the next frame (a black one if there was none).
-    bool RepeatPicture(std::string* error);
+    // Copies the picture; the caller's memory is not read again.
+    bool StorePicture(const uint8_t* picture, std::string* error);
+    // Encodes the last stored picture (black before the first) as the next frame.
+    bool EncodePicture(std::string* error);
     // Encodes `count` sample frames of 16-bit interleaved sound.
     bool AddSamples(const uint8_t* pcm, int count, std::string* error);
     // Flushes the encoders and completes the file.
@@ -69,7 +69,6 @@ private:
 
     bool OpenVideo(std::string* error);
     bool OpenAudio(std::string* error);
-    bool SendPicture(std::string* error);
     bool EncodeQueuedSamples(bool final, std::string* error);
     // Sends a frame (null: flush) and queues every packet the encoder returns.
     bool Encode(Output& output, AVFrame* frame, std::string* error);
