@@ -116,9 +116,15 @@ TEST_F(FrameFeed, OpenTakesTheSizeFromTheControlBlock) {
 }
 
 struct CheckSizeCase {
+    const char* name;
     int32_t flag, w1, h1, w2, h2;
     int32_t result;
 };
+
+void PrintTo(const CheckSizeCase& c, std::ostream* out) {
+    *out << "(" << c.flag << ", " << c.w1 << ", " << c.h1 << ", " << c.w2 << ", " << c.h2 << ") -> "
+         << c.result;
+}
 
 class FrameFeedCheckSize : public FrameFeed, public testing::WithParamInterface<CheckSizeCase> {};
 
@@ -129,11 +135,16 @@ TEST_P(FrameFeedCheckSize, AcceptsOnlyItsOwnSizeWithFlagZero) {
     EXPECT_EQ(feed_.FeedCheckSize(c.flag, c.w1, c.h1, c.w2, c.h2), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FrameFeedCheckSize,
-    testing::Values(CheckSizeCase{0, 64, 48, 64, 48, 0}, CheckSizeCase{1, 64, 48, 64, 48, -1},
-                    CheckSizeCase{0, 64, 48, 64, 50, -1}, CheckSizeCase{0, 64, 50, 64, 48, -1},
-                    CheckSizeCase{0, 62, 48, 64, 48, -1}, CheckSizeCase{0, 64, 48, 66, 48, -1}));
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameFeedCheckSize,
+                         testing::Values(CheckSizeCase{"Own", 0, 64, 48, 64, 48, 0},
+                                         CheckSizeCase{"FlagOne", 1, 64, 48, 64, 48, -1},
+                                         CheckSizeCase{"SecondTaller", 0, 64, 48, 64, 50, -1},
+                                         CheckSizeCase{"FirstTaller", 0, 64, 50, 64, 48, -1},
+                                         CheckSizeCase{"FirstNarrower", 0, 62, 48, 64, 48, -1},
+                                         CheckSizeCase{"SecondWider", 0, 64, 48, 66, 48, -1}),
+                         [](const testing::TestParamInfo<CheckSizeCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(FrameFeed, OpenFailsWhenAViewCannotBeMapped) {
     MakeBlocks(2);
@@ -194,8 +205,11 @@ TEST_P(FrameFeedSlots, PicturesGoToTheSlotsInTurnAndTheSeventeenthReusesSlotZero
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameFeedSlots,
-                         testing::Values(std::pair{64, 48}, std::pair{65, 49},
-                                         std::pair{640, 480}));
+                         testing::Values(std::pair{64, 48}, std::pair{65, 49}, std::pair{640, 480}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& param) {
+                             return std::to_string(param.param.first) + "x" +
+                                    std::to_string(param.param.second);
+                         });
 
 TEST_F(FrameFeed, SubmitQueuesEachPictureOnceToBothRings) {
     MakeBlocks(2);
@@ -259,7 +273,10 @@ TEST_P(FrameFeedFullRing, GetBufferWaitsUntilTheEncoderFreesASlot) {
     EXPECT_EQ(reinterpret_cast<uint8_t*>(&Ring(0))[blocks::kVideoSlotsOffset], 0x5A);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rings, FrameFeedFullRing, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Rings, FrameFeedFullRing, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return "Ring" + std::to_string(param.param);
+                         });
 
 TEST_F(FrameFeed, EndDrainsRingZeroThenRingOneThenReportsAndExits) {
     MakeBlocks(2);

@@ -32,6 +32,10 @@ struct FormatCase {
     bool everyEntryDecoded;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << kFormatTable[c.format].name << " at " << c.rateNum << "/" << c.rateDen << " fps";
+}
+
 std::string CaseName(const testing::TestParamInfo<FormatCase>& info) {
     return std::string(kFormatTable[info.param.format].name) + "_" +
            std::to_string(info.param.rateNum) + "_" + std::to_string(info.param.rateDen);
@@ -258,6 +262,10 @@ struct BadJobCase {
     void (*change)(EncoderJob&);
     const char* logged;
 };
+
+void PrintTo(const BadJobCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class EncoderBadJobs : public testing::TestWithParam<BadJobCase> {};
 

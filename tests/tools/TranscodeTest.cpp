@@ -39,23 +39,29 @@ struct TranscodeRun {
 
 // Runs the pass for `formats` (1 or 2 transcode formats) from `source`, whose recorded sound is
 // `sound`.
+struct TranscodeSize {
+    int width = kWidth;
+    int height = kHeight;
+};
+
 TranscodeRun RunTranscode(const TempDir& dir, const std::string& source,
                           const std::vector<int>& formats, const std::vector<uint8_t>& sound,
-                          int frameCount) {
+                          int frameCount, TranscodeSize size = {},
+                          std::string plugin = testing_support::BinPath("libframefeed.so")) {
     LogFile log(dir.File("transcode.log"));
     WindowPipe window;
     const int encoders = int(formats.size());
     std::vector<std::unique_ptr<VideoRing>> video;
     std::vector<std::unique_ptr<AudioRing>> audio;
     for (int i = 0; i < encoders; ++i) {
-        video.push_back(std::make_unique<VideoRing>(kWidth, kHeight, i == 0));
+        video.push_back(std::make_unique<VideoRing>(size.width, size.height, i == 0));
         audio.push_back(std::make_unique<AudioRing>(i == 0));
     }
     SharedBlock controlBlock(sizeof(TranscodeControl));
     TranscodeControl& control = controlBlock.As<TranscodeControl>();
     control.m_cEncoders = encoders;
-    control.m_Width = kWidth;
-    control.m_Height = kHeight;
+    control.m_Width = size.width;
+    control.m_Height = size.height;
     control.m_hwndMessage = window.WriteEnd();
     control.m_FrameCount = frameCount;
 
@@ -65,8 +71,8 @@ TranscodeRun RunTranscode(const TempDir& dir, const std::string& source,
         control.m_hVideoStream[i] = video[size_t(i)]->Handle();
         EncoderJobSpec spec;
         spec.format = formats[size_t(i)];
-        spec.width = kWidth;
-        spec.height = kHeight;
+        spec.width = size.width;
+        spec.height = size.height;
         spec.outputFile = dir.File(std::string("video.") + kFormatTable[spec.format].extension);
         spec.logFile = log.Descriptor();
         spec.notifyWindow = window.WriteEnd();
@@ -97,7 +103,6 @@ TranscodeRun RunTranscode(const TempDir& dir, const std::string& source,
     DecoderJob& decoderJob = decoderBlock.As<DecoderJob>();
     std::snprintf(decoderJob.m_SourceFile, sizeof(decoderJob.m_SourceFile), "%s", source.c_str());
     decoderJob.m_hLogFile = log.Descriptor();
-    const std::string plugin = testing_support::BinPath("libframefeed.so");
     for (size_t i = 0; i < plugin.size() && i + 1 < 260; ++i) {
         decoderJob.m_PluginFile[i] = char16_t(uint8_t(plugin[i]));
     }
@@ -225,6 +230,50 @@ TEST_F(Transcode, UnreadableSourceReportsTheDecoderFailure) {
     EXPECT_EQ(run.records.front().wParam, ~uint64_t(0));
     EXPECT_EQ(run.records.front().lParam, 0);
     EXPECT_NE(run.log.find(" *** dec: " + dir_.File("missing.mp4")), std::string::npos) << run.log;
+}
+
+}  // namespace
+
+namespace {
+
+class TranscodeResize : public Transcode, public testing::WithParamInterface<TranscodeSize> {};
+
+TEST_P(TranscodeResize, PicturesOfAnotherSizeAreConvertedToTheOutputSize) {
+    const TranscodeSize size = GetParam();
+    const TranscodeRun run = RunTranscode(dir_, live_, {kWebM}, sound_, kFrames, size);
+    EXPECT_EQ(run.decoderExit, 0) << run.log;
+    EXPECT_EQ(run.encoderExit[0], 0) << run.log;
+    EXPECT_NE(run.log.find("160x120 pictures converted to " + std::to_string(size.width) + "x" +
+                           std::to_string(size.height)),
+              std::string::npos)
+        << run.log;
+    const FileFacts facts = Probe(dir_.File("video.webm"));
+    ASSERT_TRUE(facts.probed) << facts.probeErrors;
+    EXPECT_EQ(facts.video.width, size.width);
+    EXPECT_EQ(facts.video.height, size.height);
+    EXPECT_EQ(facts.video.frames, kFrames);
+    const std::vector<double> means =
+        LumaAtFrames(dir_.File("video.webm"), size.width, size.height, 0.04, kFrames);
+    ASSERT_EQ(means.size(), liveMeans_.size());
+    for (size_t n = 0; n < means.size(); ++n) {
+        EXPECT_NEAR(means[n], liveMeans_[n], 3.0) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TranscodeResize,
+                         testing::Values(TranscodeSize{96, 72}, TranscodeSize{95, 71}),
+                         [](const testing::TestParamInfo<TranscodeSize>& param) {
+                             return std::to_string(param.param.width) + "x" +
+                                    std::to_string(param.param.height);
+                         });
+
+TEST_F(Transcode, MissingPlugInEndsTheDecoderWithALogLine) {
+    const std::string plugin = dir_.File("no-such-plugin.so");
+    const TranscodeRun run =
+        RunTranscode(dir_, live_, {kWebM}, sound_, kFrames, TranscodeSize{}, plugin);
+    EXPECT_EQ(run.decoderExit, 1);
+    EXPECT_NE(run.log.find(" *** dec: cannot load the feed plug-in " + plugin), std::string::npos)
+        << run.log;
 }
 
 }  // namespace
