@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -59,6 +60,8 @@ bool LoadFeed(const std::string& path, FramefeedTable* table, ChildLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A window whose reader is gone makes a post fail, not the process die.
+    std::signal(SIGPIPE, SIG_IGN);
     int32_t handle = 0;
     if (argc != 2 || !ParseHandle(argv[1], &handle)) {
         ChildLog(0, "dec").Error("usage: dec <job mapping handle>");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -203,6 +204,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A window whose reader is gone makes a post fail, not the process die.
+    std::signal(SIGPIPE, SIG_IGN);
     int32_t handle = 0;
     if (argc != 2 || !ParseHandle(argv[1], &handle)) {
         ChildLog(0, "enc").Error("usage: enc <job mapping handle>");
