@@ -46,12 +46,13 @@ void BM_Encode(benchmark::State& state) {
     state.SetLabel(kFormatTable[format].name);
     for (auto _ : state) {
         testing_support::TempDir dir;
-        EncoderJobSpec spec;
-        spec.format = format;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.outputFile = dir.File(std::string("video.") + kFormatTable[format].extension);
-        const LiveRun run = RunLiveEncoder(spec, std::vector<bool>(kFrames, false), &FlatPicture);
+        EncoderJobSettings settings;
+        settings.format = format;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.outputFile = dir.File(std::string("video.") + kFormatTable[format].extension);
+        const LiveRun run =
+            RunLiveEncoder(settings, std::vector<bool>(kFrames, false), &FlatPicture);
         if (run.exitCode != 0) state.SkipWithError(run.log.c_str());
     }
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),

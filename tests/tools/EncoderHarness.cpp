@@ -141,20 +141,20 @@ void AudioRing::EndAudio() {
     mervane::ipc::SetEvent(Header().m_hDataReady);
 }
 
-EncoderJobBlock::EncoderJobBlock(const EncoderJobSpec& spec, const VideoRing& video,
+EncoderJobBlock::EncoderJobBlock(const EncoderJobSettings& settings, const VideoRing& video,
                                  const AudioRing& audio, const VideoRing* videoData,
                                  const AudioRing* audioData)
     : block_(sizeof(EncoderJob)) {
     EncoderJob& job = Job();
-    const FormatRow& row = kFormatTable[spec.format];
-    CopyText(job.m_OutputFile, spec.outputFile);
+    const FormatRow& row = kFormatTable[settings.format];
+    CopyText(job.m_OutputFile, settings.outputFile);
     CopyText(job.m_FormatName, row.name);
     CopyText(job.m_VideoCodec, row.videoCodec);
     CopyText(job.m_AudioCodec, row.audioCodec);
-    job.m_TimeBaseNum = spec.rateDen;
-    job.m_TimeBaseDen = spec.rateNum;
-    job.m_Width = spec.width;
-    job.m_Height = spec.height;
+    job.m_TimeBaseNum = settings.rateDen;
+    job.m_TimeBaseDen = settings.rateNum;
+    job.m_Width = settings.width;
+    job.m_Height = settings.height;
     job.m_AudioBitRate = 96000;
     job.m_SampleRate = 44100;
     job.m_Channels = 2;
@@ -165,10 +165,10 @@ EncoderJobBlock::EncoderJobBlock(const EncoderJobSpec& spec, const VideoRing& vi
     job.m_hAudioData = audioData ? audioData->Handle() : 0;
     job.m_AudioDataOffset = audioData ? blocks::kAudioDataOffset : 0;
     job.m_AudioRingSize = blocks::kAudioRingSize;
-    job.m_hLogFile = spec.logFile;
-    job.m_hNotifyWnd = spec.notifyWindow;
+    job.m_hLogFile = settings.logFile;
+    job.m_hNotifyWnd = settings.notifyWindow;
     job.m_NotifyMsg = int32_t(blocks::WM_ENCODER_FINISHED);
-    job.m_Index = spec.index;
+    job.m_Index = settings.index;
     job.m_hSelf = Handle();
 }
 
@@ -291,15 +291,15 @@ int64_t SamplesBefore(int64_t frames, int rateNum, int rateDen) {
     return frames * 44100 * rateDen / rateNum;
 }
 
-LiveRun RunLiveEncoder(const EncoderJobSpec& given, const std::vector<bool>& repeats,
+LiveRun RunLiveEncoder(const EncoderJobSettings& given, const std::vector<bool>& repeats,
                        PictureMaker picture) {
     testing_support::TempDir dir;
     LogFile log(dir.File("enc.log"));
-    EncoderJobSpec spec = given;
-    spec.logFile = log.Descriptor();
-    VideoRing video(spec.width, spec.height, true);
+    EncoderJobSettings settings = given;
+    settings.logFile = log.Descriptor();
+    VideoRing video(settings.width, settings.height, true);
     AudioRing audio(true);
-    EncoderJobBlock job(spec, video, audio);
+    EncoderJobBlock job(settings, video, audio);
 
     std::vector<int> keep = {job.Handle(), log.Descriptor()};
     for (int fd : video.Descriptors()) keep.push_back(fd);
@@ -311,10 +311,10 @@ LiveRun RunLiveEncoder(const EncoderJobSpec& given, const std::vector<bool>& rep
         if (repeats[n]) {
             video.RepeatFrame();
         } else {
-            video.PutFrame(picture(spec.width, spec.height, int(n)));
+            video.PutFrame(picture(settings.width, settings.height, int(n)));
         }
-        const int64_t first = SamplesBefore(int64_t(n), spec.rateNum, spec.rateDen);
-        const int64_t next = SamplesBefore(int64_t(n) + 1, spec.rateNum, spec.rateDen);
+        const int64_t first = SamplesBefore(int64_t(n), settings.rateNum, settings.rateDen);
+        const int64_t next = SamplesBefore(int64_t(n) + 1, settings.rateNum, settings.rateDen);
         const std::vector<uint8_t> sound = MakeSound(first, next - first);
         audio.PutAudio(sound.data(), sound.size());
     }

@@ -98,7 +98,7 @@ private:
     uint32_t position_ = 0;
 };
 
-struct EncoderJobSpec {
+struct EncoderJobSettings {
     int format = kWebM;
     int width = 160;
     int height = 120;
@@ -114,8 +114,9 @@ struct EncoderJobSpec {
 // those rings' mappings for the frames and the sound (transcode encoder 1).
 class EncoderJobBlock {
 public:
-    EncoderJobBlock(const EncoderJobSpec& spec, const VideoRing& video, const AudioRing& audio,
-                    const VideoRing* videoData = nullptr, const AudioRing* audioData = nullptr);
+    EncoderJobBlock(const EncoderJobSettings& settings, const VideoRing& video,
+                    const AudioRing& audio, const VideoRing* videoData = nullptr,
+                    const AudioRing* audioData = nullptr);
     int Handle() const { return block_.Handle(); }
     EncoderJob& Job() const { return block_.As<EncoderJob>(); }
 
@@ -196,7 +197,7 @@ struct LiveRun {
     std::string log;
 };
 using PictureMaker = std::vector<uint8_t> (*)(int width, int height, int n);
-LiveRun RunLiveEncoder(const EncoderJobSpec& spec, const std::vector<bool>& repeats,
+LiveRun RunLiveEncoder(const EncoderJobSettings& settings, const std::vector<bool>& repeats,
                        PictureMaker picture = &MakePicture);
 
 // What ffprobe and ffmpeg find in a file.

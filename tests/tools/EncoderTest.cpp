@@ -72,27 +72,27 @@ std::vector<bool> RepeatPattern() {
 TEST_P(EncoderFormats, WritesEveryEntryAsOneFrameWithMatchingSound) {
     const FormatCase& c = GetParam();
     TempDir dir;
-    EncoderJobSpec spec;
-    spec.format = c.format;
-    spec.rateNum = c.rateNum;
-    spec.rateDen = c.rateDen;
-    spec.outputFile = dir.File(std::string("video.") + kFormatTable[c.format].extension);
+    EncoderJobSettings settings;
+    settings.format = c.format;
+    settings.rateNum = c.rateNum;
+    settings.rateDen = c.rateDen;
+    settings.outputFile = dir.File(std::string("video.") + kFormatTable[c.format].extension);
     const std::vector<bool> repeats = RepeatPattern();
 
-    const LiveRun run = RunLiveEncoder(spec, repeats);
+    const LiveRun run = RunLiveEncoder(settings, repeats);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     // Everything queued was consumed and every slot released.
     EXPECT_EQ(run.video.m_EntriesPending, 0);
     EXPECT_EQ(run.video.m_SlotsInUse, 0);
     EXPECT_EQ(run.audio.m_BytesQueued, 0);
 
-    const FileFacts facts = Probe(spec.outputFile);
+    const FileFacts facts = Probe(settings.outputFile);
     ASSERT_TRUE(facts.probed) << facts.probeErrors;
     EXPECT_NE(facts.format.find(c.container), std::string::npos) << facts.format;
     EXPECT_EQ(facts.video.codec, c.videoCodec);
     EXPECT_EQ(facts.audio.codec, c.audioCodec);
-    EXPECT_EQ(facts.video.width, spec.width);
-    EXPECT_EQ(facts.video.height, spec.height);
+    EXPECT_EQ(facts.video.width, settings.width);
+    EXPECT_EQ(facts.video.height, settings.height);
     EXPECT_EQ(facts.video.frameRate, std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen));
     if (c.everyEntryDecoded) {
         EXPECT_EQ(facts.video.frames, int64_t(repeats.size()));
@@ -107,11 +107,11 @@ TEST_P(EncoderFormats, WritesEveryEntryAsOneFrameWithMatchingSound) {
     EXPECT_GE(facts.audio.startTime, 0.0);
 
     std::string messages;
-    EXPECT_TRUE(DecodesCleanly(spec.outputFile, &messages)) << messages;
+    EXPECT_TRUE(DecodesCleanly(settings.outputFile, &messages)) << messages;
 
     // Every frame shows its entry's picture; a repetition shows the picture before it.
-    const std::vector<double> means =
-        LumaAtFrames(spec.outputFile, spec.width, spec.height, frameDuration, int(repeats.size()));
+    const std::vector<double> means = LumaAtFrames(
+        settings.outputFile, settings.width, settings.height, frameDuration, int(repeats.size()));
     ASSERT_EQ(means.size(), repeats.size());
     int shown = 0;
     for (size_t n = 0; n < repeats.size(); ++n) {
@@ -131,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, EncoderFormats,
 
 TEST(Encoder, Mp4HasItsIndexBeforeTheMediaData) {
     TempDir dir;
-    EncoderJobSpec spec;
-    spec.format = kMP4;
-    spec.outputFile = dir.File("video.mp4");
-    ASSERT_EQ(RunLiveEncoder(spec, std::vector<bool>(10, false)).exitCode, 0);
+    EncoderJobSettings settings;
+    settings.format = kMP4;
+    settings.outputFile = dir.File("video.mp4");
+    ASSERT_EQ(RunLiveEncoder(settings, std::vector<bool>(10, false)).exitCode, 0);
     const std::vector<std::string> boxes =
-        TopLevelBoxes(testing_support::ReadBytes(spec.outputFile));
+        TopLevelBoxes(testing_support::ReadBytes(settings.outputFile));
     const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
     const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
     ASSERT_NE(moov, boxes.end());
@@ -182,13 +182,14 @@ TEST_P(EncoderQuality, HigherLevelsWriteLargerFiles) {
     std::vector<size_t> sizes;
     for (const char* level : {"low", "normal", "high"}) {
         ScopedEnvironment quality("REELWRIGHT_QUALITY", level);
-        EncoderJobSpec spec;
-        spec.format = GetParam();
-        spec.outputFile = dir.File(std::string(level) + "." + kFormatTable[spec.format].extension);
-        const LiveRun run = RunLiveEncoder(spec, std::vector<bool>(8, false), &DetailedPicture);
+        EncoderJobSettings settings;
+        settings.format = GetParam();
+        settings.outputFile =
+            dir.File(std::string(level) + "." + kFormatTable[settings.format].extension);
+        const LiveRun run = RunLiveEncoder(settings, std::vector<bool>(8, false), &DetailedPicture);
         ASSERT_EQ(run.exitCode, 0) << run.log;
         EXPECT_NE(run.log.find(std::string("quality ") + level), std::string::npos) << run.log;
-        sizes.push_back(testing_support::ReadBytes(spec.outputFile).size());
+        sizes.push_back(testing_support::ReadBytes(settings.outputFile).size());
     }
     EXPECT_LT(sizes[0], sizes[1]);
     EXPECT_LT(sizes[1], sizes[2]);
@@ -202,9 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, EncoderQuality, testing::Values(kWebM, kMP4, k
 TEST(Encoder, UnknownQualityLevelIsLoggedAndNormalUsed) {
     ScopedEnvironment quality("REELWRIGHT_QUALITY", "best");
     TempDir dir;
-    EncoderJobSpec spec;
-    spec.outputFile = dir.File("video.webm");
-    const LiveRun run = RunLiveEncoder(spec, std::vector<bool>(2, false));
+    EncoderJobSettings settings;
+    settings.outputFile = dir.File("video.webm");
+    const LiveRun run = RunLiveEncoder(settings, std::vector<bool>(2, false));
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_NE(run.log.find(" *** enc: unknown REELWRIGHT_QUALITY \"best\", using normal"),
               std::string::npos)
@@ -214,10 +215,10 @@ TEST(Encoder, UnknownQualityLevelIsLoggedAndNormalUsed) {
 
 TEST(Encoder, StreamsEndedBeforeAnyDataGiveAnEmptyButCompleteFile) {
     TempDir dir;
-    EncoderJobSpec spec;
-    spec.format = kWebM;
-    spec.outputFile = dir.File("video.webm");
-    const LiveRun run = RunLiveEncoder(spec, {});
+    EncoderJobSettings settings;
+    settings.format = kWebM;
+    settings.outputFile = dir.File("video.webm");
+    const LiveRun run = RunLiveEncoder(settings, {});
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_NE(run.log.find("0 frames"), std::string::npos) << run.log;
 }
@@ -227,14 +228,15 @@ struct FailedRun {
     int exitCode = -1;
     std::string log;
 };
-FailedRun RunWithoutProducer(const EncoderJobSpec& given, void (*change)(EncoderJob&) = nullptr) {
+FailedRun RunWithoutProducer(const EncoderJobSettings& given,
+                             void (*change)(EncoderJob&) = nullptr) {
     TempDir dir;
     LogFile log(dir.File("enc.log"));
-    EncoderJobSpec spec = given;
-    spec.logFile = log.Descriptor();
-    VideoRing video(spec.width, spec.height, true);
+    EncoderJobSettings settings = given;
+    settings.logFile = log.Descriptor();
+    VideoRing video(settings.width, settings.height, true);
     AudioRing audio(true);
-    EncoderJobBlock job(spec, video, audio);
+    EncoderJobBlock job(settings, video, audio);
     if (change) change(job.Job());
     std::vector<int> keep = {job.Handle(), log.Descriptor()};
     for (int fd : video.Descriptors()) keep.push_back(fd);
@@ -247,10 +249,10 @@ FailedRun RunWithoutProducer(const EncoderJobSpec& given, void (*change)(Encoder
 }
 
 TEST(Encoder, UnwritableOutputFailsWithALogLine) {
-    EncoderJobSpec spec;
-    spec.format = kWebM;
-    spec.outputFile = "/nonexistent-folder/reelwright/video.webm";
-    const FailedRun run = RunWithoutProducer(spec);
+    EncoderJobSettings settings;
+    settings.format = kWebM;
+    settings.outputFile = "/nonexistent-folder/reelwright/video.webm";
+    const FailedRun run = RunWithoutProducer(settings);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.log.find(" *** enc: cannot create /nonexistent-folder/reelwright/video.webm"),
               std::string::npos)
@@ -271,10 +273,10 @@ class EncoderBadJobs : public testing::TestWithParam<BadJobCase> {};
 
 TEST_P(EncoderBadJobs, FailWithALogLine) {
     TempDir dir;
-    EncoderJobSpec spec;
-    spec.format = kMP4;
-    spec.outputFile = dir.File("video.mp4");
-    const FailedRun run = RunWithoutProducer(spec, GetParam().change);
+    EncoderJobSettings settings;
+    settings.format = kMP4;
+    settings.outputFile = dir.File("video.mp4");
+    const FailedRun run = RunWithoutProducer(settings, GetParam().change);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.log.find(GetParam().logged), std::string::npos) << run.log;
 }

@@ -69,17 +69,18 @@ TranscodeRun RunTranscode(const TempDir& dir, const std::string& source,
     std::vector<pid_t> children;
     for (int i = 0; i < encoders; ++i) {
         control.m_hVideoStream[i] = video[size_t(i)]->Handle();
-        EncoderJobSpec spec;
-        spec.format = formats[size_t(i)];
-        spec.width = size.width;
-        spec.height = size.height;
-        spec.outputFile = dir.File(std::string("video.") + kFormatTable[spec.format].extension);
-        spec.logFile = log.Descriptor();
-        spec.notifyWindow = window.WriteEnd();
-        spec.index = i;
-        jobs.push_back(std::make_unique<EncoderJobBlock>(spec, *video[size_t(i)], *audio[size_t(i)],
-                                                         i > 0 ? video[0].get() : nullptr,
-                                                         i > 0 ? audio[0].get() : nullptr));
+        EncoderJobSettings settings;
+        settings.format = formats[size_t(i)];
+        settings.width = size.width;
+        settings.height = size.height;
+        settings.outputFile =
+            dir.File(std::string("video.") + kFormatTable[settings.format].extension);
+        settings.logFile = log.Descriptor();
+        settings.notifyWindow = window.WriteEnd();
+        settings.index = i;
+        jobs.push_back(std::make_unique<EncoderJobBlock>(
+            settings, *video[size_t(i)], *audio[size_t(i)], i > 0 ? video[0].get() : nullptr,
+            i > 0 ? audio[0].get() : nullptr));
         std::vector<int> keep =
             Join({video[size_t(i)]->Descriptors(),
                   audio[size_t(i)]->Descriptors(),
@@ -135,14 +136,14 @@ protected:
 
     void SetUp() override {
         live_ = dir_.File("live.mp4");
-        EncoderJobSpec spec;
-        spec.format = kMP4;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.outputFile = live_;
+        EncoderJobSettings settings;
+        settings.format = kMP4;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.outputFile = live_;
         std::vector<bool> repeats(kFrames, false);
         repeats[10] = true;
-        ASSERT_EQ(RunLiveEncoder(spec, repeats).exitCode, 0);
+        ASSERT_EQ(RunLiveEncoder(settings, repeats).exitCode, 0);
         liveMeans_ = LumaAtFrames(live_, kWidth, kHeight, 0.04, kFrames);
         ASSERT_EQ(liveMeans_.size(), size_t(kFrames));
         sound_ = MakeSound(0, SamplesBefore(kFrames, 25, 1));
