@@ -352,6 +352,8 @@ int RunConvert(const ConvertOptions& o) {
         Progress progress("Encoding");
         session.Serve(
             [&] {
+                // The status block goes away with the last encoder's report.
+                if (session.passComplete || g_Interrupted.load()) return true;
                 if (status && status->m_FrameCount > 0) {
                     progress.Show(static_cast<int>(int64_t{status->m_CurrentFrame} * 100 /
                                                    status->m_FrameCount));
