@@ -345,11 +345,10 @@ void PlayerThread(std::promise<DWORD> started) {
 
     StopClock();
     g_Flash.ReleaseControl();
-    // Frames still queued for the renderer are shown now, while the memory they point into
-    // exists; OnThreadEnd frees it.
-    SendMessage(Word(g_Player.rendererWindow).load(), WM_RENDERER_FRAME, 0, 0);
-    if (g_PlayerCallbacks.OnThreadEnd) g_PlayerCallbacks.OnThreadEnd();
+    // The renderer goes before the mode's end: it may hold the address of a frame in memory
+    // that OnThreadEnd frees.
     StopRenderer();
+    if (g_PlayerCallbacks.OnThreadEnd) g_PlayerCallbacks.OnThreadEnd();
     HWND eventWindow = Word(g_Player.eventWindow).exchange(nullptr);
     DestroyWindow(eventWindow);
     // Whoever learns of the stop may start the next player at once; this thread only ends.
