@@ -25,7 +25,9 @@ namespace {
 
 std::atomic<bool> g_Interrupted{false};
 
-void OnInterrupt(int) { g_Interrupted.store(true); }
+void OnInterrupt(int) {
+    g_Interrupted.store(true);
+}
 
 template <size_t N>
 bool CopyField(char16_t (&field)[N], std::string_view text) {
@@ -104,13 +106,20 @@ void RemoveFolder(const char16_t* folder) {
 
 const char* ResultText(int32_t result) {
     switch (result) {
-    case 1: return "the output folder could not be made (see the log)";
-    case 2: return "an encoder could not be started (see the log)";
-    case 3: return "an encoder failed while writing the video (see the log)";
-    case 4: return "the conversion was cancelled";
-    case 5: return "the second pass could not read the recorded video (see the log)";
-    case 6: return "the player was still busy";
-    default: return "the conversion failed";
+        case 1:
+            return "the output folder could not be made (see the log)";
+        case 2:
+            return "an encoder could not be started (see the log)";
+        case 3:
+            return "an encoder failed while writing the video (see the log)";
+        case 4:
+            return "the conversion was cancelled";
+        case 5:
+            return "the second pass could not read the recorded video (see the log)";
+        case 6:
+            return "the player was still busy";
+        default:
+            return "the conversion failed";
     }
 }
 
@@ -128,10 +137,14 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
         } else if (arg == "--formats" && hasValue) {
             o->mp4 = o->webm = o->ogg = false;
             for (std::string_view name : Split(value, ',')) {
-                if (name == "mp4") o->mp4 = true;
-                else if (name == "webm") o->webm = true;
-                else if (name == "ogg" || name == "ogv") o->ogg = true;
-                else return false;
+                if (name == "mp4")
+                    o->mp4 = true;
+                else if (name == "webm")
+                    o->webm = true;
+                else if (name == "ogg" || name == "ogv")
+                    o->ogg = true;
+                else
+                    return false;
             }
             o->formatsGiven = true;
             take();
@@ -237,8 +250,8 @@ int RunConvert(const ConvertOptions& o) {
     }
     if (o.rate >= 0) settings->m_FrameRate = o.rate;
     if (!o.watermark.empty()) {
-        const std::u16string mark = mervane::FromUtf8(
-            std::filesystem::absolute(o.watermark).lexically_normal().string());
+        const std::u16string mark =
+            mervane::FromUtf8(std::filesystem::absolute(o.watermark).lexically_normal().string());
         int32_t w = 0, h = 0;
         if (mark.size() >= std::size(settings->m_WatermarkFile) ||
             !CLI_BIND(GetPictureSize)(mark.c_str(), &w, &h)) {
@@ -342,7 +355,8 @@ int RunConvert(const ConvertOptions& o) {
     int32_t result = CLI_BIND(GetRecordingResult)();
     if (cancelled || result != 0) {
         RemoveFolder(folder);
-        std::fprintf(g_Err, "\nreelwright-cli: %s\n", cancelled ? ResultText(4) : ResultText(result));
+        std::fprintf(g_Err, "\nreelwright-cli: %s\n",
+                     cancelled ? ResultText(4) : ResultText(result));
         return 1;
     }
 

@@ -16,7 +16,9 @@
 namespace mervane {
 namespace {
 
-int PidFdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int PidFdOpen(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 void CloseQuietly(int& fd) {
     if (fd >= 0) ::close(fd);

@@ -33,11 +33,12 @@ using namespace blocks;
 using ipc::Interlocked;
 
 std::u16string OutputFileOf(int32_t formatIndex) {
-    return std::u16string(View(g_OutputPath)) + u"/video." +
-           kFormatTable[formatIndex].extension;
+    return std::u16string(View(g_OutputPath)) + u"/video." + kFormatTable[formatIndex].extension;
 }
 
-std::string AppFolder() { return ToUtf8(View(g_AppFolder)); }
+std::string AppFolder() {
+    return ToUtf8(View(g_AppFolder));
+}
 
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -203,7 +204,9 @@ void FinishLiveEncoder() {
     ReleaseAudioRing(audio);
 }
 
-extern "C" BOOL32 HasPendingEncodes() { return g_Job.formatCount > 1 ? 1 : 0; }
+extern "C" BOOL32 HasPendingEncodes() {
+    return g_Job.formatCount > 1 ? 1 : 0;
+}
 
 namespace {
 
@@ -335,8 +338,7 @@ extern "C" int32_t StartEncoding(HWND window) {
         CopyBounded(decoderJob.m_PluginFile, FromUtf8(AppFolder() + "/libframefeed.so"));
         decoderJob.m_hTranscodeControl = job.transcodeMapping;
         const std::string folder = AppFolder();
-        decoder = StartChild(folder + "/dec", {std::to_string(job.decoderMapping)},
-                             folder.c_str());
+        decoder = StartChild(folder + "/dec", {std::to_string(job.decoderMapping)}, folder.c_str());
         if (decoder.pid == 0) {
             LogMessage(kLogError, "Faild(%d) to CreateProcess\n", errno);
             int32_t expected = kRecordingOk;
@@ -359,7 +361,9 @@ extern "C" int32_t StartEncoding(HWND window) {
     return 0;
 }
 
-extern "C" TranscodeControl* GetEncodingStatus() { return g_Job.transcode; }
+extern "C" TranscodeControl* GetEncodingStatus() {
+    return g_Job.transcode;
+}
 
 extern "C" BOOL32 EncoderPassDone(int32_t) {
     Job& job = g_Job;
@@ -413,8 +417,12 @@ extern "C" int32_t CancelRecording() {
     return error ? 0 : 1;
 }
 
-extern "C" const char16_t* GetOutputFolder() { return g_OutputPath; }
+extern "C" const char16_t* GetOutputFolder() {
+    return g_OutputPath;
+}
 
-extern "C" int32_t GetRecordingResult() { return g_Job.result.load(); }
+extern "C" int32_t GetRecordingResult() {
+    return g_Job.result.load();
+}
 
 }  // namespace mervane

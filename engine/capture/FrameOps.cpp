@@ -5,7 +5,9 @@
 namespace mervane {
 namespace {
 
-inline uint8_t Saturate(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint8_t Saturate(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 inline uint8_t Grey(const uint8_t* p) {
     return static_cast<uint8_t>(((38469 * p[1] + 19595 * p[2] + 7471 * p[0]) >> 17) + 16);
@@ -126,9 +128,9 @@ void DashedFrame(uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
     }
 }
 
-void ConvertToI420Scalar(const uint8_t* source, int32_t width, int32_t height,
-                         int32_t sourceStride, uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride,
-                         int32_t chromaStride, int32_t firstGroup) {
+void ConvertToI420Scalar(const uint8_t* source, int32_t width, int32_t height, int32_t sourceStride,
+                         uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride, int32_t chromaStride,
+                         int32_t firstGroup) {
     // Groups of four columns, both rows of a pair at once; columns after the last whole group
     // are converted one by one the same way.
     if (height < 2 || width <= 0) return;

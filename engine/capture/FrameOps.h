@@ -52,9 +52,9 @@ void ConvertToI420(const uint8_t* source, int32_t width, int32_t height, int32_t
                    uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride, int32_t chromaStride);
 
 // The plain version, from group firstGroup on (0: all of it); what the SIMD version is held to.
-void ConvertToI420Scalar(const uint8_t* source, int32_t width, int32_t height,
-                         int32_t sourceStride, uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride,
-                         int32_t chromaStride, int32_t firstGroup = 0);
+void ConvertToI420Scalar(const uint8_t* source, int32_t width, int32_t height, int32_t sourceStride,
+                         uint8_t* y, uint8_t* u, uint8_t* v, int32_t yStride, int32_t chromaStride,
+                         int32_t firstGroup = 0);
 // Only the whole groups of four columns, two rows at a time.
 void ConvertToI420Groups_sse2(const uint8_t* source, int32_t width, int32_t height,
                               int32_t sourceStride, uint8_t* y, uint8_t* u, uint8_t* v,

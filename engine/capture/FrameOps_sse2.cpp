@@ -9,12 +9,14 @@ namespace mervane {
 namespace {
 
 // Four 32-bit lanes holding pairs (lane 2i, 2i+1) summed into lanes 0 and 2.
-inline __m128i SumPairs(__m128i m) { return _mm_add_epi32(m, _mm_srli_epi64(m, 32)); }
+inline __m128i SumPairs(__m128i m) {
+    return _mm_add_epi32(m, _mm_srli_epi64(m, 32));
+}
 
 // Luma of the four pixels of one row's 16 bytes, as four 32-bit values in lanes 0..3.
 inline __m128i Luma4(__m128i pixels, __m128i coefficients, __m128i zero) {
-    const __m128i lo = _mm_unpacklo_epi8(pixels, zero);  // pixels 0, 1 as 16-bit B G R X
-    const __m128i hi = _mm_unpackhi_epi8(pixels, zero);  // pixels 2, 3
+    const __m128i lo = _mm_unpacklo_epi8(pixels, zero);            // pixels 0, 1 as 16-bit B G R X
+    const __m128i hi = _mm_unpackhi_epi8(pixels, zero);            // pixels 2, 3
     const __m128i a = SumPairs(_mm_madd_epi16(lo, coefficients));  // lanes 0, 2: pixels 0, 1
     const __m128i b = SumPairs(_mm_madd_epi16(hi, coefficients));  // lanes 0, 2: pixels 2, 3
     // Gather lanes 0 and 2 of each: p0 p1 p2 p3.
@@ -55,8 +57,10 @@ void ConvertToI420Groups_sse2(const uint8_t* source, int32_t width, int32_t heig
             __builtin_memcpy(y0 + 4 * g, &topLuma, 4);
             __builtin_memcpy(y1 + 4 * g, &bottomLuma, 4);
             // Channel sums of the two 2 x 2 blocks: block 0 in the low, block 1 in the high half.
-            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
-            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+            const __m128i lo =
+                _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i hi =
+                _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
             const __m128i block0 = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
             const __m128i block1 = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
             const __m128i sums = _mm_unpacklo_epi64(block0, block1);

@@ -47,9 +47,9 @@ struct EncoderSlot {
 // How the last job ended, for callers that cannot watch the log (ordinal 77).
 enum RecordingResult : int32_t {
     kRecordingOk = 0,
-    kRecordingNoFolder = 1,      // the output folder could not be made
-    kRecordingEncoderStart = 2,  // an encoder program could not be started
-    kRecordingEncoderFailed = 3, // an encoder ended without finishing its file
+    kRecordingNoFolder = 1,       // the output folder could not be made
+    kRecordingEncoderStart = 2,   // an encoder program could not be started
+    kRecordingEncoderFailed = 3,  // an encoder ended without finishing its file
     kRecordingCancelled = 4,
     kRecordingTranscodeFailed = 5,  // the decoder of the transcode pass failed
     kRecordingPlayerBusy = 6,       // a player was still running

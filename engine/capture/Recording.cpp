@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -65,7 +65,9 @@ struct LiveState {
 
 LiveState g_Live;
 
-VideoRingHeader* Video() { return g_Job.videoRings[0].header; }
+VideoRingHeader* Video() {
+    return g_Job.videoRings[0].header;
+}
 
 bool RingHasRoom() {
     VideoRingHeader* ring = Video();
@@ -250,7 +252,8 @@ int RecordStart() {
     }
     if (g_Live.crop.active) g_Live.cropOutput.assign(size_t(w) * h * 4, 0);
     g_Live.tableInUse = g_TaskInfo.m_Brightness != 0 || g_TaskInfo.m_Contrast != 0;
-    if (g_Live.tableInUse) g_Live.table = BuildEffectTable(g_TaskInfo.m_Brightness, g_TaskInfo.m_Contrast);
+    if (g_Live.tableInUse)
+        g_Live.table = BuildEffectTable(g_TaskInfo.m_Brightness, g_TaskInfo.m_Contrast);
     if (g_TaskInfo.m_WatermarkFile[0]) {
         g_Live.watermark =
             PrepareWatermark(ToUtf8(View(g_TaskInfo.m_WatermarkFile)), g_TaskInfo.m_WatermarkWidth,
@@ -259,7 +262,9 @@ int RecordStart() {
     return 0;
 }
 
-int RecordCommand(UINT) { return 0; }
+int RecordCommand(UINT) {
+    return 0;
+}
 
 int RecordDrawDC(flash::HDC* dc) {
     *dc = &g_Live.dc;
@@ -345,8 +350,8 @@ int RecordEnd() {
 // "<root>/<name>", or "<root>/<name>(n)" with the first n that names nothing yet.
 std::u16string FreeFolderName(std::u16string_view root, std::u16string_view name) {
     std::u16string candidate = std::u16string(root) + u"/" + std::u16string(name);
-    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(
-                        std::filesystem::path(ToUtf8(candidate))));
+    for (int n = 1; std::filesystem::exists(
+             std::filesystem::symlink_status(std::filesystem::path(ToUtf8(candidate))));
          ++n) {
         candidate = std::u16string(root) + u"/" + std::u16string(name) + u"(" +
                     FromUtf8(std::to_string(n)) + u")";
@@ -405,10 +410,9 @@ extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
             if (g_Job.tempAudio >= 0) ::unlink(pattern.c_str());
         }
     }
-    g_Live.crop = ComputeCropGeometry(g_TaskInfo.m_SrcWidth, g_TaskInfo.m_SrcHeight,
-                                      g_TaskInfo.m_TrimLeft, g_TaskInfo.m_TrimTop,
-                                      g_TaskInfo.m_TrimWidth, g_TaskInfo.m_TrimHeight,
-                                      g_TaskInfo.m_Width, g_TaskInfo.m_Height);
+    g_Live.crop = ComputeCropGeometry(
+        g_TaskInfo.m_SrcWidth, g_TaskInfo.m_SrcHeight, g_TaskInfo.m_TrimLeft, g_TaskInfo.m_TrimTop,
+        g_TaskInfo.m_TrimWidth, g_TaskInfo.m_TrimHeight, g_TaskInfo.m_Width, g_TaskInfo.m_Height);
     g_Job.width = g_TaskInfo.m_Width;
     g_Job.height = g_TaskInfo.m_Height;
     CreateVideoRing(g_Job.videoRings[0], true, g_Job.width, g_Job.height);
@@ -416,8 +420,8 @@ extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
     StartEncoder(g_Job.formats[0], 0, 0);
     g_Player.playerWidth = g_Live.crop.playerWidth;
     g_Player.playerHeight = g_Live.crop.playerHeight;
-    g_PlayerCallbacks = {RecordStart, RecordCommand, RecordDrawDC, RecordFrame,
-                         RepeatLastFrame, RecordAudio, RecordEnd};
+    g_PlayerCallbacks = {RecordStart,     RecordCommand, RecordDrawDC, RecordFrame,
+                         RepeatLastFrame, RecordAudio,   RecordEnd};
     StartPlayerThread(lifecycle);
     return 0;
 }

@@ -14,7 +14,9 @@
 
 namespace mervane::ipc {
 
-int CreateEvent() { return ::eventfd(0, 0); }
+int CreateEvent() {
+    return ::eventfd(0, 0);
+}
 
 void SetEvent(int event) {
     uint64_t one = 1;
@@ -52,7 +54,7 @@ int CreateMapping(size_t size) {
 }
 
 void* MapWhole(int mapping, size_t* size) {
-    struct stat st{};
+    struct stat st {};
     if (mapping < 0 || ::fstat(mapping, &st) != 0 || st.st_size <= 0) return nullptr;
     void* view = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE,
                         MAP_SHARED, mapping, 0);

@@ -22,7 +22,9 @@ void* MapWhole(int mapping, size_t* size = nullptr);
 void Unmap(void* view, size_t size);
 
 // An interlocked view of a 32-bit word in shared memory.
-inline std::atomic_ref<int32_t> Interlocked(int32_t& word) { return std::atomic_ref<int32_t>(word); }
+inline std::atomic_ref<int32_t> Interlocked(int32_t& word) {
+    return std::atomic_ref<int32_t>(word);
+}
 
 // Sends one window message through the pipe whose write end is `window`. False when it could not
 // be written whole.

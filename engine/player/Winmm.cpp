@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
@@ -167,7 +167,8 @@ flash::CursorHandle fSetCursor(flash::CursorHandle cursor) {
 
 namespace {
 
-std::mutex g_FrameTimerLock;  // guards g_FrameTimer: the player and the audio threads both switch it
+std::mutex
+    g_FrameTimerLock;  // guards g_FrameTimer: the player and the audio threads both switch it
 
 void EndFrameTimer(std::unique_ptr<FrameTimer> timer) {
     if (!timer) return;

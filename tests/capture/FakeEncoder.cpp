@@ -36,14 +36,14 @@ int main(int argc, char** argv) {
     if (!job) return 2;
     auto* video = static_cast<VideoRingHeader*>(ipc::MapWhole(job->m_hVideoRing));
     auto* audio = static_cast<AudioRingHeader*>(ipc::MapWhole(job->m_hAudioRing));
-    auto* videoData = job->m_hVideoData
-                          ? static_cast<uint8_t*>(ipc::MapWhole(job->m_hVideoData)) +
-                                job->m_VideoDataOffset
-                          : reinterpret_cast<uint8_t*>(video) + blocks::kVideoSlotsOffset;
-    auto* audioData = job->m_hAudioData
-                          ? static_cast<uint8_t*>(ipc::MapWhole(job->m_hAudioData)) +
-                                job->m_AudioDataOffset
-                          : reinterpret_cast<uint8_t*>(audio) + blocks::kAudioDataOffset;
+    auto* videoData =
+        job->m_hVideoData
+            ? static_cast<uint8_t*>(ipc::MapWhole(job->m_hVideoData)) + job->m_VideoDataOffset
+            : reinterpret_cast<uint8_t*>(video) + blocks::kVideoSlotsOffset;
+    auto* audioData =
+        job->m_hAudioData
+            ? static_cast<uint8_t*>(ipc::MapWhole(job->m_hAudioData)) + job->m_AudioDataOffset
+            : reinterpret_cast<uint8_t*>(audio) + blocks::kAudioDataOffset;
     FILE* out = std::fopen(Utf8(job->m_OutputFile).c_str(), "w");
     if (!out) return 3;
     const uint32_t frameBytes = blocks::FrameSlotSize(job->m_Width, job->m_Height);

@@ -141,13 +141,16 @@ TEST(ConvertToI420, PrimaryColoursMatchTheFormulas) {
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 4; ++x) {
             uint8_t* p = &frame[(y * 4 + x) * 4];
-            if (x < 2) p[2] = 255; else p[0] = 255;
+            if (x < 2)
+                p[2] = 255;
+            else
+                p[0] = 255;
         }
     }
     Planes p = Convert(frame, 4, 2);
     EXPECT_EQ(p.y[0], ((1052 * 255) >> 12) + 16);
     EXPECT_EQ(p.y[3], ((401 * 255) >> 12) + 16);
-    EXPECT_EQ(p.u[0], ((-606 * 1020) >> 14) + 128);   // arithmetic shift rounds down
+    EXPECT_EQ(p.u[0], ((-606 * 1020) >> 14) + 128);  // arithmetic shift rounds down
     EXPECT_EQ(p.v[0], std::min(255, ((1798 * 1020) >> 14) + 128));
     EXPECT_EQ(p.u[1], std::min(255, ((1798 * 1020) >> 14) + 128));
     EXPECT_EQ(p.v[1], ((-290 * 1020) >> 14) + 128);
@@ -180,8 +183,8 @@ namespace {
 
 TEST(ConvertToI420, SimdEqualsTheScalarTwinOnRandomFramesOfAnySize) {
     std::mt19937 random(20261215);
-    const int sizes[][2] = {{2, 2}, {4, 2}, {6, 3}, {16, 16}, {17, 9}, {63, 31}, {640, 480},
-                            {854, 480}, {1, 8}, {5, 1}};
+    const int sizes[][2] = {{2, 2},   {4, 2},     {6, 3},     {16, 16}, {17, 9},
+                            {63, 31}, {640, 480}, {854, 480}, {1, 8},   {5, 1}};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         const int stride = w * 4 + 12;  // rows need not be packed
@@ -191,8 +194,7 @@ TEST(ConvertToI420, SimdEqualsTheScalarTwinOnRandomFramesOfAnySize) {
         std::vector<uint8_t> y1(ySize, 7), u1(cSize, 7), v1(cSize, 7);
         std::vector<uint8_t> y2(ySize, 7), u2(cSize, 7), v2(cSize, 7);
         ConvertToI420(frame.data(), w, h, stride, y1.data(), u1.data(), v1.data(), w, w / 2);
-        ConvertToI420Scalar(frame.data(), w, h, stride, y2.data(), u2.data(), v2.data(), w,
-                            w / 2);
+        ConvertToI420Scalar(frame.data(), w, h, stride, y2.data(), u2.data(), v2.data(), w, w / 2);
         EXPECT_EQ(y1, y2) << w << "x" << h;
         EXPECT_EQ(u1, u2) << w << "x" << h;
         EXPECT_EQ(v1, v2) << w << "x" << h;

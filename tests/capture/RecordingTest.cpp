@@ -71,7 +71,9 @@ protected:
     void TearDown() override {
         if (PlayerThreadRunning()) {
             StopPlayer(ui_.lifecycle());
-            ui_.PumpUntil([&] { return PreviewHarness::Count(ui_.lifecycleMessages, WM_PLAYER_STOPPED) > 0; });
+            ui_.PumpUntil([&] {
+                return PreviewHarness::Count(ui_.lifecycleMessages, WM_PLAYER_STOPPED) > 0;
+            });
         }
         WaitForPlayerThreadEnd();
     }
@@ -239,7 +241,7 @@ TEST_F(RecordingTest, TwoFormatsKeepTheSoundForTheSecondPass) {
     EXPECT_EQ(HasPendingEncodes(), 1);
     EXPECT_TRUE(std::filesystem::exists(Folder() + "/video.mp4"));
     ASSERT_GE(g_Job.tempAudio, 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::fstat(g_Job.tempAudio, &st), 0);
     EXPECT_EQ(st.st_size, 11 * 7056);
 }

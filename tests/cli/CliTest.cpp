@@ -44,13 +44,16 @@ TEST(Cli, InfoPrintsTheHeader) {
     auto result = RunProcess({BinPath("reelwright-cli"), "info", path});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     uint32_t length = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
-    EXPECT_EQ(result.out, "version: 9\n"
-                          "file_length: " + std::to_string(length) + "\n"
-                          "width: 550\n"
-                          "height: 400\n"
-                          "frame_rate: 12.5\n"
-                          "frame_count: 48\n"
-                          "background: #0a0b0c\n");
+    EXPECT_EQ(result.out,
+              "version: 9\n"
+              "file_length: " +
+                  std::to_string(length) +
+                  "\n"
+                  "width: 550\n"
+                  "height: 400\n"
+                  "frame_rate: 12.5\n"
+                  "frame_count: 48\n"
+                  "background: #0a0b0c\n");
     EXPECT_EQ(result.err, "");
 }
 
@@ -58,7 +61,8 @@ TEST(Cli, FrameRateFractions) {
     struct {
         uint16_t rate;
         const char* text;
-    } cases[] = {{24 << 8, "24"}, {(29 << 8) | 248, "29.96875"}, {1, "0.00390625"}, {(7 << 8) | 64, "7.25"}};
+    } cases[] = {
+        {24 << 8, "24"}, {(29 << 8) | 248, "29.96875"}, {1, "0.00390625"}, {(7 << 8) | 64, "7.25"}};
     IsolatedHome home;
     for (const auto& c : cases) {
         flash::swf::MovieHeader header;
@@ -109,8 +113,9 @@ TEST(Cli, LeavesStoredSettingsAndHistoryAlone) {
 TEST(Cli, VersionHelpAndMistakes) {
     auto version = RunProcess({BinPath("reelwright-cli"), "--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, std::string("reelwright-cli ") + std::to_string(REELWRIGHT_VERSION_MAJOR) +
-                               "." + std::to_string(REELWRIGHT_VERSION_MINOR) + "." +
+    EXPECT_EQ(version.out, std::string("reelwright-cli ") +
+                               std::to_string(REELWRIGHT_VERSION_MAJOR) + "." +
+                               std::to_string(REELWRIGHT_VERSION_MINOR) + "." +
                                std::to_string(REELWRIGHT_VERSION_PATCH) + "." +
                                std::to_string(REELWRIGHT_VERSION_BUILD) + "\n");
     auto help = RunProcess({BinPath("reelwright-cli"), "--help"});

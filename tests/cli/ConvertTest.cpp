@@ -18,6 +18,7 @@
 
 #include "flash/swf/ShapeBuilder.h"
 #include "flash/swf/Writer.h"
+#include "tests/support/MovieBuilder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -31,35 +32,18 @@ using testing_support::WriteBytes;
 // 160 x 120 at 25 fps: a square crossing a striped stage, one position per frame.
 std::vector<uint8_t> MovingSquare(int frames) {
     using namespace flash::swf;
-    FileHeader header;
-    header.version = 8;
-    header.frameSize = {0, 3200, 0, 2400};
-    header.frameRate = 25 << 8;
-    header.frameCount = static_cast<uint16_t>(frames);
-    std::vector<Tag> tags;
-    auto add = [&](TagBody body) {
-        Tag tag;
-        tag.body = std::move(body);
-        tags.push_back(std::move(tag));
-    };
-    add(SetBackgroundColor{Rgba::FromRgb(0x204080)});
+    testing_support::MovieBuilder movie(160, 120, 25, frames);
+    movie.Add(SetBackgroundColor{Rgba::FromRgb(0x204080)});
     ShapeBuilder square;
     square.Fill1(square.AddSolidFill(Rgba::FromRgb(0xF0C020))).Rectangle(0, 0, 600, 600);
-    add(square.Build(1));
+    movie.Add(square.Build(1));
     for (int f = 0; f < frames; ++f) {
-        PlaceObject place;
-        place.version = 2;
-        place.depth = 1;
-        place.move = f > 0;
-        if (f == 0) place.characterId = 1;
         Matrix m;
         m.tx = (f * 40) % 2600;
         m.ty = (f * 17) % 1800;
-        place.matrix = m;
-        add(place);
-        add(ShowFrame{});
+        movie.Place(1, f == 0 ? std::optional<uint16_t>(1) : std::nullopt, f > 0, m).ShowFrame();
     }
-    return WriteMovie(header, tags);
+    return movie.Write();
 }
 
 struct Stream {
@@ -80,7 +64,8 @@ std::vector<Stream> Probe(const std::string& file) {
     Stream s;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
-        const std::string key = line.substr(0, eq), value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        const std::string key = line.substr(0, eq),
+                          value = eq == std::string::npos ? "" : line.substr(eq + 1);
         if (line == "[/STREAM]") {
             streams.push_back(s);
             s = Stream{};
@@ -121,7 +106,9 @@ std::vector<int> ChildrenOf(int pid) {
     return children;
 }
 
-bool Alive(int pid) { return ::kill(pid, 0) == 0; }
+bool Alive(int pid) {
+    return ::kill(pid, 0) == 0;
+}
 
 class Convert : public ::testing::Test {
 protected:
@@ -184,7 +171,8 @@ TEST_F(Convert, MakesThreeFilesOfTheChosenSizeRateAndLengthWithSoundInStep) {
         const char* file;
         const char* video;
         const char* audio;
-    } files[] = {{"video.mp4", "h264", "aac"}, {"video.webm", "vp8", "vorbis"},
+    } files[] = {{"video.mp4", "h264", "aac"},
+                 {"video.webm", "vp8", "vorbis"},
                  {"video.ogv", "theora", "flac"}};
     // 49 clock steps recorded: the first picture is shown before playing starts.
     const double length = 49 / 25.0, frame = 1 / 25.0;
@@ -228,9 +216,11 @@ TEST_F(Convert, RefusesWhatItCannotDoWithoutLeavingAFolder) {
     } cases[] = {
         {{"convert", home_.Path() + "/missing.swf", "--out", root_}, 1, "Failed to open the file."},
         {{"convert", movie, "--out", home_.Path() + "/no/such/root"}, 1, "reelwright-cli: "},
-        {{"convert", movie, "--out", root_, "--clip-end", "30"}, 1,
+        {{"convert", movie, "--out", root_, "--clip-end", "30"},
+         1,
          "reelwright-cli: the movie has 30 frames"},
-        {{"convert", movie, "--out", root_, "--trim", "0,0,200,10"}, 1,
+        {{"convert", movie, "--out", root_, "--trim", "0,0,200,10"},
+         1,
          "reelwright-cli: the trim rectangle leaves"},
         {{"convert", movie, "--out", root_, "--watermark", movie}, 1, "reelwright-cli: "},
         {{"convert", movie, "--formats", "avi"}, 2, "Usage:"},
@@ -287,9 +277,8 @@ TEST_F(Convert, AKilledCommandLineTakesItsEncodersWithIt) {
 TEST_F(Convert, AFullDiskFailsTheConversionCleanly) {
     // Files may not grow past 20 kB: the encoder's writes fail as on a full disk.
     const std::string movie = Movie("big.swf", 150);
-    const int pid = Spawn({"convert", movie, "--out", root_, "--formats", "mp4", "--size",
-                           "320x240"},
-                          20000);
+    const int pid =
+        Spawn({"convert", movie, "--out", root_, "--formats", "mp4", "--size", "320x240"}, 20000);
     EXPECT_EQ(Wait(pid), 1);
     EXPECT_TRUE(RootIsEmpty());
 }

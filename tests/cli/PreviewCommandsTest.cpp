@@ -11,6 +11,7 @@
 #include "engine/imaging/Picture.h"
 #include "flash/swf/ShapeBuilder.h"
 #include "flash/swf/Writer.h"
+#include "tests/support/MovieBuilder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -25,36 +26,17 @@ using testing_support::WriteBytes;
 // striped backdrop; every frame differs and has anti-aliased edges.
 std::vector<uint8_t> TurningSquare(int frames) {
     using namespace flash::swf;
-    FileHeader header;
-    header.version = 8;
-    header.frameSize = {0, 2400, 0, 1800};
-    header.frameRate = 25 << 8;
-    header.frameCount = static_cast<uint16_t>(frames);
-    std::vector<Tag> tags;
-    auto add = [&](TagBody body) {
-        Tag tag;
-        tag.body = std::move(body);
-        tags.push_back(std::move(tag));
-    };
-    add(SetBackgroundColor{Rgba::FromRgb(0x2040A0)});
+    testing_support::MovieBuilder movie(120, 90, 25, frames);
+    movie.Add(SetBackgroundColor{Rgba::FromRgb(0x2040A0)});
     ShapeBuilder stripes;
     const uint32_t light = stripes.AddSolidFill(Rgba::FromRgb(0xD0D0D0));
     for (int i = 0; i < 6; ++i) stripes.Fill1(light).Rectangle(i * 400, 0, 200, 1800);
-    add(stripes.Build(1));
+    movie.Add(stripes.Build(1));
     ShapeBuilder square;
     square.Fill1(square.AddSolidFill(Rgba::FromRgb(0x30C040))).Rectangle(-300, -300, 600, 600);
-    add(square.Build(2));
-    PlaceObject back;
-    back.version = 2;
-    back.depth = 1;
-    back.characterId = 1;
-    add(back);
+    movie.Add(square.Build(2));
+    movie.Place(1, 1, false);
     for (int f = 0; f < frames; ++f) {
-        PlaceObject place;
-        place.version = 2;
-        place.depth = 2;
-        place.move = f > 0;
-        if (f == 0) place.characterId = 2;
         const double angle = f * 0.13;
         Matrix m;
         m.a = m.d = std::cos(angle);
@@ -62,11 +44,9 @@ std::vector<uint8_t> TurningSquare(int frames) {
         m.c = -m.b;
         m.tx = 300 + f * 37 % 1800;
         m.ty = 400 + f * 23 % 1000;
-        place.matrix = m;
-        add(place);
-        add(ShowFrame{});
+        movie.Place(2, f == 0 ? std::optional<uint16_t>(2) : std::nullopt, f > 0, m).ShowFrame();
     }
-    return WriteMovie(header, tags);
+    return movie.Write();
 }
 
 mervane::Picture Load(const std::string& path) {

@@ -11,44 +11,27 @@
 #include "flash/swf/ShapeBuilder.h"
 #include "flash/swf/Writer.h"
 #include "tests/core/LoggedRun.h"
+#include "tests/support/MovieBuilder.h"
 
 namespace mervane {
 namespace {
 
 using namespace flash::swf;
 
-// 100x80 at 25 fps: a red square sliding one pixel per frame over 30 frames; frame 10 has the
-// label "middle"; no actions.
+// 100x80 at 25 fps: a red square sliding one pixel per frame over 30 frames; no actions.
 std::vector<uint8_t> SlidingSquare() {
-    FileHeader header;
-    header.version = 8;
-    header.frameSize = {0, 2000, 0, 1600};
-    header.frameRate = 25 << 8;
-    header.frameCount = 30;
-    std::vector<Tag> tags;
-    auto add = [&](TagBody body) {
-        Tag tag;
-        tag.body = std::move(body);
-        tags.push_back(std::move(tag));
-    };
-    add(SetBackgroundColor{Rgba::FromRgb(0x0000FF)});
+    testing_support::MovieBuilder movie(100, 80, 25, 30);
+    movie.Add(SetBackgroundColor{Rgba::FromRgb(0x0000FF)});
     ShapeBuilder shape;
     shape.Fill1(shape.AddSolidFill(Rgba::FromRgb(0xFF0000))).Rectangle(0, 0, 400, 400);
-    add(shape.Build(1));
+    movie.Add(shape.Build(1));
     for (int f = 0; f < 30; ++f) {
-        PlaceObject place;
-        place.version = 2;
-        place.depth = 1;
-        place.move = f > 0;
-        if (f == 0) place.characterId = 1;
         Matrix m;
         m.tx = f * 20;
         m.ty = 200;
-        place.matrix = m;
-        add(place);
-        add(ShowFrame{});
+        movie.Place(1, f == 0 ? std::optional<uint16_t>(1) : std::nullopt, f > 0, m).ShowFrame();
     }
-    return WriteMovie(header, tags);
+    return movie.Write();
 }
 
 class FlashSite : public ::testing::Test {

@@ -29,19 +29,19 @@ struct EncoderJob {
     int32_t m_SampleRate;       // 44100
     int32_t m_Channels;         // 2
     uint8_t zero4[8];
-    int32_t m_hVideoRing;        // this encoder's VideoRing mapping
-    int32_t m_hVideoData;        // mapping holding the frame slots; 0: m_hVideoRing itself
-    int32_t m_VideoDataOffset;   // offset of the slots in m_hVideoData (1056); 0 with it 0
-    int32_t m_hAudioRing;        // this encoder's AudioRing mapping
-    int32_t m_hAudioData;        // mapping holding the audio bytes; 0: m_hAudioRing itself
-    int32_t m_AudioDataOffset;   // offset of the bytes in m_hAudioData (32); 0 with it 0
-    int32_t m_AudioRingSize;     // 0x2000000
-    int32_t m_hLogFile;          // the engine log, 0 when none
-    int32_t m_hNotifyWnd;        // window (pipe) told when finished; 0 for the live encoder
-    int32_t m_NotifyMsg;         // 1026, WM_ENCODER_FINISHED
-    int32_t m_Index;             // 0 live; 0 or 1 in the transcode pass
-    int32_t m_hSelf;             // this block's own mapping (the command-line argument)
-    int32_t m_hProcess;          // engine side only: the started process's id, 0 if none
+    int32_t m_hVideoRing;       // this encoder's VideoRing mapping
+    int32_t m_hVideoData;       // mapping holding the frame slots; 0: m_hVideoRing itself
+    int32_t m_VideoDataOffset;  // offset of the slots in m_hVideoData (1056); 0 with it 0
+    int32_t m_hAudioRing;       // this encoder's AudioRing mapping
+    int32_t m_hAudioData;       // mapping holding the audio bytes; 0: m_hAudioRing itself
+    int32_t m_AudioDataOffset;  // offset of the bytes in m_hAudioData (32); 0 with it 0
+    int32_t m_AudioRingSize;    // 0x2000000
+    int32_t m_hLogFile;         // the engine log, 0 when none
+    int32_t m_hNotifyWnd;       // window (pipe) told when finished; 0 for the live encoder
+    int32_t m_NotifyMsg;        // 1026, WM_ENCODER_FINISHED
+    int32_t m_Index;            // 0 live; 0 or 1 in the transcode pass
+    int32_t m_hSelf;            // this block's own mapping (the command-line argument)
+    int32_t m_hProcess;         // engine side only: the started process's id, 0 if none
 };
 
 struct VideoRingHeader {
@@ -55,10 +55,10 @@ struct VideoRingHeader {
 };
 
 struct AudioRingHeader {
-    int32_t m_BytesQueued;    // written and not yet consumed
-    int32_t m_bEndOfStream;   // 1 when no further byte will come
-    int32_t m_hDataReady;     // event, producer to encoder
-    int32_t m_hDataTaken;     // event, encoder to producer
+    int32_t m_BytesQueued;   // written and not yet consumed
+    int32_t m_bEndOfStream;  // 1 when no further byte will come
+    int32_t m_hDataReady;    // event, producer to encoder
+    int32_t m_hDataTaken;    // event, encoder to producer
     uint8_t zero0[16];
 };
 
