@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +208,8 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
             take();
         } else if (arg == "--realtime") {
             o->realtime = true;
+        } else if (arg == "--timings") {
+            o->timings = true;
         } else if (arg == "--quality" && hasValue) {
             if (value != "low" && value != "normal" && value != "high") return false;
             o->quality = value;
@@ -315,6 +318,7 @@ int RunConvert(const ConvertOptions& o) {
     interrupt.sa_handler = OnInterrupt;
     ::sigaction(SIGINT, &interrupt, nullptr);
     ::sigaction(SIGTERM, &interrupt, nullptr);
+    const auto recordingStart = std::chrono::steady_clock::now();
     CLI_BIND(StartRecording)(session.lifecycle(), session.host(), session.notify());
     const char16_t* folder = CLI_BIND(GetOutputFolder)();
     const std::string folderText = mervane::ToUtf8(folder);
@@ -360,6 +364,7 @@ int RunConvert(const ConvertOptions& o) {
         return 1;
     }
 
+    const auto recordingEnd = std::chrono::steady_clock::now();
     if (CLI_BIND(HasPendingEncodes)()) {
         CLI_BIND(StartEncoding)(session.encoding());
         auto status = reinterpret_cast<const TranscodeControl*>(CLI_BIND(GetEncodingStatus)());
@@ -388,6 +393,13 @@ int RunConvert(const ConvertOptions& o) {
             std::fprintf(g_Err, "reelwright-cli: %s\n", ResultText(result ? result : 5));
             return 1;
         }
+    }
+    if (o.timings) {
+        using Seconds = std::chrono::duration<double>;
+        const auto end = std::chrono::steady_clock::now();
+        std::fprintf(g_Err, "recording %.2f s (movie %.2f s), second pass %.2f s\n",
+                     Seconds(recordingEnd - recordingStart).count(), movieSeconds,
+                     Seconds(end - recordingEnd).count());
     }
     std::fprintf(g_Out, "%s\n", folderText.c_str());
     return 0;

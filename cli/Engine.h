@@ -71,6 +71,7 @@ struct ConvertOptions {
     int32_t alignH = 0, alignV = 0;
     int32_t transparency = -1;
     bool realtime = false;
+    bool timings = false;  // how long recording and the second pass took, on stderr
     std::string quality;
 };
 bool ParseConvert(int argc, char** argv, ConvertOptions* options);

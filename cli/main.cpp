@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "       [--trim L,T,W,H] [--brightness B] [--contrast C] [--watermark FILE\n"
     "       [--watermark-align left|center|right,top|center|bottom]\n"
     "       [--watermark-transparency 0..200]] [--realtime] [--quality low|normal|high]\n"
+    "       [--timings]\n"
     "                   convert the movie into a new folder under ROOT (default: the\n"
     "                   output folder of the settings) holding video.mp4, video.webm and\n"
     "                   video.ogv; prints the folder\n"
