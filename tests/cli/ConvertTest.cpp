@@ -110,6 +110,13 @@ bool Alive(int pid) {
     return ::kill(pid, 0) == 0;
 }
 
+std::string CommandOf(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 class Convert : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -256,6 +263,27 @@ TEST_F(Convert, AKilledEncoderFailsTheConversionCleanly) {
     for (int encoder : encoders) ::kill(encoder, SIGKILL);
     EXPECT_EQ(Wait(pid), 1);
     EXPECT_TRUE(RootIsEmpty());
+}
+
+TEST_F(Convert, AnEncoderKilledInTheSecondPassFailsTheConversionCleanly) {
+    const std::string movie = Movie("second.swf", 900);
+    const int pid = Spawn({"convert", movie, "--out", root_, "--formats", "mp4,webm,ogg"});
+    // The second pass runs once the decoder is there.
+    int victim = 0;
+    for (int i = 0; i < 1200 && !victim; ++i) {
+        const auto children = ChildrenOf(pid);
+        bool decoding = false;
+        for (int child : children) decoding = decoding || CommandOf(child) == "dec";
+        for (int child : children) {
+            if (decoding && CommandOf(child) == "enc") victim = child;
+        }
+        if (!victim) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(victim, 0);
+    ::kill(victim, SIGKILL);
+    EXPECT_EQ(Wait(pid), 1);
+    EXPECT_TRUE(RootIsEmpty());
+    EXPECT_TRUE(ChildrenOf(pid).empty());
 }
 
 TEST_F(Convert, AKilledCommandLineTakesItsEncodersWithIt) {
