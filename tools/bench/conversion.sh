@@ -28,10 +28,6 @@ for run in $(seq 1 "$runs"); do
         'BEGIN {printf "run %d: %.2f s, %.2fx real time, peak %d MB (one process); %s\n", r, w, m / w, p / 1024, s}'
 done
 
-# Rendering alone: the demo's frames drawn by swfplay.
-/usr/bin/time -f "%e" -o "$work/time" "$bin/swfplay" "$demo" >/dev/null
-echo "rendering alone (swfplay, all frames): $(cat "$work/time") s"
-
 # The limit: the recorded frames and sound, encoded by ffmpeg alone with the same settings.
 folder=$(ls -d "$work/out"/*)
 ffmpeg -v error -y -i "$folder/video.mp4" -f rawvideo -pix_fmt yuv420p "$work/frames.yuv" \
