@@ -14,6 +14,7 @@
 #include "flash/display/MovieClip.h"
 #include "flash/display/Player.h"
 #include "flash/display/ShapeConversion.h"
+#include "flash/display/Sound.h"
 
 namespace flash::display {
 namespace {
@@ -102,6 +103,7 @@ struct DefinitionPass {
     void Define(const swf::DefineEditText& text) {
         Add(std::make_shared<EditTextCharacter>(text, fonts));
     }
+    void Define(const swf::DefineSound& sound) { Add(std::make_shared<SoundCharacter>(sound)); }
     void Define(const swf::DefineVideoStream& video) { library.NoteUnplayable(video.id, "video"); }
     template <typename Other>
     void Define(const Other&) {}

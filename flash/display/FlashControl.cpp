@@ -425,6 +425,11 @@ public:
     }
 
     // ---- IFlashDiagnostics ----
+    HRESULT MixSound(int16_t* out, uint32_t frames) override {
+        if (!out) return kPointer;
+        player_.MixSound(out, frames);
+        return kOk;
+    }
     HRESULT SetOutput(IFlashOutput* output) override {
         output_ = output;
         return kOk;

@@ -181,6 +181,9 @@ void MovieClip::RunControlTag(const swf::Tag& tag) {
         GetPlayer().QueueActions(*this, action->actions);
     } else if (const auto* color = std::get_if<swf::SetBackgroundColor>(&tag.body)) {
         if (this == GetPlayer().Root()) GetPlayer().SetBackgroundColor(ToRender(color->color));
+    } else if (const auto* start = std::get_if<swf::StartSound>(&tag.body)) {
+        // Event sounds start when their frame is played, not when a jump passes over it.
+        if (start->version == 1) GetPlayer().StartSound(start->soundId, start->info);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "flash/display/Graphic.h"
 #include "flash/display/MorphShape.h"
 #include "flash/display/ShapeConversion.h"
+#include "flash/display/Sound.h"
 #include "flash/swf/Reader.h"
 
 namespace flash::display {
@@ -233,6 +234,40 @@ bool Player::ConsumeChanged() {
 
 void Player::Trace(std::string_view line) {
     if (trace_) trace_(line);
+}
+
+void Player::StartSound(uint16_t id, const swf::SoundInfo& info) {
+    std::shared_ptr<const sound::DecodedSound> decoded;
+    if (!info.syncStop) {
+        const auto character = library_ ? library_->FindAs<SoundCharacter>(id) : nullptr;
+        if (!character) {
+            Log("StartSound: character " + std::to_string(id) + " is not a sound");
+            return;
+        }
+        std::string error;
+        decoded = character->Decoded(&error);
+        if (!decoded) {
+            if (!error.empty()) Log("sound " + std::to_string(id) + ": " + error);
+            return;
+        }
+    }
+    std::lock_guard lock(soundLock_);
+    sounds_.Start(id, std::move(decoded), info);
+}
+
+void Player::MixSound(int16_t* out, size_t frames) {
+    std::lock_guard lock(soundLock_);
+    sounds_.Mix(out, frames);
+}
+
+bool Player::SoundPlaying() const {
+    std::lock_guard lock(soundLock_);
+    return sounds_.Playing();
+}
+
+void Player::StopSounds() {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopAll();
 }
 
 void Player::Log(std::string_view message) {

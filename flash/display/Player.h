@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include "flash/display/MovieClip.h"
 #include "flash/render/Renderer.h"
 #include "flash/render/Viewport.h"
+#include "flash/sound/SoundMixer.h"
 #include "flash/swf/Movie.h"
 
 namespace flash::display {
@@ -103,6 +105,14 @@ public:
     void SetLogOutput(std::function<void(std::string_view)> sink) { log_ = std::move(sink); }
     void Log(std::string_view message);
 
+    // Event sounds: StartSound of a played frame starts the sound character `id` with its
+    // SOUNDINFO; MixSound adds the next `frames` 44.1 kHz stereo frames of every playing sound to
+    // out and moves them on. Safe to call from a sound thread while frames advance.
+    void StartSound(uint16_t id, const swf::SoundInfo& info);
+    void MixSound(int16_t* out, size_t frames);
+    bool SoundPlaying() const;
+    void StopSounds();
+
     // The number of movie frames advanced since the movie was loaded.
     uint64_t FramesAdvanced() const { return framesAdvanced_; }
 
@@ -117,6 +127,8 @@ private:
     };
 
     uint32_t version_;
+    mutable std::mutex soundLock_;
+    sound::SoundMixer sounds_;
     std::shared_ptr<const swf::Movie> movie_;
     std::unique_ptr<Library> library_;
     std::unique_ptr<Timeline> rootTimeline_;

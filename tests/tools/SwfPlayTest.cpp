@@ -4,13 +4,16 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "flash/swf/Types.h"
 #include "flash/swf/Writer.h"
+#include "tests/support/MovieBuilder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -156,6 +159,64 @@ TEST(SwfPlay, FailsClearlyOnWhatItCannotPlay) {
         EXPECT_EQ(r.status, 1) << c.arguments;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 20 frames at 10 fps; a 0.5 s 44.1 kHz tone (amplitude 10000, mono) starts on frame 5.
+std::vector<uint8_t> ToneMovie() {
+    testing_support::MovieBuilder movie(40, 30, 10, 20);
+    flash::swf::DefineSound sound;
+    sound.id = 1;
+    sound.format = flash::swf::SoundFormat::PcmLittleEndian;
+    sound.rate = 3;
+    sound.is16Bit = true;
+    sound.sampleCount = 22050;
+    for (uint32_t i = 0; i < sound.sampleCount; ++i) {
+        const auto s = static_cast<int16_t>(10000 * std::sin(2 * M_PI * 441 * i / 44100.0));
+        sound.data.push_back(static_cast<uint8_t>(s & 0xFF));
+        sound.data.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    movie.Add(sound);
+    for (int f = 0; f < 20; ++f) {
+        if (f == 4) {
+            flash::swf::StartSound start;
+            start.soundId = 1;
+            movie.Add(start);
+        }
+        movie.ShowFrame();
+    }
+    return movie.Write();
+}
+
+double SegmentRms(const std::vector<int16_t>& stereo, size_t from, size_t to, int channel) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+TEST(SwfPlay, WavHoldsEventSoundsFromTheFrameThatStartsThem) {
+    TempDir dir;
+    ASSERT_TRUE(testing_support::WriteBytes(dir.File("tone.swf"), ToneMovie()));
+    auto result =
+        Swfplay(dir, "'" + dir.File("tone.swf") + "' --wav '" + dir.File("out.wav") + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<uint8_t> wav = testing_support::ReadBytes(dir.File("out.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    std::vector<int16_t> samples((wav.size() - 44) / 2);
+    std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    // 20 frames of 4410 samples each.
+    ASSERT_EQ(samples.size(), 2u * 20 * 4410);
+    const size_t start = 4 * 4410;
+    EXPECT_EQ(SegmentRms(samples, 0, start, 0), 0.0);
+    for (int channel : {0, 1}) {
+        EXPECT_NEAR(SegmentRms(samples, start, start + 22050, channel), 10000 / std::sqrt(2.0), 50);
+    }
+    EXPECT_EQ(SegmentRms(samples, start + 22050, 20 * 4410, 0), 0.0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // and writes pictures of its frames.
 //
 //   swfplay MOVIE.swf [--frames N] [--size WxH] [--png OUT.png] [--png-dir DIR] [--trace FILE]
-//                     [--quality low|medium|high|best] [--verbose]
+//                     [--wav OUT.wav] [--quality low|medium|high|best] [--verbose]
 //
 // The clock runs at the movie's own frame rate: frame k (1-based) is shown after the timer's
 // frame time reaches the start of that frame, so each step advances exactly one movie frame.
@@ -36,6 +36,7 @@ struct Options {
     int height = 0;
     std::string png;
     std::string pngDir;
+    std::string wav;  // the movie's event sounds of the frames played
     std::string trace;
     std::string quality;  // the control's Quality2 setting; empty: its default
     bool verbose = false;
@@ -44,7 +45,7 @@ struct Options {
 void Usage() {
     std::fprintf(stderr,
                  "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png OUT.png] "
-                 "[--png-dir DIR] [--trace FILE] [--quality low|medium|high|best] "
+                 "[--png-dir DIR] [--trace FILE] [--wav OUT.wav] [--quality low|medium|high|best] "
                  "[--verbose]\n");
 }
 
@@ -77,7 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "swfplay: --size needs WIDTHxHEIGHT\n");
                 return false;
             }
-        } else if (arg == "--png" || arg == "--png-dir" || arg == "--trace") {
+        } else if (arg == "--png" || arg == "--png-dir" || arg == "--trace" || arg == "--wav") {
             const char* v = value();
             if (!v) {
                 std::fprintf(stderr, "swfplay: %s needs a path\n", arg.c_str());
@@ -85,6 +86,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             }
             (arg == "--png"       ? options.png
              : arg == "--png-dir" ? options.pngDir
+             : arg == "--wav"     ? options.wav
                                   : options.trace) = v;
         } else if (arg == "--quality") {
             const char* v = value();
@@ -186,6 +188,35 @@ std::u16string Widen(const std::string& utf8) {
     return out;
 }
 
+// A 44.1 kHz 16-bit stereo WAV file.
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+    auto u32 = [&](uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto u16 = [&](uint16_t v) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + data);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);  // PCM
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(data);
+    for (int16_t s : samples) u16(static_cast<uint16_t>(s));
+    return std::fclose(f) == 0;
+}
+
 bool WriteFrame(IViewObjectEx* view, int width, int height, const std::string& path) {
     std::vector<uint8_t> pixels(size_t(width) * height * 4, 0);
     DeviceContext dc{pixels.data(), width, height, width * 4};
@@ -278,6 +309,7 @@ int Run(const Options& options) {
             control.flash->get_TotalFrames(&total);
             const long frames = options.frames ? options.frames : std::max<int32_t>(total, 1);
             if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0777);
+            std::vector<int16_t> sound;  // 44.1 kHz stereo
             for (long frame = 1; frame <= frames && status == 0; ++frame) {
                 if (frame > 1) {
                     // The first time at which frame - 1 whole frames are due; without a frame
@@ -285,6 +317,17 @@ int Run(const Options& options) {
                     const uint64_t time =
                         rate ? (uint64_t(frame - 1) * 256000u + rate - 1) / rate : uint64_t(frame);
                     site.Tick(static_cast<uint32_t>(time));
+                }
+                if (!options.wav.empty()) {
+                    // Frame k sounds until frame k + 1 is due: the samples up to that time.
+                    auto samplesUntil = [&](long f) -> size_t {
+                        return rate ? size_t(uint64_t(f) * 44100u * 256u / rate)
+                                    : size_t(f) * 44100u / 12u;
+                    };
+                    const size_t count = samplesUntil(frame) - samplesUntil(frame - 1);
+                    const size_t at = sound.size();
+                    sound.resize(at + 2 * count, 0);
+                    control.diagnostics->MixSound(sound.data() + at, static_cast<uint32_t>(count));
                 }
                 if (!options.pngDir.empty()) {
                     char name[32];
@@ -294,6 +337,10 @@ int Run(const Options& options) {
             }
             if (status == 0 && !options.png.empty() &&
                 !WriteFrame(control.view, width, height, options.png)) {
+                status = 1;
+            }
+            if (status == 0 && !options.wav.empty() && !WriteWav(options.wav, sound)) {
+                std::fprintf(stderr, "swfplay: cannot write %s\n", options.wav.c_str());
                 status = 1;
             }
         }
