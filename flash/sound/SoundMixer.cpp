@@ -17,6 +17,8 @@ void SoundMixer::Start(uint16_t id, std::shared_ptr<const DecodedSound> sound,
     const size_t end = std::clamp<size_t>(info.outPoint.value_or(frames), begin, frames);
     if (begin >= end) return;
     const uint32_t loops = std::max<uint32_t>(info.loopCount.value_or(1), 1);
+    // Like Flash, a bounded number of sounds play at once; a new one ends the oldest.
+    if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
     voices_.push_back(Voice{id, std::move(sound), info, begin, end, begin, loops});
 }
 

@@ -14,6 +14,8 @@ namespace flash::sound {
 
 class SoundMixer {
 public:
+    static constexpr size_t kMaxVoices = 32;
+
     // Starts `sound` (character id) with its SOUNDINFO: syncStop stops every playing instance of
     // the id instead; syncNoMultiple starts nothing while one plays. In and out points and envelope
     // positions count 44.1 kHz samples; the envelope's levels are 0..32768 (32768 = unchanged)

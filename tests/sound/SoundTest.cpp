@@ -245,6 +245,17 @@ TEST(SoundMixer, EnvelopeShapesEachChannel) {
     EXPECT_EQ(out[2 * 150 + 1], 10000);
 }
 
+TEST(SoundMixer, AtMost32SoundsPlayAndANewOneEndsTheOldest) {
+    SoundMixer mixer;
+    for (uint16_t id = 1; id <= 40; ++id) mixer.Start(id, Flat(10, 1), {});
+    EXPECT_FALSE(mixer.Playing(8));
+    EXPECT_TRUE(mixer.Playing(9));
+    EXPECT_TRUE(mixer.Playing(40));
+    std::vector<int16_t> out(2, 0);
+    mixer.Mix(out.data(), 1);
+    EXPECT_EQ(out[0], 32);
+}
+
 TEST(SoundMixer, SyncStopAndNoMultiple) {
     SoundMixer mixer;
     swf::SoundInfo once;
