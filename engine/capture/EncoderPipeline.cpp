@@ -56,12 +56,15 @@ void ReleaseEncoderBlock(EncoderSlot& encoder) {
     UnmapBlock(encoder.job, encoder.jobMapping, sizeof(EncoderJob));
 }
 
+// The first failure of a job is the one it reports.
+void NoteFailure(RecordingResult result) {
+    int32_t expected = kRecordingOk;
+    g_Job.result.compare_exchange_strong(expected, result);
+}
+
 // An encoder that ended without finishing its file makes the job fail.
 void NoteEncoderEnd(int status) {
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        int32_t expected = kRecordingOk;
-        g_Job.result.compare_exchange_strong(expected, kRecordingEncoderFailed);
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) NoteFailure(kRecordingEncoderFailed);
 }
 
 }  // namespace
@@ -127,8 +130,7 @@ void StartEncoder(int32_t formatIndex, int32_t encoderIndex, int notifyWindow) {
     if (!encoder.job) {
         CloseFd(encoder.jobMapping);
         LogMessage(kLogError, "Faild(%d) to CreateProcess\n", errno);
-        int32_t expected = kRecordingOk;
-        g_Job.result.compare_exchange_strong(expected, kRecordingEncoderStart);
+        NoteFailure(kRecordingEncoderStart);
         return;
     }
     EncoderJob& job = *encoder.job;
@@ -164,8 +166,7 @@ void StartEncoder(int32_t formatIndex, int32_t encoderIndex, int notifyWindow) {
     encoder.process = StartChild(AppFolder() + "/enc", {std::to_string(job.m_hSelf)});
     if (encoder.process.pid == 0) {
         LogMessage(kLogError, "Faild(%d) to CreateProcess\n", errno);
-        int32_t expected = kRecordingOk;
-        g_Job.result.compare_exchange_strong(expected, kRecordingEncoderStart);
+        NoteFailure(kRecordingEncoderStart);
     }
     job.m_hProcess = encoder.process.pid;
 }
@@ -281,9 +282,7 @@ void WatchTranscode(HWND window, ChildProcess decoder, int32_t encoders) {
             }
             if (!ok && !failed) {
                 failed = true;
-                int32_t expected = kRecordingOk;
-                g_Job.result.compare_exchange_strong(
-                    expected, i < 2 ? kRecordingEncoderFailed : kRecordingTranscodeFailed);
+                NoteFailure(i < 2 ? kRecordingEncoderFailed : kRecordingTranscodeFailed);
                 for (ChildProcess* other : watched) {
                     if (other->pid) ::kill(other->pid, SIGKILL);
                 }
@@ -341,8 +340,7 @@ extern "C" int32_t StartEncoding(HWND window) {
         decoder = StartChild(folder + "/dec", {std::to_string(job.decoderMapping)}, folder.c_str());
         if (decoder.pid == 0) {
             LogMessage(kLogError, "Faild(%d) to CreateProcess\n", errno);
-            int32_t expected = kRecordingOk;
-            job.result.compare_exchange_strong(expected, kRecordingEncoderStart);
+            NoteFailure(kRecordingEncoderStart);
         }
     }
     // Only the children hold the window pipe now; its relay ends when they have all ended.
@@ -392,10 +390,7 @@ extern "C" BOOL32 EncoderPassDone(int32_t) {
 extern "C" int32_t CancelRecording() {
     Job& job = g_Job;
     job.cancelled.store(1);
-    {
-        int32_t expected = kRecordingOk;
-        job.result.compare_exchange_strong(expected, kRecordingCancelled);
-    }
+    NoteFailure(kRecordingCancelled);
     EncoderSlot& live = job.encoders[0];
     if (live.process.pid) KillChild(live.process);
     if (live.job) live.job->m_hProcess = 0;

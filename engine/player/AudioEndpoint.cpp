@@ -21,6 +21,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/Player.h"
 #include "engine/player/PlayerMessages.h"
@@ -53,11 +54,6 @@ constexpr int32_t kBlockAlign = 4;
 constexpr WaveFormatEx kEndpointFormat = {flash::WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 
 const uint8_t kSilence[kLeadBytes] = {};
-
-template <typename T>
-std::atomic_ref<T> Word(T& value) {
-    return std::atomic_ref<T>(value);
-}
 
 bool IsEndpointFormat(const WaveFormatEx* format) {
     return format && std::memcmp(format, &kEndpointFormat, flash::kWaveFormatExBytes) == 0;

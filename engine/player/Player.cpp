@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/platform/Threads.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/AudioEndpoint.h"
@@ -26,11 +27,6 @@ PlayerCallbacks g_PlayerCallbacks{};
 PlayerBlock g_Player;
 
 namespace {
-
-template <typename T>
-std::atomic_ref<T> Word(T& value) {
-    return std::atomic_ref<T>(value);
-}
 
 constexpr const char* kDrawCall =
     "m_pViewObjectEx->Draw(DVASPECT_CONTENT, 0, 0, 0, 0, m_hdc, NULL, NULL, NULL, 0)";

@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/HostWindows.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/Player.h"
 #include "engine/player/PlayerMessages.h"
@@ -18,11 +19,6 @@
 
 namespace mervane {
 namespace {
-
-template <typename T>
-std::atomic_ref<T> Word(T& value) {
-    return std::atomic_ref<T>(value);
-}
 
 // Owned by the renderer thread.
 struct RendererState {

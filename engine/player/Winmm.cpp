@@ -14,6 +14,7 @@
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
 #include "engine/platform/PeriodicTimer.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/AudioEndpoint.h"
 #include "engine/player/Player.h"
@@ -24,11 +25,6 @@ namespace mervane {
 ClockState g_Clock;
 
 namespace {
-
-template <typename T>
-std::atomic_ref<T> Word(T& value) {
-    return std::atomic_ref<T>(value);
-}
 
 const FrameRatePair& RateOf(int32_t rateIndex) {
     // A stored rate outside the table plays at the fastest table rate instead of reading past
