@@ -48,6 +48,27 @@ Timeline Timeline::Build(std::span<const swf::Tag> tags, uint32_t declaredFrames
             }
         }
     }
+    // Stream sound: the first SoundStreamHead gives the encoding; each frame plays its first
+    // block (a block before any head has nothing to play).
+    const swf::SoundStreamHead* head = nullptr;
+    std::vector<sound::StreamSound::Block> blocks;
+    for (size_t i = 0; i < timeline.frames.size(); ++i) {
+        bool blockSeen = false;
+        for (const auto& tag : swf::FrameTags(tags, timeline.frames[i])) {
+            if (const auto* h = std::get_if<swf::SoundStreamHead>(&tag.body)) {
+                if (!head) head = h;
+            } else if (const auto* block = std::get_if<swf::SoundStreamBlock>(&tag.body)) {
+                if (head && !blockSeen && !block->data.empty()) {
+                    blocks.push_back(sound::StreamSound::ReadBlock(
+                        head->format, static_cast<uint32_t>(i + 1), block->data));
+                    blockSeen = true;
+                }
+            }
+        }
+    }
+    if (head && !blocks.empty()) {
+        timeline.stream = std::make_shared<const sound::StreamSound>(*head, std::move(blocks));
+    }
     return timeline;
 }
 
@@ -112,6 +133,7 @@ void MovieClip::OnAdded() {
 
 void MovieClip::OnRemoved() {
     removed_ = true;
+    GetPlayer().StopSoundsOf(this);
     for (auto& [depth, child] : children_) child->OnRemoved();
 }
 
@@ -126,16 +148,43 @@ void MovieClip::RunFrame() {
         StepForward();
     } else if (looping_ && TotalFrames() > 1) {
         RunGoto(1);
+        FollowStream(true);
     } else if (!looping_) {
-        playing_ = false;
+        Stop();
     }
+}
+
+void MovieClip::Stop() {
+    if (playing_ && timeline_->stream) GetPlayer().EndStreamAfterFrame(this);
+    playing_ = false;
 }
 
 void MovieClip::GotoFrame(uint32_t frame, bool stop) {
     playing_ = !stop;
     frame = std::clamp<uint32_t>(frame, 1, TotalFrames());
-    if (frame != currentFrame_) RunGoto(frame);
+    const bool jumped = frame != currentFrame_;
+    if (jumped) RunGoto(frame);
     if (!looping_ && currentFrame_ == TotalFrames()) playing_ = false;
+    if (!playing_) {
+        if (timeline_->stream) GetPlayer().StopStream(this);
+    } else if (jumped) {
+        FollowStream(true);
+    }
+}
+
+void MovieClip::FollowStream(bool jumped) {
+    const auto& stream = timeline_->stream;
+    if (!stream || removed_) return;
+    Player& player = GetPlayer();
+    if (jumped) {
+        player.StopStream(this);
+    } else if (player.StreamPlaying(this)) {
+        // A stream plays on from frame to frame.
+        return;
+    }
+    if (const auto block = stream->BlockOfFrame(currentFrame_)) {
+        player.StartStream(this, stream, *block);
+    }
 }
 
 bool MovieClip::GotoLabel(std::string_view label, bool stop) {
@@ -169,7 +218,8 @@ void MovieClip::StepForward() {
         if (removed_) break;
         RunControlTag(tag);
     }
-    if (!looping_ && currentFrame_ == TotalFrames()) playing_ = false;
+    FollowStream(false);
+    if (!looping_ && currentFrame_ == TotalFrames()) Stop();
 }
 
 void MovieClip::RunControlTag(const swf::Tag& tag) {
@@ -183,7 +233,11 @@ void MovieClip::RunControlTag(const swf::Tag& tag) {
         if (this == GetPlayer().Root()) GetPlayer().SetBackgroundColor(ToRender(color->color));
     } else if (const auto* start = std::get_if<swf::StartSound>(&tag.body)) {
         // Event sounds start when their frame is played, not when a jump passes over it.
-        if (start->version == 1) GetPlayer().StartSound(start->soundId, start->info);
+        if (start->version == 1) {
+            GetPlayer().StartSound(start->soundId, start->info, this);
+        } else {
+            GetPlayer().StartSound(start->className, start->info, this);
+        }
     }
 }
 

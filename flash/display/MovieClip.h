@@ -26,6 +26,7 @@
 
 #include "flash/display/Character.h"
 #include "flash/display/DisplayObject.h"
+#include "flash/sound/StreamSound.h"
 #include "flash/swf/Movie.h"
 #include "flash/swf/Types.h"
 
@@ -39,6 +40,8 @@ struct Timeline {
     // The frames played: those the tag stream shows (the declared count only when the stream
     // shows none), at least 1; frames past `frames` are empty.
     uint32_t totalFrames = 1;
+    // The stream sound of the timeline, if it has one.
+    std::shared_ptr<const sound::StreamSound> stream;
     // Labels with their 1-based frames, in timeline order.
     std::vector<std::pair<std::string, uint32_t>> labels;
     // Scenes with their first 1-based frames (main timeline only), in order.
@@ -79,7 +82,8 @@ public:
 
     bool Playing() const { return playing_; }
     void Play() { playing_ = true; }
-    void Stop() { playing_ = false; }
+    // Stopping lets the stream sound of the current frame play out, then ends it.
+    void Stop();
     // When false, the clip stops at its last frame instead of going back to frame 1.
     void SetLooping(bool looping) { looping_ = looping; }
 
@@ -123,6 +127,8 @@ private:
     void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind);
     void ApplyRemove(const swf::RemoveObject& remove);
     void RunControlTag(const swf::Tag& tag);
+    // Starts the stream sound at the current frame's block after a jump, or when none plays.
+    void FollowStream(bool jumped);
     // Creates and places a new child from a PlaceObject with a character.
     DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame);
     static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);

@@ -58,6 +58,10 @@ bool Player::LoadBytes(std::span<const uint8_t> bytes, std::string* error) {
             actionScript3_ = actionScript3_ || attributes->actionScript3;
         } else if (std::holds_alternative<swf::DoAbc>(tag.body)) {
             actionScript3_ = true;
+        } else if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
+            for (const auto& asset : exports->assets) names_.emplace(asset.name, asset.id);
+        } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
+            for (const auto& symbol : symbols->symbols) names_.emplace(symbol.name, symbol.id);
         }
     }
     DefineCharacters(*this, *library_, movie_->tags);
@@ -76,6 +80,9 @@ bool Player::LoadBytes(std::span<const uint8_t> bytes, std::string* error) {
 }
 
 void Player::Unload() {
+    // Stream voices play the movie's bytes: they end before the movie goes.
+    StopSounds();
+    names_.clear();
     actionQueue_.clear();
     if (root_) root_->OnRemoved();
     root_.reset();
@@ -236,7 +243,7 @@ void Player::Trace(std::string_view line) {
     if (trace_) trace_(line);
 }
 
-void Player::StartSound(uint16_t id, const swf::SoundInfo& info) {
+void Player::StartSound(uint16_t id, const swf::SoundInfo& info, const void* owner) {
     std::shared_ptr<const sound::DecodedSound> decoded;
     if (!info.syncStop) {
         const auto character = library_ ? library_->FindAs<SoundCharacter>(id) : nullptr;
@@ -251,8 +258,20 @@ void Player::StartSound(uint16_t id, const swf::SoundInfo& info) {
             return;
         }
     }
-    std::lock_guard lock(soundLock_);
-    sounds_.Start(id, std::move(decoded), info);
+    {
+        std::lock_guard lock(soundLock_);
+        sounds_.Start(id, std::move(decoded), info, owner);
+    }
+    if (soundStarted_ && !info.syncStop) soundStarted_();
+}
+
+void Player::StartSound(const std::string& name, const swf::SoundInfo& info, const void* owner) {
+    const auto it = names_.find(name);
+    if (it == names_.end()) {
+        Log("StartSound2: no sound is named " + name);
+        return;
+    }
+    StartSound(it->second, info, owner);
 }
 
 void Player::MixSound(int16_t* out, size_t frames) {
@@ -268,6 +287,38 @@ bool Player::SoundPlaying() const {
 void Player::StopSounds() {
     std::lock_guard lock(soundLock_);
     sounds_.StopAll();
+}
+
+void Player::StartStream(const void* owner, std::shared_ptr<const sound::StreamSound> stream,
+                         size_t block) {
+    {
+        std::lock_guard lock(soundLock_);
+        sounds_.StartStream(owner, std::move(stream), block);
+    }
+    if (soundStarted_) soundStarted_();
+}
+
+void Player::StopStream(const void* owner) {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopStream(owner);
+}
+
+void Player::EndStreamAfterFrame(const void* owner) {
+    const uint32_t rate = FrameRate256();
+    // A movie without a frame rate has no frame length: its stream ends at once.
+    const uint64_t frames = rate ? uint64_t(sound::kOutputRate) * 256 / rate : 0;
+    std::lock_guard lock(soundLock_);
+    sounds_.EndStreamAfter(owner, frames);
+}
+
+bool Player::StreamPlaying(const void* owner) const {
+    std::lock_guard lock(soundLock_);
+    return sounds_.StreamPlaying(owner);
+}
+
+void Player::StopSoundsOf(const void* owner) {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopOwner(owner);
 }
 
 void Player::Log(std::string_view message) {

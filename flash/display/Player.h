@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "flash/display/Library.h"
@@ -25,6 +26,7 @@
 #include "flash/render/Renderer.h"
 #include "flash/render/Viewport.h"
 #include "flash/sound/SoundMixer.h"
+#include "flash/sound/StreamSound.h"
 #include "flash/swf/Movie.h"
 
 namespace flash::display {
@@ -106,12 +108,28 @@ public:
     void Log(std::string_view message);
 
     // Event sounds: StartSound of a played frame starts the sound character `id` with its
-    // SOUNDINFO; MixSound adds the next `frames` 44.1 kHz stereo frames of every playing sound to
-    // out and moves them on. Safe to call from a sound thread while frames advance.
-    void StartSound(uint16_t id, const swf::SoundInfo& info);
+    // SOUNDINFO (StartSound2 names the sound by its exported or class name); MixSound adds the
+    // next `frames` 44.1 kHz stereo frames of every playing sound to out and moves them on.
+    // `owner` is the clip that started a sound. Safe to call from a sound thread while frames
+    // advance.
+    void StartSound(uint16_t id, const swf::SoundInfo& info, const void* owner = nullptr);
+    void StartSound(const std::string& name, const swf::SoundInfo& info,
+                    const void* owner = nullptr);
     void MixSound(int16_t* out, size_t frames);
     bool SoundPlaying() const;
     void StopSounds();
+    // Stream sound of a clip's timeline: plays from a block on; StopStream ends it at once,
+    // EndStreamAfterFrame once the sound of the current movie frame has played.
+    void StartStream(const void* owner, std::shared_ptr<const sound::StreamSound> stream,
+                     size_t block);
+    void StopStream(const void* owner);
+    void EndStreamAfterFrame(const void* owner);
+    bool StreamPlaying(const void* owner) const;
+    // Every sound a removed clip started.
+    void StopSoundsOf(const void* owner);
+    // Called (on the thread that advances frames) whenever a sound starts, so that a sound
+    // output can wake up.
+    void SetSoundStarted(std::function<void()> started) { soundStarted_ = std::move(started); }
 
     // The number of movie frames advanced since the movie was loaded.
     uint64_t FramesAdvanced() const { return framesAdvanced_; }
@@ -146,6 +164,9 @@ private:
     size_t liveObjects_ = 0;
     std::function<void(std::string_view)> trace_;
     std::function<void(std::string_view)> log_;
+    std::function<void()> soundStarted_;
+    // Exported and class names of characters (ExportAssets, SymbolClass).
+    std::unordered_map<std::string, uint16_t> names_;
 };
 
 }  // namespace flash::display

@@ -33,9 +33,7 @@ struct ResamplerFree {
 // Mono sound plays at full level on both sides (as Flash plays it), not mixed down by -3 dB.
 class Converter {
 public:
-    explicit Converter(DecodedSound* out) : out_(out) {}
-
-    bool Add(const AVFrame* frame) {
+    bool Add(const AVFrame* frame, DecodedSound* out) {
         if (!resampler_) {
             channels_ = frame->ch_layout.nb_channels >= 2 ? 2 : 1;
             AVChannelLayout layout;
@@ -51,185 +49,251 @@ public:
             }
             resampler_.reset(s);
         }
-        return Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        return Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
     }
-    void Flush() {
-        if (resampler_) Convert(nullptr, 0);
+    void Flush(DecodedSound* out) {
+        if (resampler_) Convert(nullptr, 0, out);
     }
 
 private:
-    bool Convert(const uint8_t** input, int count) {
+    bool Convert(const uint8_t** input, int count, DecodedSound* out) {
         const int room = swr_get_out_samples(resampler_.get(), count);
         if (room <= 0) return true;
         buffer_.resize(size_t(room) * channels_);
         uint8_t* target = reinterpret_cast<uint8_t*>(buffer_.data());
         const int made = swr_convert(resampler_.get(), &target, room, input, count);
         if (made < 0) return false;
+        out->samples.reserve(out->samples.size() + size_t(made) * 2);
         for (int i = 0; i < made; ++i) {
             const int16_t left = buffer_[size_t(i) * channels_];
             const int16_t right = buffer_[size_t(i) * channels_ + channels_ - 1];
-            out_->samples.push_back(left);
-            out_->samples.push_back(right);
+            out->samples.push_back(left);
+            out->samples.push_back(right);
         }
         return true;
     }
 
-    DecodedSound* out_;
     int channels_ = 2;
     std::vector<int16_t> buffer_;
     std::unique_ptr<SwrContext, ResamplerFree> resampler_;
 };
 
-// Uncompressed samples as a frame the converter takes.
-bool DecodePcm(const swf::DefineSound& sound, Converter& converter) {
-    const int channels = sound.stereo ? 2 : 1;
-    const size_t bytesPerSample = sound.is16Bit ? 2 : 1;
-    size_t count = sound.data.size() / (bytesPerSample * channels);
-    count = std::min<size_t>(count, sound.sampleCount);
-    if (count == 0) return false;
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    frame->format = AV_SAMPLE_FMT_S16;
-    frame->sample_rate = SourceRate(sound);
-    av_channel_layout_default(&frame->ch_layout, channels);
-    frame->nb_samples = static_cast<int>(count);
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
-    auto* target = reinterpret_cast<int16_t*>(frame->data[0]);
-    for (size_t i = 0; i < count * channels; ++i) {
-        if (sound.is16Bit) {
-            target[i] = static_cast<int16_t>(sound.data[2 * i] | (sound.data[2 * i + 1] << 8));
-        } else {
-            target[i] = static_cast<int16_t>((int(sound.data[i]) - 128) << 8);
-        }
-    }
-    return converter.Add(frame.get());
-}
-
-// Compressed data through FFmpeg's decoder for the format.
-bool DecodeWithCodec(const swf::DefineSound& sound, Converter& converter, std::string* error) {
-    AVCodecID id = AV_CODEC_ID_NONE;
-    size_t skip = 0;
-    switch (sound.format) {
-        case swf::SoundFormat::Adpcm:
-            id = AV_CODEC_ID_ADPCM_SWF;
-            break;
-        case swf::SoundFormat::Mp3:
-            id = AV_CODEC_ID_MP3;
-            skip = 2;  // SeekSamples
-            break;
-        case swf::SoundFormat::Nellymoser16k:
-        case swf::SoundFormat::Nellymoser8k:
-        case swf::SoundFormat::Nellymoser:
-            id = AV_CODEC_ID_NELLYMOSER;
-            break;
-        case swf::SoundFormat::Speex:
-            id = AV_CODEC_ID_SPEEX;
-            break;
-        default:
-            *error = "sound format " + std::to_string(sound.format) + " is not known";
-            return false;
-    }
-    const AVCodec* codec = avcodec_find_decoder(id);
-    if (!codec) {
-        *error = std::string("no decoder for ") + avcodec_get_name(id);
-        return false;
-    }
-    std::unique_ptr<AVCodecContext, CodecContextFree> context(avcodec_alloc_context3(codec));
-    const bool stereo = sound.stereo && id != AV_CODEC_ID_NELLYMOSER && id != AV_CODEC_ID_SPEEX;
-    av_channel_layout_default(&context->ch_layout, stereo ? 2 : 1);
-    context->sample_rate = SourceRate(sound);
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
-        *error = std::string("the ") + avcodec_get_name(id) + " decoder does not open";
-        return false;
-    }
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    // Samples beyond the declared count are not kept (per channel, at the source rate).
-    int64_t left = sound.sampleCount ? int64_t{sound.sampleCount} : INT64_MAX;
-    auto drain = [&] {
-        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
-            if (left <= 0) continue;
-            if (frame->nb_samples > left) frame->nb_samples = static_cast<int>(left);
-            left -= frame->nb_samples;
-            converter.Add(frame.get());
-        }
-    };
-    if (skip > sound.data.size()) return false;
-    const uint8_t* data = sound.data.data() + skip;
-    size_t size = sound.data.size() - skip;
-    if (id == AV_CODEC_ID_ADPCM_SWF) {
-        // The whole stream is one packet: its code size leads, blocks follow.
-        if (av_new_packet(packet.get(), static_cast<int>(size)) < 0) return false;
-        std::copy(data, data + size, packet->data);
-        avcodec_send_packet(context.get(), packet.get());
-        drain();
-    } else if (id == AV_CODEC_ID_NELLYMOSER || id == AV_CODEC_ID_SPEEX) {
-        const size_t block = id == AV_CODEC_ID_NELLYMOSER ? 64 : size;
-        for (size_t at = 0; at + block <= size && block > 0; at += block) {
-            av_packet_unref(packet.get());
-            if (av_new_packet(packet.get(), static_cast<int>(block)) < 0) break;
-            std::copy(data + at, data + at + block, packet->data);
-            avcodec_send_packet(context.get(), packet.get());
-            drain();
-        }
-    } else {
-        std::unique_ptr<AVCodecParserContext, ParserFree> parser(av_parser_init(id));
-        if (!parser) return false;
-        // Parsers read a little past the end of their input: give them padded copies.
-        std::vector<uint8_t> padded(data, data + size);
-        padded.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        const uint8_t* at = padded.data();
-        size_t remaining = size;
-        for (bool flushing = false;;) {
-            uint8_t* out = nullptr;
-            int outSize = 0;
-            const int used = av_parser_parse2(
-                parser.get(), context.get(), &out, &outSize, flushing ? nullptr : at,
-                flushing ? 0 : static_cast<int>(remaining), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            if (used < 0) break;
-            at += used;
-            remaining -= static_cast<size_t>(used);
-            if (outSize > 0) {
-                av_packet_unref(packet.get());
-                if (av_new_packet(packet.get(), outSize) < 0) break;
-                std::copy(out, out + outSize, packet->data);
-                avcodec_send_packet(context.get(), packet.get());
-                drain();
-            }
-            if (flushing) break;
-            if (remaining == 0) flushing = true;
-        }
-    }
-    avcodec_send_packet(context.get(), nullptr);
-    drain();
-    return true;
+bool IsPcm(uint8_t format) {
+    return format == swf::SoundFormat::PcmNativeEndian ||
+           format == swf::SoundFormat::PcmLittleEndian;
 }
 
 }  // namespace
 
-int SourceRate(const swf::DefineSound& sound) {
-    if (sound.format == swf::SoundFormat::Nellymoser16k) return 16000;
-    if (sound.format == swf::SoundFormat::Nellymoser8k) return 8000;
-    if (sound.format == swf::SoundFormat::Speex) return 16000;
+struct SoundDecoder::State {
+    SoundEncoding encoding;
+    AVCodecID id = AV_CODEC_ID_NONE;
+    bool open = false;
+    std::unique_ptr<AVCodecContext, CodecContextFree> context;
+    std::unique_ptr<AVCodecParserContext, ParserFree> parser;
+    std::unique_ptr<AVFrame, FrameFree> frame;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    std::vector<uint8_t> padded;
+    Converter converter;
+    // Source samples (per channel) still to keep.
+    int64_t left = INT64_MAX;
+
+    void Take(AVFrame* decoded, DecodedSound* out) {
+        if (left <= 0) return;
+        if (decoded->nb_samples > left) decoded->nb_samples = static_cast<int>(left);
+        left -= decoded->nb_samples;
+        converter.Add(decoded, out);
+    }
+    void Drain(DecodedSound* out) {
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0) Take(frame.get(), out);
+    }
+    void Send(const uint8_t* data, size_t size, DecodedSound* out) {
+        if (size == 0 || size > size_t(INT32_MAX)) return;
+        av_packet_unref(packet.get());
+        if (av_new_packet(packet.get(), static_cast<int>(size)) < 0) return;
+        std::copy(data, data + size, packet->data);
+        avcodec_send_packet(context.get(), packet.get());
+        Drain(out);
+    }
+    void DecodePcm(std::span<const uint8_t> data, DecodedSound* out) {
+        const int channels = encoding.stereo ? 2 : 1;
+        const size_t bytesPerSample = encoding.is16Bit ? 2 : 1;
+        const size_t count = data.size() / (bytesPerSample * channels);
+        if (count == 0) return;
+        std::unique_ptr<AVFrame, FrameFree> pcm(av_frame_alloc());
+        if (!pcm) return;
+        pcm->format = AV_SAMPLE_FMT_S16;
+        pcm->sample_rate = SourceRate(encoding);
+        av_channel_layout_default(&pcm->ch_layout, channels);
+        pcm->nb_samples = static_cast<int>(std::min<size_t>(count, INT32_MAX / 4));
+        if (av_frame_get_buffer(pcm.get(), 0) < 0) return;
+        auto* target = reinterpret_cast<int16_t*>(pcm->data[0]);
+        for (size_t i = 0; i < size_t(pcm->nb_samples) * channels; ++i) {
+            if (encoding.is16Bit) {
+                target[i] = static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+            } else {
+                target[i] = static_cast<int16_t>((int(data[i]) - 128) << 8);
+            }
+        }
+        Take(pcm.get(), out);
+    }
+    void Parse(const uint8_t* data, size_t size, bool flushing, DecodedSound* out) {
+        // Parsers read a little past the end of their input: give them a padded copy.
+        padded.assign(data, data + size);
+        padded.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        const uint8_t* at = padded.data();
+        size_t remaining = size;
+        while (remaining > 0 || flushing) {
+            uint8_t* frameData = nullptr;
+            int frameSize = 0;
+            const int used = av_parser_parse2(parser.get(), context.get(), &frameData, &frameSize,
+                                              flushing ? nullptr : at,
+                                              flushing ? 0 : static_cast<int>(remaining),
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (used < 0) break;
+            at += used;
+            remaining -= static_cast<size_t>(used);
+            if (frameSize > 0) Send(frameData, size_t(frameSize), out);
+            if (flushing) break;
+            if (used == 0 && frameSize == 0) break;
+        }
+    }
+};
+
+SoundDecoder::SoundDecoder() : state_(std::make_unique<State>()) {}
+SoundDecoder::~SoundDecoder() = default;
+
+bool SoundDecoder::Open(const SoundEncoding& encoding, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.encoding = encoding;
+    if (IsPcm(encoding.format)) {
+        s.open = true;
+        return true;
+    }
+    switch (encoding.format) {
+        case swf::SoundFormat::Adpcm:
+            s.id = AV_CODEC_ID_ADPCM_SWF;
+            break;
+        case swf::SoundFormat::Mp3:
+            s.id = AV_CODEC_ID_MP3;
+            break;
+        case swf::SoundFormat::Nellymoser16k:
+        case swf::SoundFormat::Nellymoser8k:
+        case swf::SoundFormat::Nellymoser:
+            s.id = AV_CODEC_ID_NELLYMOSER;
+            break;
+        case swf::SoundFormat::Speex:
+            s.id = AV_CODEC_ID_SPEEX;
+            break;
+        default:
+            *error = "sound format " + std::to_string(encoding.format) + " is not known";
+            return false;
+    }
+    const AVCodec* codec = avcodec_find_decoder(s.id);
+    if (!codec) {
+        *error = std::string("no decoder for ") + avcodec_get_name(s.id);
+        return false;
+    }
+    s.context.reset(avcodec_alloc_context3(codec));
+    s.frame.reset(av_frame_alloc());
+    s.packet.reset(av_packet_alloc());
+    if (!s.context || !s.frame || !s.packet) {
+        *error = "out of memory";
+        return false;
+    }
+    const bool stereo =
+        encoding.stereo && s.id != AV_CODEC_ID_NELLYMOSER && s.id != AV_CODEC_ID_SPEEX;
+    av_channel_layout_default(&s.context->ch_layout, stereo ? 2 : 1);
+    s.context->sample_rate = SourceRate(encoding);
+    if (avcodec_open2(s.context.get(), codec, nullptr) < 0) {
+        *error = std::string("the ") + avcodec_get_name(s.id) + " decoder does not open";
+        return false;
+    }
+    if (s.id == AV_CODEC_ID_MP3) {
+        s.parser.reset(av_parser_init(s.id));
+        if (!s.parser) {
+            *error = "no MP3 parser";
+            return false;
+        }
+    }
+    s.open = true;
+    return true;
+}
+
+void SoundDecoder::LimitSamples(uint64_t count) {
+    state_->left = static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX));
+}
+
+void SoundDecoder::Decode(std::span<const uint8_t> data, DecodedSound* out) {
+    State& s = *state_;
+    if (!s.open || data.empty()) return;
+    if (s.id == AV_CODEC_ID_NONE) {
+        s.DecodePcm(data, out);
+    } else if (s.id == AV_CODEC_ID_MP3) {
+        s.Parse(data.data(), data.size(), false, out);
+    } else if (s.id == AV_CODEC_ID_NELLYMOSER) {
+        constexpr size_t kBlock = 64;
+        for (size_t at = 0; at + kBlock <= data.size(); at += kBlock) {
+            s.Send(data.data() + at, kBlock, out);
+        }
+    } else {
+        // ADPCM: the packet's code size leads, blocks follow. Speex: one packet.
+        s.Send(data.data(), data.size(), out);
+    }
+}
+
+void SoundDecoder::Flush(DecodedSound* out) {
+    State& s = *state_;
+    if (!s.open) return;
+    if (s.context) {
+        if (s.parser) s.Parse(nullptr, 0, true, out);
+        avcodec_send_packet(s.context.get(), nullptr);
+        s.Drain(out);
+    }
+    s.converter.Flush(out);
+}
+
+int SourceRate(const SoundEncoding& encoding) {
+    if (encoding.format == swf::SoundFormat::Nellymoser16k) return 16000;
+    if (encoding.format == swf::SoundFormat::Nellymoser8k) return 8000;
+    if (encoding.format == swf::SoundFormat::Speex) return 16000;
     static constexpr int kRates[4] = {5512, 11025, 22050, 44100};
-    return kRates[sound.rate & 3];
+    return kRates[encoding.rate & 3];
+}
+
+int SourceRate(const swf::DefineSound& sound) {
+    return SourceRate(SoundEncoding{sound.format, sound.rate, sound.is16Bit, sound.stereo});
 }
 
 bool DecodeSound(const swf::DefineSound& sound, DecodedSound* out, std::string* error) {
     out->samples.clear();
     std::string ignored;
     if (!error) error = &ignored;
-    Converter converter(out);
-    const bool pcm = sound.format == swf::SoundFormat::PcmNativeEndian ||
-                     sound.format == swf::SoundFormat::PcmLittleEndian;
-    const bool decoded =
-        pcm ? DecodePcm(sound, converter) : DecodeWithCodec(sound, converter, error);
-    converter.Flush();
-    if (!decoded && error->empty()) *error = "the sound holds no samples";
-    if (decoded && out->samples.empty()) {
+    SoundDecoder decoder;
+    if (!decoder.Open(SoundEncoding{sound.format, sound.rate, sound.is16Bit, sound.stereo},
+                      error)) {
+        return false;
+    }
+    // Samples beyond the declared count are not kept.
+    decoder.LimitSamples(sound.sampleCount ? sound.sampleCount : UINT64_MAX);
+    std::span<const uint8_t> data(sound.data);
+    if (sound.format == swf::SoundFormat::Mp3) {
+        if (data.size() < 2) {
+            *error = "the sound holds no samples";
+            return false;
+        }
+        data = data.subspan(2);  // SeekSamples
+    }
+    decoder.Decode(data, out);
+    decoder.Flush(out);
+    if (out->samples.empty()) {
         *error = "the sound holds no samples";
         return false;
     }
-    return decoded;
+    return true;
 }
 
 }  // namespace flash::sound

@@ -5,7 +5,7 @@
 namespace flash::sound {
 
 void SoundMixer::Start(uint16_t id, std::shared_ptr<const DecodedSound> sound,
-                       const swf::SoundInfo& info) {
+                       const swf::SoundInfo& info, Owner owner) {
     if (info.syncStop) {
         Stop(id);
         return;
@@ -19,7 +19,7 @@ void SoundMixer::Start(uint16_t id, std::shared_ptr<const DecodedSound> sound,
     const uint32_t loops = std::max<uint32_t>(info.loopCount.value_or(1), 1);
     // Like Flash, a bounded number of sounds play at once; a new one ends the oldest.
     if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
-    voices_.push_back(Voice{id, std::move(sound), info, begin, end, begin, loops});
+    voices_.push_back(Voice{id, std::move(sound), info, begin, end, begin, loops, owner});
 }
 
 void SoundMixer::Stop(uint16_t id) {
@@ -28,6 +28,78 @@ void SoundMixer::Stop(uint16_t id) {
 
 void SoundMixer::StopAll() {
     voices_.clear();
+    streams_.clear();
+}
+
+void SoundMixer::StartStream(Owner owner, std::shared_ptr<const StreamSound> stream,
+                             size_t block) {
+    StopStream(owner);
+    if (!stream || block >= stream->Blocks().size()) return;
+    auto decoder = std::make_unique<SoundDecoder>();
+    if (!decoder->Open(stream->Encoding(), nullptr)) return;
+    if (streams_.size() >= kMaxVoices) streams_.erase(streams_.begin());
+    StreamVoice voice{owner, stream, std::move(decoder), block};
+    // MP3: the first samples decoded from this block belong to the frame before.
+    const uint64_t seek = stream->Blocks()[block].seekSamples;
+    voice.skip = seek * kOutputRate / uint64_t(SourceRate(stream->Encoding()));
+    streams_.push_back(std::move(voice));
+}
+
+void SoundMixer::StopStream(Owner owner) {
+    std::erase_if(streams_, [owner](const StreamVoice& v) { return v.owner == owner; });
+}
+
+void SoundMixer::EndStreamAfter(Owner owner, uint64_t frames) {
+    for (StreamVoice& voice : streams_) {
+        if (voice.owner == owner && (!voice.remaining || *voice.remaining > frames)) {
+            voice.remaining = frames;
+        }
+    }
+}
+
+bool SoundMixer::StreamPlaying(Owner owner) const {
+    return std::any_of(streams_.begin(), streams_.end(),
+                       [owner](const StreamVoice& v) { return v.owner == owner; });
+}
+
+void SoundMixer::StopOwner(Owner owner) {
+    std::erase_if(voices_, [owner](const Voice& v) { return v.owner == owner; });
+    StopStream(owner);
+}
+
+void SoundMixer::StreamVoice::Fill(size_t frames) {
+    // Keep what is left at the front; decode whole blocks until there is enough.
+    if (pendingAt > 0 && pendingAt * 2 >= pending.Frames()) {
+        pending.samples.erase(pending.samples.begin(),
+                              pending.samples.begin() + ptrdiff_t(pendingAt * 2));
+        pendingAt = 0;
+    }
+    while (!exhausted && Available() < frames + skip) {
+        const auto& blocks = stream->Blocks();
+        if (nextBlock >= blocks.size()) {
+            decoder->Flush(&pending);
+            exhausted = true;
+            break;
+        }
+        decoder->Decode(blocks[nextBlock++].data, &pending);
+    }
+    const size_t dropped = static_cast<size_t>(std::min<uint64_t>(skip, Available()));
+    pendingAt += dropped;
+    skip -= dropped;
+}
+
+void SoundMixer::MixStream(StreamVoice& voice, int16_t* out, size_t frames) {
+    voice.Fill(frames);
+    size_t count = std::min(frames, voice.Available());
+    if (voice.remaining) {
+        count = static_cast<size_t>(std::min<uint64_t>(count, *voice.remaining));
+        *voice.remaining -= count;
+    }
+    const int16_t* from = voice.pending.samples.data() + voice.pendingAt * 2;
+    for (size_t i = 0; i < count * 2; ++i) {
+        out[i] = static_cast<int16_t>(std::clamp(int32_t{out[i]} + from[i], -32768, 32767));
+    }
+    voice.pendingAt += count;
 }
 
 bool SoundMixer::Playing(uint16_t id) const {
@@ -83,6 +155,10 @@ void SoundMixer::Mix(int16_t* out, size_t frames) {
         }
     }
     std::erase_if(voices_, [](const Voice& v) { return v.loopsLeft == 0; });
+    for (StreamVoice& voice : streams_) MixStream(voice, out, frames);
+    std::erase_if(streams_, [](const StreamVoice& v) {
+        return (v.exhausted && v.Available() == 0) || (v.remaining && *v.remaining == 0);
+    });
 }
 
 }  // namespace flash::sound
