@@ -255,7 +255,7 @@ public:
     HRESULT RegisterAudioSessionNotification(flash::IAudioSessionEvents* events) override;
     HRESULT UnregisterAudioSessionNotification(flash::IAudioSessionEvents* events) override;
 
-    CMMDevice() { SizeBuffers(); }
+    CMMDevice() : releaseDone_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { SizeBuffers(); }
 
     // Engine side.
     void Init();
@@ -316,6 +316,12 @@ private:
     std::unique_ptr<AudioMonitor> monitor_;
     uint32_t monitorsStarted_ = 0;
     int32_t outputKind_ = 0;
+
+    // Calls inside ReleaseBuffer. Such a call may wait in SendMessage for the player thread, so
+    // StopMonitor (on that thread) serves sent messages until none is left; releaseDone_ is set
+    // whenever the last one leaves.
+    int32_t inRelease_ = 0;
+    UniqueFd releaseDone_;
 
     friend class AudioMonitor;
 };
@@ -676,6 +682,16 @@ HRESULT CMMDevice::GetBuffer(uint32_t, uint8_t** data) {
 }
 
 HRESULT CMMDevice::ReleaseBuffer(uint32_t, uint32_t) {
+    Word(inRelease_).fetch_add(1);
+    struct Leave {
+        CMMDevice* device;
+        ~Leave() {
+            if (Word(device->inRelease_).fetch_sub(1) == 1 && device->releaseDone_) {
+                uint64_t one = 1;
+                [[maybe_unused]] ssize_t n = ::write(device->releaseDone_.get(), &one, sizeof(one));
+            }
+        }
+    } leave{this};
     if (Word(g_Clock.audioDrivesClock).load() == 0 || Stopping()) return flash::kOk;
     const int32_t offset = Word(writeOffset_).load();
     if (g_PlayerCallbacks.OnAudio) {
@@ -773,6 +789,17 @@ void CMMDevice::Init() {
 
 void CMMDevice::StopMonitor() {
     Word(stop_).store(1);
+    // A control thread already past the stop check may be sending WM_PLAYER_ADVANCE to this
+    // thread: answer it, so that the control can then be released without a deadlock.
+    while (Word(inRelease_).load() != 0) {
+        if (!releaseDone_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        WaitServingSentMessages(releaseDone_.get(), 10);
+        uint64_t value = 0;
+        [[maybe_unused]] ssize_t n = ::read(releaseDone_.get(), &value, sizeof(value));
+    }
     {
         std::lock_guard lock(monitorMutex_);
         if (monitor_) monitor_->Wake();

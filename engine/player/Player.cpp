@@ -219,9 +219,12 @@ LRESULT PlayerEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             AdvanceFrame();
             return 0;
         case WM_PLAYER_ADVANCE:
+            // The frame timer that the sound took the clock from ends here.
+            JoinEndedFrameTimers();
             AdvanceFrame();
             return 0;
         case WM_PLAYER_AUDIO_STOPPED:
+            JoinEndedFrameTimers();
             EndCheck();
             return 0;
         case WM_PLAYER_AUDIO_THREAD_DONE:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -34,6 +35,7 @@ const FrameRatePair& RateOf(int32_t rateIndex) {
 }
 
 struct FrameTimer {
+    HWND target = nullptr;
     PeriodicTimer timer;
     UniqueFd exited{::eventfd(0, EFD_CLOEXEC)};
     std::atomic<int32_t> stop{0};
@@ -163,13 +165,18 @@ flash::CursorHandle fSetCursor(flash::CursorHandle cursor) {
 
 namespace {
 
-std::mutex
-    g_FrameTimerLock;  // guards g_FrameTimer: the player and the audio threads both switch it
+// Guards g_FrameTimer and g_EndedTimers: the player and the audio threads both switch timers.
+std::mutex g_FrameTimerLock;
+// Timers stopped by a thread other than the one they tick: told to stop, joined by that thread
+// later (a timer may be sending a tick to it right now, so the stopping thread must not wait).
+// Never destroyed: a timer still listed at exit must not end the process from a destructor.
+auto& g_EndedTimers = *new std::vector<std::unique_ptr<FrameTimer>>;
 
-void EndFrameTimer(std::unique_ptr<FrameTimer> timer) {
-    if (!timer) return;
-    timer->stop.store(1, std::memory_order_release);
-    timer->timer.Cancel();
+bool OnTickedThread(const FrameTimer& timer) {
+    return GetWindowThreadId(timer.target) == GetCurrentThreadId() || !IsWindow(timer.target);
+}
+
+void JoinFrameTimer(std::unique_ptr<FrameTimer> timer) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, WM_PLAYER_TICK, WM_PLAYER_TICK, PM_REMOVE)) {
     }
@@ -178,10 +185,39 @@ void EndFrameTimer(std::unique_ptr<FrameTimer> timer) {
     timer->thread.join();
 }
 
+void EndFrameTimer(std::unique_ptr<FrameTimer> timer) {
+    if (!timer) return;
+    timer->stop.store(1, std::memory_order_release);
+    timer->timer.Cancel();
+    if (OnTickedThread(*timer)) {
+        JoinFrameTimer(std::move(timer));
+        return;
+    }
+    std::lock_guard lock(g_FrameTimerLock);
+    g_EndedTimers.push_back(std::move(timer));
+}
+
+}  // namespace
+
+void JoinEndedFrameTimers() {
+    std::vector<std::unique_ptr<FrameTimer>> ours;
+    {
+        std::lock_guard lock(g_FrameTimerLock);
+        for (auto& timer : g_EndedTimers) {
+            if (OnTickedThread(*timer)) ours.push_back(std::move(timer));
+        }
+        std::erase(g_EndedTimers, nullptr);
+    }
+    for (auto& timer : ours) JoinFrameTimer(std::move(timer));
+}
+
+namespace {
+
 }  // namespace
 
 void StartFrameTimer(HWND target) {
     auto timer = std::make_unique<FrameTimer>();
+    timer->target = target;
     const uint64_t period = uint64_t{g_Clock.frameStep ? g_Clock.frameStep : 40} * 1000;
     timer->timer.Start(period, 100'000);
     timer->thread = std::thread(FrameTimerLoop, timer.get(), target);
@@ -191,6 +227,7 @@ void StartFrameTimer(HWND target) {
         previous = std::exchange(g_FrameTimer, std::move(timer));
     }
     EndFrameTimer(std::move(previous));
+    JoinEndedFrameTimers();
 }
 
 void StopFrameTimer() {
@@ -200,6 +237,7 @@ void StopFrameTimer() {
         timer = std::move(g_FrameTimer);
     }
     EndFrameTimer(std::move(timer));
+    JoinEndedFrameTimers();
 }
 
 bool FrameTimerRunning() {
@@ -280,6 +318,7 @@ void StopClock() {
     // frame timer that would then outlive the player.
     StopAudioMonitor();
     StopFrameTimer();
+    JoinEndedFrameTimers();
 }
 
 extern "C" BOOL32 SetMute(BOOL32 mute) {

@@ -57,10 +57,14 @@ int32_t fGetVersionExW(flash::OsVersionInfoW* info);
 flash::CursorHandle fSetCursor(flash::CursorHandle cursor);
 
 // The frame-timer thread: while running, sends WM_PLAYER_TICK to `target` once per frame step
-// (back to back at full speed). Stop ends it and waits for it, serving messages sent to the
-// calling thread meanwhile, so a tick being sent to the caller is not left blocked.
+// (back to back at full speed). Stopping on the thread it ticks ends it and waits for it,
+// serving messages sent to that thread meanwhile, so a tick being sent there is not left blocked.
+// Stopping on another thread (the control's sound thread) only tells it to stop: the ticked
+// thread may be waiting for that very thread.
 void StartFrameTimer(HWND target);
 void StopFrameTimer();
+// A timer stopped on another thread than the one it ticks is joined later by that thread: here.
+void JoinEndedFrameTimers();
 bool FrameTimerRunning();
 
 // Exports.

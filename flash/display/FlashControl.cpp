@@ -10,6 +10,7 @@
 #include "flash/Imports.h"
 #include "flash/PlayerVersion.h"
 #include "flash/display/Player.h"
+#include "flash/display/SoundOutput.h"
 #include "flash/render/Renderer.h"
 
 namespace flash {
@@ -132,6 +133,11 @@ public:
         player_.SetLogOutput([this](std::string_view message) {
             if (output_) output_->OnLog(std::string(message).c_str());
         });
+        sound_ = std::make_unique<display::SoundOutput>(
+            [this](int16_t* out, size_t frames) { player_.MixSound(out, frames); },
+            [this] { return player_.SoundPlaying(); },
+            [this](std::string_view message) { player_.Log(message); });
+        player_.SetSoundStarted([this] { sound_->Wake(); });
     }
 
     // ---- IUnknown ----
@@ -447,6 +453,7 @@ public:
 
 private:
     ~FlashControl() {
+        sound_->Shut();
         InPlaceDeactivate();
         ReleaseTimer();
         if (site_) site_->Release();
@@ -502,6 +509,7 @@ private:
     std::atomic<uint32_t> references_{1};
     Player player_;
     std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<display::SoundOutput> sound_;
     IOleClientSite* site_ = nullptr;
     IOleInPlaceSiteWindowless* inPlaceSite_ = nullptr;
     ITimer* timer_ = nullptr;

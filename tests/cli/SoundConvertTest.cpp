@@ -1,0 +1,189 @@
+// A movie's own sound through the whole path: the player's sound thread renders into the engine's
+// endpoint, the sound drives the clock, the recording stores it and the encoders write it. The
+// Ogg file's FLAC sound is lossless, so its samples are compared with what the movie holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "flash/swf/ShapeBuilder.h"
+#include "flash/swf/Writer.h"
+#include "tests/support/MovieBuilder.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testing_support::BinPath;
+using testing_support::IsolatedHome;
+using testing_support::RunProcess;
+using testing_support::WriteBytes;
+namespace swf = flash::swf;
+
+constexpr int kRate = 44100;
+constexpr int kFps = 25;
+constexpr int kPerFrame = kRate / kFps;  // 1764 samples of sound per frame
+
+// Samples of a sine whose phase runs on from `first` (so that blocks join without a seam).
+std::vector<int16_t> Sine(double hz, double amplitude, int64_t first, int count) {
+    std::vector<int16_t> samples(count);
+    for (int i = 0; i < count; ++i) {
+        samples[i] = static_cast<int16_t>(
+            std::lround(amplitude * std::sin(2 * M_PI * hz * double(first + i) / kRate)));
+    }
+    return samples;
+}
+
+swf::Bytes LittleEndian(const std::vector<int16_t>& samples) {
+    swf::Bytes bytes;
+    for (int16_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+struct SoundMovie {
+    int frames = 100;
+    int eventFrame = 11;       // 1-based frame whose StartSound starts the event tone
+    int eventSamples = 22050;  // half a second of 440 Hz
+    int streamFirst = 51;      // frames that carry stream blocks of 1000 Hz
+    int streamLast = 75;
+};
+
+// 160 x 120 at 25 fps with a square that moves every frame, an event tone and a stream tone.
+std::vector<uint8_t> Make(const SoundMovie& m) {
+    testing_support::MovieBuilder movie(160, 120, kFps, m.frames);
+    swf::ShapeBuilder square;
+    square.Fill1(square.AddSolidFill(swf::Rgba::FromRgb(0xF0C020))).Rectangle(0, 0, 400, 400);
+    movie.Add(square.Build(1));
+    swf::DefineSound tone;
+    tone.id = 2;
+    tone.format = swf::SoundFormat::PcmLittleEndian;
+    tone.rate = 3;
+    tone.is16Bit = true;
+    tone.sampleCount = static_cast<uint32_t>(m.eventSamples);
+    tone.data = LittleEndian(Sine(440, 8000, 0, m.eventSamples));
+    movie.Add(tone);
+    swf::SoundStreamHead head;
+    head.version = 2;
+    head.playbackRate = 3;
+    head.format = swf::SoundFormat::PcmLittleEndian;
+    head.streamRate = 3;
+    head.samplesPerBlock = kPerFrame;
+    movie.Add(head);
+    for (int f = 1; f <= m.frames; ++f) {
+        swf::Matrix at;
+        at.tx = (f * 20) % 2800;
+        movie.Place(1, f == 1 ? std::optional<uint16_t>(1) : std::nullopt, f > 1, at);
+        if (f == m.eventFrame) {
+            swf::StartSound start;
+            start.soundId = 2;
+            movie.Add(start);
+        }
+        if (f >= m.streamFirst && f <= m.streamLast) {
+            swf::SoundStreamBlock block;
+            block.data = LittleEndian(
+                Sine(1000, 6000, int64_t(f - m.streamFirst) * kPerFrame, kPerFrame));
+            movie.Add(block);
+        }
+        movie.ShowFrame();
+    }
+    return movie.Write();
+}
+
+// The left channel of a file's sound, decoded by ffmpeg to 44.1 kHz 16-bit.
+std::vector<int16_t> LeftChannel(const std::string& file, const std::string& scratch) {
+    const std::string raw = scratch + "/sound.raw";
+    auto result = RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file, "-vn", "-f",
+                              "s16le", "-ac", "2", "-ar", "44100", raw});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> left;
+    int16_t pair[2];
+    while (in.read(reinterpret_cast<char*>(pair), sizeof(pair))) left.push_back(pair[0]);
+    return left;
+}
+
+// The first sample at or after `from` whose magnitude reaches `level`, or -1.
+int64_t Onset(const std::vector<int16_t>& s, size_t from, int level) {
+    for (size_t i = from; i < s.size(); ++i) {
+        if (std::abs(int(s[i])) >= level) return int64_t(i);
+    }
+    return -1;
+}
+
+double RmsDb(const std::vector<int16_t>& s, size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count && i < s.size(); ++i) sum += double(s[i]) * s[i];
+    return 20 * std::log10(std::sqrt(sum / double(count)));
+}
+
+class SoundConvert : public ::testing::Test {
+protected:
+    std::string Convert(const SoundMovie& m, const std::string& formats) {
+        const std::string movie = home_.Path() + "/tones.swf";
+        EXPECT_TRUE(WriteBytes(movie, Make(m)));
+        const std::string root = home_.Path() + "/videos";
+        std::filesystem::create_directories(root);
+        auto result = RunProcess({BinPath("reelwright-cli"), "convert", movie, "--out", root,
+                                  "--formats", formats, "--size", "160x120", "--fps", "25"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return root + "/tones";
+    }
+    IsolatedHome home_;
+};
+
+TEST_F(SoundConvert, EventAndStreamSoundLandInTheFileOnTimeAtTheirLevelsWithoutSeams) {
+    const SoundMovie m;
+    const std::string folder = Convert(m, "mp4,webm,ogg");
+    const auto left = LeftChannel(folder + "/video.ogv", home_.Path());
+    // The file starts with the movie's second frame: frame k is shown at (k - 2) frame steps.
+    // A sound that frame k starts is mixed into the next buffer the endpoint asks for, the one
+    // recorded with frame k + 1: exactly one frame step later, every time.
+    const int64_t eventAt = int64_t(m.eventFrame - 1) * kPerFrame;
+    const int64_t streamAt = int64_t(m.streamFirst - 1) * kPerFrame;
+    ASSERT_GT(left.size(), size_t(streamAt + 26 * kPerFrame));
+
+    // Silence, then exactly the movie's samples from the event's buffer on.
+    EXPECT_EQ(Onset(left, 0, 1), eventAt + 1) << "sin(0) is the tone's first sample";
+    const auto tone = Sine(440, 8000, 0, m.eventSamples);
+    for (int i = 0; i < m.eventSamples; ++i) {
+        ASSERT_EQ(left[size_t(eventAt + i)], tone[size_t(i)]) << "sample " << i;
+    }
+    // Its level: a sine of amplitude 8000 has an RMS of 8000 / sqrt(2).
+    EXPECT_NEAR(RmsDb(left, size_t(eventAt), size_t(m.eventSamples)),
+                20 * std::log10(8000 / std::sqrt(2.0)), 0.5);
+    // Silence between the two sounds.
+    EXPECT_EQ(Onset(left, size_t(eventAt + m.eventSamples), 1), streamAt + 1);
+
+    // The stream plays every block in a row, each sample as the movie holds it: no gap and no
+    // seam at the boundaries of blocks or of the endpoint's buffers.
+    const int blocks = m.streamLast - m.streamFirst + 1;
+    const auto stream = Sine(1000, 6000, 0, blocks * kPerFrame);
+    for (int i = 0; i < blocks * kPerFrame; ++i) {
+        ASSERT_EQ(left[size_t(streamAt + i)], stream[size_t(i)]) << "sample " << i;
+    }
+    // And it ends with its last block.
+    EXPECT_EQ(Onset(left, size_t(streamAt + blocks * kPerFrame), 1), -1);
+
+    // The lossy files: the same onsets within a frame step, the same levels within 0.5 dB.
+    for (const char* file : {"video.mp4", "video.webm"}) {
+        const auto lossy = LeftChannel(folder + "/" + file, home_.Path());
+        ASSERT_GT(lossy.size(), size_t(streamAt + blocks * kPerFrame)) << file;
+        const int64_t eventOnset = Onset(lossy, 0, 1000);
+        EXPECT_LE(std::abs(eventOnset - eventAt), kPerFrame) << file << ": " << eventOnset;
+        const int64_t streamOnset = Onset(lossy, size_t(eventAt + m.eventSamples + 2000), 1000);
+        EXPECT_LE(std::abs(streamOnset - streamAt), kPerFrame) << file << ": " << streamOnset;
+        EXPECT_NEAR(RmsDb(lossy, size_t(eventAt + 2000), 15000),
+                    20 * std::log10(8000 / std::sqrt(2.0)), 0.5) << file;
+        EXPECT_NEAR(RmsDb(lossy, size_t(streamAt + 2000), 30000),
+                    20 * std::log10(6000 / std::sqrt(2.0)), 0.5) << file;
+    }
+}
+
+}  // namespace
