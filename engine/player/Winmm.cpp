@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <utility>
@@ -177,9 +178,14 @@ bool OnTickedThread(const FrameTimer& timer) {
 }
 
 void JoinFrameTimer(std::unique_ptr<FrameTimer> timer) {
+    // Peeking hands out a quit request whatever the filter says; it is put back for the
+    // thread's message loop.
     MSG msg;
+    std::optional<WPARAM> quit;
     while (PeekMessage(&msg, nullptr, WM_PLAYER_TICK, WM_PLAYER_TICK, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) quit = msg.wParam;
     }
+    if (quit) PostQuitMessage(static_cast<int>(*quit));
     // A tick the thread is sending to this thread right now is served while waiting.
     WaitServingSentMessages(timer->exited.get(), -1);
     timer->thread.join();

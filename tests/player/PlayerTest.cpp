@@ -56,10 +56,11 @@ protected:
     }
 
     // Makes g_TaskInfo describe a colour movie of `frames` frames.
-    void Open(int frames, int width = 64, int height = 48, int stopAt = -1) {
-        const std::string path = dir_.File("movie" + std::to_string(frames) + ".swf");
-        ASSERT_TRUE(
-            ::testing_support::WriteBytes(path, ColourMovie(frames, width, height, 25, stopAt)));
+    void Open(int frames, int width = 64, int height = 48, int stopAt = -1, bool sound = false) {
+        const std::string path =
+            dir_.File("movie" + std::to_string(frames) + (sound ? "s" : "") + ".swf");
+        ASSERT_TRUE(::testing_support::WriteBytes(
+            path, ColourMovie(frames, width, height, 25, stopAt, sound)));
         swfinfo info{};
         ASSERT_EQ(ReadSwfInfo(FromUtf8(path).c_str(), &info), 0);
         FillTask(g_TaskInfo, g_Settings, FromUtf8(path), info);
@@ -359,7 +360,9 @@ size_t CountEntries(const char* folder) {
 }
 
 TEST_F(PlayerTest, HundredStartStopCyclesLeaveNoThreadsOrDescriptors) {
-    Open(50);
+    // With sound the control's sound thread drives the clock and may be waiting for the player
+    // thread at the moment the player stops.
+    Open(50, 64, 48, -1, true);
     // One cycle first, so that lazily made things (queues, registries) exist before counting.
     ASSERT_TRUE(ui_.Start());
     ASSERT_TRUE(ui_.Stop());
@@ -378,8 +381,8 @@ TEST_F(PlayerTest, HundredStartStopCyclesLeaveNoThreadsOrDescriptors) {
 }
 
 TEST_F(PlayerTest, StoppingWhileInputAndEditsRaceTheCommandsNeverDeadlocks) {
-    Open(60);
     for (int round = 0; round < 12; ++round) {
+        Open(60, 64, 48, -1, round % 3 == 2);  // some rounds with sound driving the clock
         ASSERT_TRUE(ui_.Start());
         SetFullSpeed(1);
         Play();
