@@ -124,6 +124,12 @@ bool DecodeWithCodec(const swf::DefineSound& sound, Converter& converter, std::s
         case swf::SoundFormat::Speex:
             id = AV_CODEC_ID_SPEEX;
             break;
+        case swf::SoundFormat::G711ALaw:
+            id = AV_CODEC_ID_PCM_ALAW;
+            break;
+        case swf::SoundFormat::G711MuLaw:
+            id = AV_CODEC_ID_PCM_MULAW;
+            break;
         default:
             *error = "sound format " + std::to_string(sound.format) + " is not known";
             return false;
@@ -156,7 +162,19 @@ bool DecodeWithCodec(const swf::DefineSound& sound, Converter& converter, std::s
     if (skip > sound.data.size()) return false;
     const uint8_t* data = sound.data.data() + skip;
     size_t size = sound.data.size() - skip;
-    if (id == AV_CODEC_ID_ADPCM_SWF) {
+    if (id == AV_CODEC_ID_PCM_ALAW || id == AV_CODEC_ID_PCM_MULAW) {
+        // One byte a sample and no framing: whole samples (of all channels) in packets of any size.
+        const size_t whole = size - size % (stereo ? 2 : 1);
+        constexpr size_t kChunk = 8192;
+        for (size_t at = 0; at < whole; at += kChunk) {
+            const size_t block = std::min(kChunk, whole - at);
+            av_packet_unref(packet.get());
+            if (av_new_packet(packet.get(), static_cast<int>(block)) < 0) break;
+            std::copy(data + at, data + at + block, packet->data);
+            avcodec_send_packet(context.get(), packet.get());
+            drain();
+        }
+    } else if (id == AV_CODEC_ID_ADPCM_SWF) {
         // The whole stream is one packet: its code size leads, blocks follow.
         if (av_new_packet(packet.get(), static_cast<int>(size)) < 0) return false;
         std::copy(data, data + size, packet->data);

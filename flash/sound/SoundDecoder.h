@@ -20,9 +20,10 @@ struct DecodedSound {
 // 3 = 44100); Nellymoser's fixed rates override it.
 int SourceRate(const swf::DefineSound& sound);
 
-// Decodes uncompressed (native or little-endian, 8 or 16 bits), ADPCM, MP3 (MPEG 1, 2 and 2.5) and
-// Nellymoser data. At most sampleCount source samples are kept. Damaged data decodes as far as it
-// is valid; false with the reason for a format this player cannot decode or data without sound.
+// Decodes uncompressed (native or little-endian, 8 or 16 bits), ADPCM, MP3 (MPEG 1, 2 and 2.5),
+// Nellymoser and G.711 (A-law, mu-law) data. At most sampleCount source samples are kept. Damaged
+// data decodes as far as it is valid; false with the reason for a format this player cannot decode
+// or data without sound.
 bool DecodeSound(const swf::DefineSound& sound, DecodedSound* out, std::string* error);
 
 }  // namespace flash::sound
