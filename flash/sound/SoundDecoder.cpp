@@ -188,6 +188,12 @@ bool SoundDecoder::Open(const SoundEncoding& encoding, std::string* error) {
         case swf::SoundFormat::Speex:
             s.id = AV_CODEC_ID_SPEEX;
             break;
+        case swf::SoundFormat::G711ALaw:
+            s.id = AV_CODEC_ID_PCM_ALAW;
+            break;
+        case swf::SoundFormat::G711MuLaw:
+            s.id = AV_CODEC_ID_PCM_MULAW;
+            break;
         default:
             *error = "sound format " + std::to_string(encoding.format) + " is not known";
             return false;
@@ -234,6 +240,14 @@ void SoundDecoder::Decode(std::span<const uint8_t> data, DecodedSound* out) {
         s.DecodePcm(data, out);
     } else if (s.id == AV_CODEC_ID_MP3) {
         s.Parse(data.data(), data.size(), false, out);
+    } else if (s.id == AV_CODEC_ID_PCM_ALAW || s.id == AV_CODEC_ID_PCM_MULAW) {
+        // One byte a sample and no framing: whole samples of all channels, in packets of any size.
+        const size_t channels = s.encoding.stereo ? 2 : 1;
+        const size_t whole = data.size() - data.size() % channels;
+        constexpr size_t kChunk = 8192;
+        for (size_t at = 0; at < whole; at += kChunk) {
+            s.Send(data.data() + at, std::min(kChunk, whole - at), out);
+        }
     } else if (s.id == AV_CODEC_ID_NELLYMOSER) {
         constexpr size_t kBlock = 64;
         for (size_t at = 0; at + kBlock <= data.size(); at += kBlock) {

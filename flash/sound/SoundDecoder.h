@@ -33,8 +33,8 @@ int SourceRate(const swf::DefineSound& sound);
 
 // Decodes packets of one sound, one after another, keeping the codec's state between them (an
 // MP3 frame may borrow bits from the packet before it). Uncompressed (native or little-endian, 8
-// or 16 bits), ADPCM, MP3 (MPEG 1, 2 and 2.5), Nellymoser and Speex data. Damaged data decodes
-// as far as it is valid.
+// or 16 bits), ADPCM, MP3 (MPEG 1, 2 and 2.5), Nellymoser, Speex and G.711 (A-law, mu-law)
+// data. Damaged data decodes as far as it is valid.
 class SoundDecoder {
 public:
     SoundDecoder();

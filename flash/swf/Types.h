@@ -750,7 +750,7 @@ struct SoundInfo {
 // Sound formats (SoundFormat / StreamSoundCompression).
 namespace SoundFormat {
 constexpr uint8_t PcmNativeEndian = 0, Adpcm = 1, Mp3 = 2, PcmLittleEndian = 3, Nellymoser16k = 4,
-                  Nellymoser8k = 5, Nellymoser = 6, Speex = 11;
+                  Nellymoser8k = 5, Nellymoser = 6, G711ALaw = 7, G711MuLaw = 8, Speex = 11;
 }  // namespace SoundFormat
 
 // Rate index: 0 = 5.5 kHz, 1 = 11 kHz, 2 = 22 kHz, 3 = 44 kHz.

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -173,6 +174,77 @@ TEST(DecodeSound, Mp3AfterItsSeekSamplesDecodes) {
     EXPECT_NEAR(Rms(out.samples.data() + 4000 * 2, 20000), 12000 / std::sqrt(2.0), 800);
 }
 
+// G.711 encoders written from the companding laws (8 bits a sample, sign, 3-bit segment, 4-bit
+// step), independent of the decoder under test.
+uint8_t MuLaw(int16_t pcm) {
+    const int sign = pcm < 0 ? 0x80 : 0;
+    // Biased so that each segment starts at a power of two.
+    const int magnitude = std::min(std::abs(int{pcm}), 32635) + 0x84;
+    int segment = 7;
+    while (segment > 0 && !(magnitude & (0x80 << segment))) --segment;
+    const int step = (magnitude >> (segment + 3)) & 0x0F;
+    return static_cast<uint8_t>(~(sign | segment << 4 | step));
+}
+
+uint8_t ALaw(int16_t pcm) {
+    const int sign = pcm >= 0 ? 0x80 : 0;  // A-law sets the bit for positive samples
+    const int magnitude = (pcm >= 0 ? int{pcm} : -int{pcm} - 1) >> 3;  // 12 bits
+    int segment = 0;
+    while (segment < 7 && magnitude >= (32 << segment)) ++segment;
+    const int step = (segment == 0 ? magnitude >> 1 : magnitude >> segment) & 0x0F;
+    return static_cast<uint8_t>((sign | segment << 4 | step) ^ 0x55);
+}
+
+TEST(DecodeSound, G711ALawAndMuLawKeepTheToneAndItsChannels) {
+    struct Case {
+        const char* name;
+        uint8_t format;
+        uint8_t (*encode)(int16_t);
+        uint8_t rateIndex;
+        bool stereo;
+    };
+    const Case cases[] = {
+        {"A-law mono 44k", swf::SoundFormat::G711ALaw, ALaw, 3, false},
+        {"mu-law mono 44k", swf::SoundFormat::G711MuLaw, MuLaw, 3, false},
+        {"A-law stereo 44k", swf::SoundFormat::G711ALaw, ALaw, 3, true},
+        {"mu-law stereo 11k", swf::SoundFormat::G711MuLaw, MuLaw, 1, true},
+        {"A-law mono 5.5k", swf::SoundFormat::G711ALaw, ALaw, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rate = flash::sound::SourceRate(swf::DefineSound{.rate = c.rateIndex});
+        const int count = rate / 5;  // 0.2 s
+        // Left a loud tone, right (when there is one) a quiet one: a mixed-up channel shows.
+        const auto left = Tone(rate, count, 440, 20000);
+        const auto right = Tone(rate, count, 440, 2000);
+        swf::DefineSound sound;
+        sound.format = c.format;
+        sound.rate = c.rateIndex;
+        sound.stereo = c.stereo;
+        sound.sampleCount = static_cast<uint32_t>(count);
+        for (int i = 0; i < count; ++i) {
+            sound.data.push_back(c.encode(left[i]));
+            if (c.stereo) sound.data.push_back(c.encode(right[i]));
+        }
+        DecodedSound out;
+        std::string error;
+        ASSERT_TRUE(DecodeSound(sound, &out, &error)) << error;
+        const double scale = 44100.0 / rate;
+        EXPECT_NEAR(double(out.Frames()), count * scale, 2 * scale + 16);
+        const size_t from = out.Frames() / 4, length = out.Frames() / 2;
+        EXPECT_NEAR(Rms(out.samples.data() + 2 * from, length), 20000 / std::sqrt(2.0), 300);
+        const double rightLevel = c.stereo ? 2000 / std::sqrt(2.0) : 20000 / std::sqrt(2.0);
+        EXPECT_NEAR(Rms(out.samples.data() + 2 * from + 1, length), rightLevel, rightLevel * 0.03);
+        if (c.rateIndex == 3) {
+            // No resampling: each sample is the original within its companding step (1/16 of
+            // its segment, so about 6 % of the level at most).
+            for (int i = 0; i < count; ++i) {
+                ASSERT_NEAR(out.samples[2 * size_t(i)], left[i], std::abs(left[i]) / 16 + 16) << i;
+            }
+        }
+    }
+}
+
 TEST(DecodeSound, BadDataIsRefusedOrDecodedAsFarAsItGoes) {
     DecodedSound out;
     std::string error;
@@ -187,7 +259,8 @@ TEST(DecodeSound, BadDataIsRefusedOrDecodedAsFarAsItGoes) {
 
     std::mt19937 random(7);
     for (uint8_t format : {swf::SoundFormat::Adpcm, swf::SoundFormat::Mp3,
-                           swf::SoundFormat::Nellymoser, swf::SoundFormat::Nellymoser8k}) {
+                           swf::SoundFormat::Nellymoser, swf::SoundFormat::Nellymoser8k,
+                           swf::SoundFormat::G711ALaw, swf::SoundFormat::G711MuLaw}) {
         swf::DefineSound noise;
         noise.format = format;
         noise.rate = 3;

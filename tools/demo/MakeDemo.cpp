@@ -1,12 +1,15 @@
 // Writes the demo movie bundled with Reelwright: 640x480 at 25 frames per second, ten seconds,
 // showing what the player draws: gradients (linear, radial, focal), a morph, a nested animated
 // sprite, a bitmap with alpha, text in an embedded font, a moving mask, transparency, a colour
-// transform fade and a drop shadow.
+// transform fade and a drop shadow; with a soundtrack: a melody streamed with the frames and
+// event sounds on cues of the animation.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flash/swf/Compression.h"
@@ -287,6 +290,149 @@ DefineBitsLossless MakeBitmap(uint16_t id) {
     return bitmap;
 }
 
+// ---- The soundtrack -----------------------------------------------------------------------
+
+// Sound is mono 16-bit: the streamed melody at 11025 Hz (its partials stay below 4.5 kHz, and the
+// stream is most of the movie's bytes), the event sounds at 22050 Hz for the chime's high partials.
+constexpr int kFramesPerSecond = 25;
+constexpr int kStreamRate = 11025;
+constexpr uint8_t kStreamRateIndex = 1;  // 11 kHz
+constexpr int kSamplesPerFrame = kStreamRate / kFramesPerSecond;
+constexpr int kEventRate = 22050;
+constexpr uint8_t kEventRateIndex = 2;  // 22 kHz
+
+double NoteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+// A sound built up in floating point, then scaled to its peak level.
+class Synth {
+public:
+    Synth(int rate, double seconds)
+        : rate_(rate), samples_(static_cast<size_t>(std::lround(seconds * rate)), 0.0) {}
+
+    // One note: partials as (multiple of the frequency, level), a linear attack, then an
+    // exponential decay that is quicker for the higher partials, as a struck string or bell
+    // sounds; a short release at its end keeps a cut-off note from clicking.
+    void Note(double start, double length, double hz, double level, double attack, double decay,
+              std::initializer_list<std::pair<double, double>> partials) {
+        constexpr double kRelease = 0.02;
+        const size_t first = static_cast<size_t>(std::lround(start * rate_));
+        const size_t count = static_cast<size_t>(std::lround(length * rate_));
+        for (size_t i = 0; i < count && first + i < samples_.size(); ++i) {
+            const double t = double(i) / rate_;
+            double envelope = std::min(1.0, t / attack);
+            envelope *= std::min(1.0, (length - t) / kRelease);
+            double value = 0;
+            for (const auto& [multiple, partialLevel] : partials) {
+                if (hz * multiple >= rate_ / 2.0) continue;
+                value += partialLevel * std::exp(-t * multiple / decay) *
+                         std::sin(2 * std::numbers::pi * hz * multiple * t);
+            }
+            samples_[first + i] += level * envelope * value;
+        }
+    }
+
+    // Fades the last `seconds` out, so that the sound ends (and a loop restarts) in silence.
+    void FadeOut(double seconds) {
+        const size_t count = std::min(samples_.size(), size_t(std::lround(seconds * rate_)));
+        for (size_t i = 0; i < count; ++i) {
+            samples_[samples_.size() - count + i] *= 1.0 - double(i + 1) / count;
+        }
+    }
+
+    // Little-endian 16-bit samples scaled so that the loudest is `peak` of full scale.
+    Bytes Pcm16(double peak) const {
+        double loudest = 0;
+        for (double s : samples_) loudest = std::max(loudest, std::abs(s));
+        const double scale = loudest > 0 ? peak * 32767 / loudest : 0;
+        Bytes out;
+        out.reserve(samples_.size() * 2);
+        for (double s : samples_) {
+            const auto v = static_cast<int16_t>(std::lround(s * scale));
+            out.push_back(static_cast<uint8_t>(v & 0xFF));
+            out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        }
+        return out;
+    }
+    uint32_t Count() const { return static_cast<uint32_t>(samples_.size()); }
+
+private:
+    int rate_;
+    std::vector<double> samples_;
+};
+
+// The melody of the whole movie: five bars at 120 beats a minute (a bar is two seconds, fifty
+// frames), C - Am - F - G - C, each with a bass note, an arpeggio in eighths and a tune on top.
+// Peaks at -6 dBFS, leaving room for the event sounds.
+Bytes Melody() {
+    constexpr double kBeat = 0.5;
+    constexpr double kBar = 4 * kBeat;
+    struct Bar {
+        int bass;
+        int chord[4];
+        struct {
+            double beat, beats;
+            int midi;
+        } tune[3];
+    };
+    constexpr Bar kBars[] = {
+        {48, {60, 64, 67, 72}, {{0, 2, 76}, {2, 1, 79}, {3, 1, 76}}},  // C: E G E
+        {45, {57, 60, 64, 69}, {{0, 2, 81}, {2, 1, 79}, {3, 1, 76}}},  // Am: A G E
+        {41, {53, 57, 60, 65}, {{0, 2, 77}, {2, 1, 81}, {3, 1, 79}}},  // F: F A G
+        {43, {55, 59, 62, 67}, {{0, 2, 74}, {2, 1, 71}, {3, 1, 74}}},  // G: D B D
+        {48, {60, 64, 67, 72}, {{0, 4, 72}, {4, 0, 0}, {4, 0, 0}}},    // C: C, held to the end
+    };
+    constexpr int kPattern[8] = {0, 1, 2, 3, 2, 1, 2, 3};
+    Synth synth(kStreamRate, double(kFrames) / kFramesPerSecond);
+    for (size_t b = 0; b < std::size(kBars); ++b) {
+        const Bar& bar = kBars[b];
+        const double at = b * kBar;
+        const bool last = b + 1 == std::size(kBars);
+        synth.Note(at, kBar, NoteHz(bar.bass), 0.45, 0.04, 1.6, {{1, 1.0}, {2, 0.2}});
+        // The last bar's arpeggio stops half way and lets the chord ring.
+        for (int e = 0; e < (last ? 4 : 8); ++e) {
+            synth.Note(at + e * kBeat / 2, last && e == 3 ? 1.5 : 0.6,
+                       NoteHz(bar.chord[kPattern[e]]), 0.3, 0.006, 0.35,
+                       {{1, 1.0}, {2, 0.3}, {3, 0.08}});
+        }
+        for (const auto& note : bar.tune) {
+            if (note.beats <= 0) continue;
+            // Sine with a little of the odd partials of a triangle: soft, but clear on top.
+            synth.Note(at + note.beat * kBeat, note.beats * kBeat + 0.1, NoteHz(note.midi), 0.4,
+                       0.03, last ? 2.0 : 1.2, {{1, 1.0}, {3, 0.11}, {5, 0.04}});
+        }
+    }
+    synth.FadeOut(0.3);
+    return synth.Pcm16(0.5);
+}
+
+// A bell-like chime (inharmonic partials) at E6, rung when the morph becomes a circle.
+DefineSound Chime(uint16_t id) {
+    Synth synth(kEventRate, 1.5);
+    synth.Note(0, 1.5, NoteHz(88), 1.0, 0.004, 0.6, {{1, 1.0}, {2.76, 0.35}, {5.4, 0.12}});
+    DefineSound sound;
+    sound.id = id;
+    sound.format = SoundFormat::PcmLittleEndian;
+    sound.rate = kEventRateIndex;
+    sound.is16Bit = true;
+    sound.sampleCount = synth.Count();
+    sound.data = synth.Pcm16(0.25);
+    return sound;
+}
+
+// A short pluck at C5, when the morph is back to a square.
+DefineSound Pluck(uint16_t id) {
+    Synth synth(kEventRate, 0.4);
+    synth.Note(0, 0.4, NoteHz(72), 1.0, 0.003, 0.25, {{1, 1.0}, {2, 0.5}, {3, 0.25}, {4, 0.12}});
+    DefineSound sound;
+    sound.id = id;
+    sound.format = SoundFormat::PcmLittleEndian;
+    sound.rate = kEventRateIndex;
+    sound.is16Bit = true;
+    sound.sampleCount = synth.Count();
+    sound.data = synth.Pcm16(0.25);
+    return sound;
+}
+
 // ---- The movie ----------------------------------------------------------------------------
 
 enum Id : uint16_t {
@@ -307,6 +453,8 @@ enum Id : uint16_t {
     kBubbleRed,
     kBubbleGreen,
     kBubbleBlue,
+    kChime,
+    kPluck,
 };
 
 enum Depth : uint16_t {
@@ -507,11 +655,30 @@ std::vector<Tag> Definitions() {
                                          {Solid(colors[i])}, {rim}, p.Take())));
         }
     }
+    tags.push_back(MakeTag(Chime(kChime)));
+    tags.push_back(MakeTag(Pluck(kPluck)));
     return tags;
+}
+
+// The melody streams with the frames: its format first, then each frame's samples in that frame.
+SoundStreamHead MelodyFormat() {
+    SoundStreamHead head;
+    head.version = 2;
+    head.playbackRate = kStreamRateIndex;
+    head.playback16Bit = true;
+    head.playbackStereo = false;
+    head.format = SoundFormat::PcmLittleEndian;
+    head.streamRate = kStreamRateIndex;
+    head.stream16Bit = true;
+    head.streamStereo = false;
+    head.samplesPerBlock = kSamplesPerFrame;
+    return head;
 }
 
 std::vector<Tag> Timeline() {
     std::vector<Tag> tags;
+    const Bytes melody = Melody();
+    constexpr size_t kBlockBytes = kSamplesPerFrame * 2;
     for (int f = 0; f < kFrames; ++f) {
         const double t = static_cast<double>(f) / kFrames;  // 0..1 over the movie
         if (f == 0) {
@@ -578,6 +745,18 @@ std::vector<Tag> Timeline() {
                 tags.push_back(MakeTag(bubble));
             }
         }
+        // Chimes when the morph is a circle (frames 51 and 151, on the second and fourth bars),
+        // plucks when it is a square again.
+        if (f == 50 || f == 150 || f == 100 || f == 200) {
+            StartSound start;
+            start.soundId = f % 100 == 50 ? kChime : kPluck;
+            tags.push_back(MakeTag(start));
+        }
+        SoundStreamBlock block;
+        const size_t from = std::min(melody.size(), size_t(f) * kBlockBytes);
+        block.data.assign(melody.begin() + from,
+                          melody.begin() + std::min(melody.size(), from + kBlockBytes));
+        tags.push_back(MakeTag(block));
         tags.push_back(MakeTag(ShowFrame{}));
     }
     return tags;
@@ -594,12 +773,13 @@ int main(int argc, char** argv) {
     header.compression = Compression::Zlib;
     header.version = 10;
     header.frameSize = {0, kWidth * kTwips, 0, kHeight * kTwips};
-    header.frameRate = 25 << 8;
+    header.frameRate = kFramesPerSecond << 8;
     header.frameCount = kFrames;
 
     std::vector<Tag> tags;
     tags.push_back(MakeTag(SetBackgroundColor{Rgba::FromRgb(0x1E2A38)}));
     for (auto& tag : Definitions()) tags.push_back(std::move(tag));
+    tags.push_back(MakeTag(MelodyFormat()));
     for (auto& tag : Timeline()) tags.push_back(std::move(tag));
 
     std::vector<uint8_t> bytes = WriteMovie(header, tags);
