@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "flash/swf/Types.h"
@@ -67,17 +68,66 @@ private:
     size_t position_ = 0;
 };
 
-// Sorenson H.263 picture header: start code, version, temporal reference, size, picture type
-// (0 intra, 1 inter, 2 disposable inter).
-bool H263Keyframe(std::span<const uint8_t> packet) {
+// The fields of a Sorenson H.263 picture header that matter here.
+struct H263Header {
+    bool valid = false;
+    uint32_t type = 0;  // 0 intra, 1 inter, 2 disposable inter
+    bool deblocking = false;
+    uint32_t quantizer = 0;
+};
+
+H263Header ReadH263Header(std::span<const uint8_t> packet) {
+    H263Header header;
     BitReader bits(packet);
-    if (bits.Read(17) != 1) return true;
-    bits.Read(5 + 8);
+    if (bits.Read(17) != 1) return header;
+    bits.Read(5 + 8);  // version, temporal reference
     const uint32_t size = bits.Read(3);
     if (size == 0) bits.Read(16);
     if (size == 1) bits.Read(32);
-    const uint32_t type = bits.Read(2);
-    return bits.overrun || type == 0;
+    header.type = bits.Read(2);
+    header.deblocking = bits.Read(1);
+    header.quantizer = bits.Read(5);
+    header.valid = !bits.overrun;
+    return header;
+}
+
+bool H263Keyframe(std::span<const uint8_t> packet) {
+    const H263Header header = ReadH263Header(packet);
+    return !header.valid || header.type == 0;
+}
+
+// Sorenson H.263 deblocking, as Flash Player applies it after decoding (the decoded picture
+// stays the reference for the next ones): the H.263 deblocking filter across the 8 x 8 block
+// edges of each plane, horizontal edges first, with the strength of the picture's quantizer.
+// The filter's difference term is floored, which is what matches Flash Player's pictures.
+void DeblockPlane(uint8_t* plane, int width, int height, ptrdiff_t stride, int strength) {
+    const auto filter = [strength](uint8_t* at, ptrdiff_t step) {
+        const int a = at[-2 * step], b = at[-step], c = at[0], d = at[step];
+        const int delta = (a - 4 * b + 4 * c - d) >> 3;
+        // Up-down ramp: small differences are smoothed, large ones (real edges) kept.
+        const int size = std::abs(delta);
+        const int ramp = std::max(0, size - std::max(0, 2 * (size - strength)));
+        const int d1 = delta < 0 ? -ramp : ramp;
+        const int limit = std::abs(d1) / 2;
+        const int d2 = std::clamp((a - d) / 4, -limit, limit);
+        at[-2 * step] = static_cast<uint8_t>(std::clamp(a - d2, 0, 255));
+        at[-step] = static_cast<uint8_t>(std::clamp(b + d1, 0, 255));
+        at[0] = static_cast<uint8_t>(std::clamp(c - d1, 0, 255));
+        at[step] = static_cast<uint8_t>(std::clamp(d + d2, 0, 255));
+    };
+    for (int y = 8; y + 1 < height; y += 8) {
+        for (int x = 0; x < width; ++x) filter(plane + y * stride + x, stride);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 8; x + 1 < width; x += 8) filter(plane + y * stride + x, 1);
+    }
+}
+
+int StrengthOfQuantizer(uint32_t quantizer) {
+    static constexpr uint8_t kStrengths[32] = {0, 1, 1, 2,  2,  3,  3,  4,  4,  4,  5,
+                                               5, 5, 6, 6,  7,  7,  7,  8,  8,  8,  9,
+                                               9, 9, 10, 10, 10, 11, 11, 11, 12, 12};
+    return kStrengths[quantizer & 31];
 }
 
 // Screen Video: a grid of blocks; an empty block keeps the previous picture's pixels there, and
@@ -111,29 +161,57 @@ uint8_t Clamp255(int value) {
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
-// Planar YUV 4:2:0 (with an optional full-size alpha plane) to premultiplied pixels.
-std::vector<render::PremultipliedPixel> FromYuv420(const AVFrame& frame, bool alpha) {
-    const int width = frame.width;
-    const int height = frame.height;
+// Planes of a YUV 4:2:0 picture, the decoder's own or copies.
+struct YuvPlanes {
+    const uint8_t* data[4] = {};
+    ptrdiff_t stride[4] = {};
+};
+
+// Planar YUV 4:2:0 (with an optional full-size alpha plane) to premultiplied pixels. Chroma is
+// taken from the sample covering the pixel, without interpolation, as Flash Player does. With
+// alpha, the colour planes already hold premultiplied colour: Flash Player composites them as
+// they are, colour above alpha clamped to it (which Bitmap::Create does).
+std::vector<render::PremultipliedPixel> FromYuv420(const YuvPlanes& planes, int width, int height,
+                                                   bool alpha) {
     std::vector<render::PremultipliedPixel> pixels(size_t(width) * height);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* luma = frame.data[0] + ptrdiff_t(y) * frame.linesize[0];
-        const uint8_t* u = frame.data[1] + ptrdiff_t(y / 2) * frame.linesize[1];
-        const uint8_t* v = frame.data[2] + ptrdiff_t(y / 2) * frame.linesize[2];
-        const uint8_t* a = alpha ? frame.data[3] + ptrdiff_t(y) * frame.linesize[3] : nullptr;
+        const uint8_t* luma = planes.data[0] + y * planes.stride[0];
+        const uint8_t* u = planes.data[1] + (y / 2) * planes.stride[1];
+        const uint8_t* v = planes.data[2] + (y / 2) * planes.stride[2];
+        const uint8_t* a = alpha ? planes.data[3] + y * planes.stride[3] : nullptr;
         render::PremultipliedPixel* out = pixels.data() + size_t(y) * width;
         for (int x = 0; x < width; ++x) {
-            uint32_t rgb = YuvToRgb(luma[x], u[x / 2], v[x / 2]);
-            if (a && a[x] != 255) {
-                const uint32_t k = a[x];
-                const auto scale = [k](uint32_t c) { return (c * k + 127) / 255; };
-                rgb = k << 24 | scale(rgb >> 16 & 0xFF) << 16 | scale(rgb >> 8 & 0xFF) << 8 |
-                      scale(rgb & 0xFF);
-            }
-            out[x] = rgb;
+            const uint32_t rgb = YuvToRgb(luma[x], u[x / 2], v[x / 2]);
+            out[x] = a ? (rgb & 0xFFFFFFu) | uint32_t(a[x]) << 24 : rgb;
         }
     }
     return pixels;
+}
+
+// The frame's planes, through the deblocking filter when it has a strength.
+std::vector<render::PremultipliedPixel> FromYuv420(const AVFrame& frame, bool alpha,
+                                                   int deblockingStrength) {
+    YuvPlanes planes;
+    for (int i = 0; i < 4; ++i) {
+        planes.data[i] = frame.data[i];
+        planes.stride[i] = frame.linesize[i];
+    }
+    std::vector<uint8_t> copies[3];
+    if (deblockingStrength > 0) {
+        for (int i = 0; i < 3; ++i) {
+            const int width = i == 0 ? frame.width : (frame.width + 1) / 2;
+            const int height = i == 0 ? frame.height : (frame.height + 1) / 2;
+            copies[i].resize(size_t(width) * height);
+            for (int y = 0; y < height; ++y) {
+                std::copy_n(frame.data[i] + ptrdiff_t(y) * frame.linesize[i], width,
+                            copies[i].data() + size_t(y) * width);
+            }
+            DeblockPlane(copies[i].data(), width, height, width, deblockingStrength);
+            planes.data[i] = copies[i].data();
+            planes.stride[i] = width;
+        }
+    }
+    return FromYuv420(planes, frame.width, frame.height, alpha);
 }
 
 std::vector<render::PremultipliedPixel> FromBgr24(const AVFrame& frame) {
@@ -206,12 +284,23 @@ struct VideoDecoder::State {
     std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
 
+    // The post filter's strength for a packet's picture, 0 for none.
+    int DeblockingStrength(std::span<const uint8_t> packet) const {
+        if (swfCodec != swf::VideoCodec::SorensonH263 || deblocking == 1) return 0;
+        const H263Header header = ReadH263Header(packet);
+        if (!header.valid || (deblocking == 0 && !header.deblocking)) return 0;
+        return StrengthOfQuantizer(header.quantizer);
+    }
+
     bool Open() {
         context.reset(avcodec_alloc_context3(codec));
         if (!context) return false;
         // One thread: frame threading would hand pictures back a few packets late.
         context->thread_count = 1;
         context->max_pixels = kMaxPicturePixels;
+        // Flash Player's H.263 pictures match an exact (floating-point) inverse DCT to the
+        // last bit; FFmpeg's default integer one is a step off in places.
+        context->idct_algo = FF_IDCT_FAAN;
         if (deblocking == 1) context->skip_loop_filter = AVDISCARD_ALL;
         return avcodec_open2(context.get(), codec, nullptr) >= 0;
     }
@@ -286,10 +375,10 @@ render::BitmapPtr VideoDecoder::Decode(std::span<const uint8_t> packet, std::str
     switch (frame->format) {
         case AV_PIX_FMT_YUV420P:
         case AV_PIX_FMT_YUVJ420P:
-            pixels = FromYuv420(*frame, false);
+            pixels = FromYuv420(*frame, false, state_->DeblockingStrength(packet));
             break;
         case AV_PIX_FMT_YUVA420P:
-            pixels = FromYuv420(*frame, true);
+            pixels = FromYuv420(*frame, true, 0);
             break;
         case AV_PIX_FMT_BGR24:
             pixels = FromBgr24(*frame);

@@ -3,6 +3,8 @@
 // instead of a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "VideoFixtures.h"
@@ -115,6 +117,48 @@ TEST(VideoDecoder, YuvIsLimitedRangeBt601) {
     // Out-of-range values clamp.
     EXPECT_EQ(YuvToRgb(0, 128, 128), 0xFF000000u);
     EXPECT_EQ(YuvToRgb(255, 128, 128), 0xFFFFFFFFu);
+}
+
+// Largest step between horizontally adjacent pixels across the 8-pixel block edges of a row.
+int LargestEdgeStep(const flash::render::Bitmap& picture, int y) {
+    int largest = 0;
+    for (int x = 8; x < picture.Width(); x += 8) {
+        const int left = picture.At(x - 1, y) & 0xFF, right = picture.At(x, y) & 0xFF;
+        largest = std::max(largest, std::abs(left - right));
+    }
+    return largest;
+}
+
+TEST(VideoDecoder, H263DeblockingSmoothsBlockEdgesUnlessTheStreamTurnsItOff) {
+    // A smooth grey ramp quantized coarsely turns into blocks with steps at their edges.
+    Image ramp = Image::Solid(64, 16, 0);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 64; ++x) ramp.rgb[size_t(y) * 64 + x] = 0x010101u * uint32_t(64 + x * 2);
+    }
+    const auto packets = Encode(AV_CODEC_ID_FLV1, {ramp}, 1, 31);
+    ASSERT_EQ(packets.size(), 1u);
+    auto decode = [&](uint8_t deblocking) {
+        std::string error;
+        auto decoder = VideoDecoder::Create(swf::VideoCodec::SorensonH263, deblocking, &error);
+        EXPECT_TRUE(decoder) << error;
+        auto picture = decoder ? decoder->Decode(packets[0], &error) : nullptr;
+        EXPECT_TRUE(picture) << error;
+        return picture;
+    };
+    const auto off = decode(1);
+    const auto asThePacketSays = decode(0);  // FFmpeg's encoder sets the packet's flag
+    const auto on = decode(4);
+    ASSERT_TRUE(off && asThePacketSays && on);
+    int stepsOff = 0, stepsPacket = 0, stepsOn = 0;
+    for (int y = 0; y < 16; ++y) {
+        stepsOff += LargestEdgeStep(*off, y);
+        stepsPacket += LargestEdgeStep(*asThePacketSays, y);
+        stepsOn += LargestEdgeStep(*on, y);
+    }
+    EXPECT_LT(stepsOn, stepsOff);
+    EXPECT_EQ(stepsPacket, stepsOn);
+    // Away from the edges the picture is the same.
+    EXPECT_EQ(off->At(4, 4), on->At(4, 4));
 }
 
 TEST(VideoDecoder, Vp6KeyframesAreTheirFirstBitClear) {

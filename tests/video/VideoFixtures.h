@@ -49,9 +49,10 @@ inline void RgbToYuv(uint32_t rgb, uint8_t* y, uint8_t* u, uint8_t* v) {
 }
 
 // Encodes the images in order, an intra picture every `keyInterval` images. Returns one packet
-// per image (empty when the encoder is missing: the test fails on it).
+// per image (empty when the encoder is missing: the test fails on it). H.263 pictures are
+// quantized with `quantizer` (1..31).
 inline std::vector<std::vector<uint8_t>> Encode(AVCodecID id, const std::vector<Image>& images,
-                                                int keyInterval) {
+                                                int keyInterval, int quantizer = 2) {
     std::vector<std::vector<uint8_t>> packets;
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec || images.empty()) {
@@ -68,9 +69,9 @@ inline std::vector<std::vector<uint8_t>> Encode(AVCodecID id, const std::vector<
     c->max_b_frames = 0;
     c->pix_fmt = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGR24;
     if (yuv) {
-        // Fine quantizing: solid colours come back within a step or two.
+        // Fine quantizing by default: solid colours come back within a step or two.
         c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = FF_QP2LAMBDA * 2;
+        c->global_quality = FF_QP2LAMBDA * quantizer;
     }
     if (avcodec_open2(c, codec, nullptr) < 0) {
         ADD_FAILURE() << "the " << avcodec_get_name(id) << " encoder does not open";
