@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "flash/display/BitmapDecoder.h"
 #include "flash/display/Button.h"
@@ -15,6 +16,7 @@
 #include "flash/display/Player.h"
 #include "flash/display/ShapeConversion.h"
 #include "flash/display/Sound.h"
+#include "flash/display/Video.h"
 
 namespace flash::display {
 namespace {
@@ -24,6 +26,7 @@ struct DefinitionPass {
     Library& library;
     std::unordered_map<uint16_t, swf::ColorTransform> buttonTransforms;
     std::unordered_map<uint16_t, const swf::DefineFontInfo*> fontInfos;
+    std::unordered_map<uint16_t, std::vector<const swf::VideoFrame*>> videoFrames;
     BitmapLookup bitmaps;
     FontLookup fonts;
 
@@ -37,6 +40,8 @@ struct DefinitionPass {
                 if (library.JpegTables().empty()) library.SetJpegTables(tables->data);
             } else if (const auto* info = std::get_if<swf::DefineFontInfo>(&tag.body)) {
                 fontInfos.emplace(info->fontId, info);
+            } else if (const auto* frame = std::get_if<swf::VideoFrame>(&tag.body)) {
+                videoFrames[frame->streamId].push_back(frame);
             } else if (const auto* sprite = std::get_if<swf::DefineSprite>(&tag.body)) {
                 Collect(sprite->tags);
             }
@@ -104,7 +109,9 @@ struct DefinitionPass {
         Add(std::make_shared<EditTextCharacter>(text, fonts));
     }
     void Define(const swf::DefineSound& sound) { Add(std::make_shared<SoundCharacter>(sound)); }
-    void Define(const swf::DefineVideoStream& video) { library.NoteUnplayable(video.id, "video"); }
+    void Define(const swf::DefineVideoStream& video) {
+        Add(std::make_shared<VideoCharacter>(video, videoFrames[video.id]));
+    }
     template <typename Other>
     void Define(const Other&) {}
 };
@@ -112,7 +119,7 @@ struct DefinitionPass {
 }  // namespace
 
 void DefineCharacters(Player& player, Library& library, std::span<const swf::Tag> tags) {
-    DefinitionPass pass{player, library, {}, {}, {}, {}};
+    DefinitionPass pass{player, library, {}, {}, {}, {}, {}};
     const Library* lookup = &library;
     pass.bitmaps = [lookup](uint16_t id) -> render::BitmapPtr {
         auto character = lookup->Find(id);

@@ -206,20 +206,6 @@ TEST(Timeline, LabelsAndScenes) {
     EXPECT_EQ(player.Root()->CurrentFrame(), 2u);
 }
 
-TEST(Timeline, VideoIsNotPlacedAndSaysSo) {
-    swf::DefineVideoStream video;
-    video.id = 7;
-    video.width = 16;
-    video.height = 16;
-    std::vector<std::string> log;
-    Player player(kPlayerVersion);
-    player.SetLogOutput([&](std::string_view line) { log.emplace_back(line); });
-    Load(player, Movie({video, Place(1, 7), swf::ShowFrame{}}));
-    EXPECT_EQ(At(player, 1), nullptr);
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("video"), std::string::npos) << log.back();
-}
-
 TEST(Timeline, SelfNestingSpritesStayFinite) {
     // Sprite 10 places itself twice: the tree would grow without end.
     auto tags = Shapes();
