@@ -29,6 +29,9 @@ struct ResamplerFree {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
 
+// Rate index 0: 5512.5 Hz, given to decoders as 5512.
+constexpr int kRate5k = 5512;
+
 // Converts decoded frames of any format and rate to 44.1 kHz 16-bit, appending to out as stereo.
 // Mono sound plays at full level on both sides (as Flash plays it), not mixed down by -3 dB.
 class Converter {
@@ -38,11 +41,15 @@ public:
             channels_ = frame->ch_layout.nb_channels >= 2 ? 2 : 1;
             AVChannelLayout layout;
             av_channel_layout_default(&layout, channels_);
+            // The lowest SWF rate is 5512.5 Hz, which no integer names: 11025 -> 88200 is the
+            // same ratio, so a long sound ends exactly where its frames do.
+            const bool half = frame->sample_rate == kRate5k;
             SwrContext* s = nullptr;
-            if (swr_alloc_set_opts2(&s, &layout, AV_SAMPLE_FMT_S16, kOutputRate,
+            if (swr_alloc_set_opts2(&s, &layout, AV_SAMPLE_FMT_S16,
+                                    half ? kOutputRate * 2 : kOutputRate,
                                     const_cast<AVChannelLayout*>(&frame->ch_layout),
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
-                                    0, nullptr) < 0 ||
+                                    static_cast<AVSampleFormat>(frame->format),
+                                    half ? kRate5k * 2 + 1 : frame->sample_rate, 0, nullptr) < 0 ||
                 swr_init(s) < 0) {
                 swr_free(&s);
                 return false;
@@ -274,7 +281,7 @@ int SourceRate(const SoundEncoding& encoding) {
     if (encoding.format == swf::SoundFormat::Nellymoser16k) return 16000;
     if (encoding.format == swf::SoundFormat::Nellymoser8k) return 8000;
     if (encoding.format == swf::SoundFormat::Speex) return 16000;
-    static constexpr int kRates[4] = {5512, 11025, 22050, 44100};
+    static constexpr int kRates[4] = {kRate5k, 11025, 22050, 44100};
     return kRates[encoding.rate & 3];
 }
 

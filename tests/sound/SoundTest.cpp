@@ -86,6 +86,20 @@ TEST(DecodeSound, LowerRatesAndEightBitsBecome44kWithTheSameLevel) {
     EXPECT_NEAR(double(out.Frames()), 2204, 8);
 }
 
+TEST(DecodeSound, TheLowestRateIs5512AndAHalfSoLongSoundsDoNotDrift) {
+    // Ten minutes at 5512.5 Hz are 26,460,000 samples at 44.1 kHz; at 5512 Hz they would come
+    // out 2400 samples (more than a frame at 25 fps) short. One minute keeps the test quick.
+    swf::DefineSound sound;
+    sound.format = swf::SoundFormat::PcmNativeEndian;
+    sound.rate = 0;
+    sound.sampleCount = 330750;  // 60 s
+    sound.data.assign(sound.sampleCount, 128 + 32);
+    DecodedSound out;
+    std::string error;
+    ASSERT_TRUE(DecodeSound(sound, &out, &error)) << error;
+    EXPECT_NEAR(double(out.Frames()), 60.0 * 44100, 8);
+}
+
 // Encodes mono 16-bit samples with one of FFmpeg's encoders into one byte stream; empty when the
 // encoder is not there.
 std::vector<uint8_t> Encode(const char* name, const std::vector<int16_t>& mono, int rate) {
