@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -187,3 +189,103 @@ TEST_F(SoundConvert, EventAndStreamSoundLandInTheFileOnTimeAtTheirLevelsWithoutS
 }
 
 }  // namespace
+
+namespace {
+
+// Ten minutes at 24 frames a second with a stream sound at 5512.5 Hz: every ten seconds a click
+// in the sound and a change of the stage's colour, on the same frame.
+std::vector<uint8_t> LongClickMovie(int seconds) {
+    constexpr int kMovieFps = 24;
+    constexpr int kPeriodFrames = 10 * kMovieFps;
+    const int frames = seconds * kMovieFps;
+    testing_support::MovieBuilder movie(32, 24, kMovieFps, frames);
+    for (int c = 0; c < 2; ++c) {
+        swf::ShapeBuilder stage;
+        stage.Fill1(stage.AddSolidFill(swf::Rgba::FromRgb(c ? 0xFFFFFF : 0x000000)))
+            .Rectangle(0, 0, 32 * 20, 24 * 20);
+        movie.Add(stage.Build(static_cast<uint16_t>(c + 1)));
+    }
+    swf::SoundStreamHead head;
+    head.version = 2;
+    head.format = swf::SoundFormat::PcmLittleEndian;
+    head.streamRate = 0;  // 5512.5 Hz
+    head.stream16Bit = false;
+    head.samplesPerBlock = 230;
+    movie.Add(head);
+    // Block f holds source samples [f * 5512.5 / 24, (f + 1) * 5512.5 / 24).
+    auto firstSample = [](int64_t f) { return f * 11025 / (2 * kMovieFps); };
+    for (int f = 0; f < frames; ++f) {
+        const bool period = f % kPeriodFrames == 0;
+        if (period) {
+            movie.Place(1, static_cast<uint16_t>(1 + (f / kPeriodFrames) % 2), f > 0);
+        }
+        swf::SoundStreamBlock block;
+        const int64_t count = firstSample(f + 1) - firstSample(f);
+        block.data.assign(size_t(count), 128);
+        // A click of 5 ms at the block's start.
+        if (period) std::fill_n(block.data.begin(), std::min<int64_t>(count, 27), 228);
+        movie.Add(block);
+        movie.ShowFrame();
+    }
+    return movie.Write();
+}
+
+// The pictures of a file as (output frame, brightness) pairs. Theora stores only pictures that
+// change (and a key picture now and then), each with its time.
+std::vector<std::pair<int64_t, uint8_t>> Pictures(const std::string& file,
+                                                  const std::string& scratch) {
+    const std::string raw = scratch + "/pixels.raw";
+    auto decoded = RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file, "-an",
+                               "-fps_mode", "passthrough", "-vf", "scale=1:1,format=gray", "-f",
+                               "rawvideo", raw});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    auto times = RunProcess({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v",
+                             "-show_entries", "frame=pts_time", "-of", "csv=p=0", file});
+    EXPECT_EQ(times.exitCode, 0) << times.err;
+    std::ifstream in(raw, std::ios::binary);
+    std::istringstream lines(times.out);
+    std::vector<std::pair<int64_t, uint8_t>> pictures;
+    std::string line;
+    char level;
+    while (std::getline(lines, line) && in.get(level)) {
+        pictures.emplace_back(std::llround(std::atof(line.c_str()) * kFps), uint8_t(level));
+    }
+    return pictures;
+}
+
+}  // namespace
+
+TEST_F(SoundConvert, TenMinutesOfStreamSoundStayAlignedWithThePicture) {
+    const std::string movie = home_.Path() + "/long.swf";
+    ASSERT_TRUE(WriteBytes(movie, LongClickMovie(600)));
+    const std::string root = home_.Path() + "/videos";
+    std::filesystem::create_directories(root);
+    auto result = RunProcess({BinPath("reelwright-cli"), "convert", movie, "--out", root,
+                              "--formats", "ogg", "--size", "32x24", "--fps", "25"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string file = root + "/long/video.ogv";
+    const auto left = LeftChannel(file, home_.Path());
+    const auto pictures = Pictures(file, home_.Path());
+    ASSERT_GT(left.size(), size_t(590) * kRate);
+
+    // For every ten-second mark: where the click starts, and the first picture of the new colour.
+    // Frame k of the movie is due at k / 24 s; the sound of a frame is mixed into the buffer
+    // after the one its picture was made in, so it follows the picture by about one frame step.
+    std::vector<double> offsets;  // sound minus picture, in output frames
+    size_t at = kRate;            // after the click of the first frame
+    size_t next = 0;
+    for (int mark = 1; mark < 60; ++mark) {
+        const int64_t click = Onset(left, at, 3000);
+        ASSERT_GE(click, 0) << "mark " << mark;
+        const bool white = mark % 2 == 1;
+        while (next < pictures.size() && (pictures[next].second > 128) != white) ++next;
+        ASSERT_LT(next, pictures.size()) << "mark " << mark;
+        offsets.push_back(double(click) / kPerFrame - double(pictures[next].first));
+        at = size_t(click) + kRate;
+    }
+    // The sound lies within a frame step of its picture at the first mark and at the last, ten
+    // minutes later: nothing drifts.
+    EXPECT_LE(std::abs(offsets.front()), 1.0) << offsets.front();
+    EXPECT_LE(std::abs(offsets.back()), 1.0) << offsets.back();
+    for (double offset : offsets) EXPECT_NEAR(offset, offsets.front(), 1e-6);
+}
