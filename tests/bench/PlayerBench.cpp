@@ -2,6 +2,7 @@
 // movie by one frame at its own rate and draws it at the benchmark's size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "HeadlessSite.h"
@@ -70,6 +71,32 @@ void BM_DemoFrame(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DemoFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+// The demo's sound alone: each iteration advances a frame without drawing it and mixes that
+// frame's 1764 stereo samples (stream decoding and event sounds included). Against the frame
+// benchmark this is the share of a conversion that sound takes in the player.
+void BM_DemoSound(benchmark::State& state) {
+    Player player;
+    if (!player.Open(Widen(DEMO_MOVIE).c_str(), 64, 48)) {
+        state.SkipWithError("cannot open the demo movie");
+        return;
+    }
+    IFlashDiagnostics* diagnostics = nullptr;
+    player.flash->QueryInterface(IID_IFlashDiagnostics, reinterpret_cast<void**>(&diagnostics));
+    std::vector<int16_t> sound(1764 * 2);
+    uint32_t time = 0;
+    for (auto _ : state) {
+        time += 40;
+        player.site.Tick(time);
+        std::fill(sound.begin(), sound.end(), 0);
+        diagnostics->MixSound(sound.data(), 1764);
+        benchmark::DoNotOptimize(sound.data());
+    }
+    diagnostics->Release();
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DemoSound)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
