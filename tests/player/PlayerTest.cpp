@@ -113,36 +113,49 @@ TEST_F(PlayerTest, AMovieThatCannotOpenEndsThePlayerWithAStopNotice) {
 }
 
 TEST_F(PlayerTest, SeekHoldsTheFrameWhileTheClockRunsAndPlayResumesFromIt) {
-    Open(80);
-    ASSERT_TRUE(ui_.Start());
-    SetFullSpeed(1);
-    Play();
-    ui_.PumpFor(100);
-    Seek(37);
-    EXPECT_EQ(ShownFrame(), 37);
-    ui_.PumpFor(150);  // the clock keeps running: the control stays stopped at the frame
-    EXPECT_EQ(ShownFrame(), 37);
-    Play();
-    ui_.PumpFor(150);
-    Pause();
-    EXPECT_GT(ShownFrame(), 37);
+    // Silent, and with sound: the seek stops the stream, the sound hands the clock back to the
+    // frame timer and takes it again when playing resumes.
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "silent");
+        Open(80, 64, 48, -1, sound);
+        ASSERT_TRUE(ui_.Start());
+        SetFullSpeed(1);
+        Play();
+        ui_.PumpFor(100);
+        Seek(37);
+        EXPECT_EQ(ShownFrame(), 37);
+        ui_.PumpFor(150);  // the clock keeps running: the control stays stopped at the frame
+        EXPECT_EQ(ShownFrame(), 37);
+        Play();
+        ui_.PumpFor(150);
+        Pause();
+        EXPECT_GT(ShownFrame(), 37);
+        ASSERT_TRUE(ui_.Stop());
+        WaitForPlayerThreadEnd();
+    }
 }
 
 TEST_F(PlayerTest, PauseFreezesTheMovieAndPlayContinuesIt) {
-    Open(200);
-    ASSERT_TRUE(ui_.Start());
-    Play();  // in real time: 25 frames a second after the timer's first 100 ms
-    ui_.PumpFor(400);
-    Pause();
-    const int paused = ShownFrame();
-    EXPECT_GT(paused, 0);
-    EXPECT_LT(paused, 30);
-    ui_.PumpFor(200);
-    EXPECT_EQ(ShownFrame(), paused);
-    Play();
-    ui_.PumpFor(300);
-    Pause();
-    EXPECT_GT(ShownFrame(), paused);
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "silent");
+        Open(200, 64, 48, -1, sound);
+        ASSERT_TRUE(ui_.Start());
+        Play();  // in real time: 25 frames a second after the timer's first 100 ms
+        ui_.PumpFor(400);
+        Pause();
+        const int paused = ShownFrame();
+        EXPECT_GT(paused, 0);
+        // Sound runs a few frames ahead of what the monitor has played.
+        EXPECT_LT(paused, 30);
+        ui_.PumpFor(200);
+        EXPECT_EQ(ShownFrame(), paused);
+        Play();
+        ui_.PumpFor(300);
+        Pause();
+        EXPECT_GT(ShownFrame(), paused);
+        ASSERT_TRUE(ui_.Stop());
+        WaitForPlayerThreadEnd();
+    }
 }
 
 TEST_F(PlayerTest, PlayAfterPauseLeavesAMovieThatStoppedItselfStoppedUntilASeek) {
