@@ -10,21 +10,11 @@ extern "C" {
 #include <algorithm>
 #include <memory>
 
+#include "flash/Codec.h"
+
 namespace flash::sound {
 namespace {
 
-struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ParserFree {
-    void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
-};
 struct ResamplerFree {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -96,10 +86,10 @@ struct SoundDecoder::State {
     SoundEncoding encoding;
     AVCodecID id = AV_CODEC_ID_NONE;
     bool open = false;
-    std::unique_ptr<AVCodecContext, CodecContextFree> context;
-    std::unique_ptr<AVCodecParserContext, ParserFree> parser;
-    std::unique_ptr<AVFrame, FrameFree> frame;
-    std::unique_ptr<AVPacket, PacketFree> packet;
+    CodecContextPtr context;
+    ParserPtr parser;
+    FramePtr frame;
+    PacketPtr packet;
     std::vector<uint8_t> padded;
     Converter converter;
     // Source samples (per channel) still to keep.
@@ -127,7 +117,7 @@ struct SoundDecoder::State {
         const size_t bytesPerSample = encoding.is16Bit ? 2 : 1;
         const size_t count = data.size() / (bytesPerSample * channels);
         if (count == 0) return;
-        std::unique_ptr<AVFrame, FrameFree> pcm(av_frame_alloc());
+        FramePtr pcm(av_frame_alloc());
         if (!pcm) return;
         pcm->format = AV_SAMPLE_FMT_S16;
         pcm->sample_rate = SourceRate(encoding);

@@ -9,20 +9,12 @@ extern "C" {
 #include <cstdlib>
 #include <vector>
 
+#include "flash/Codec.h"
 #include "flash/swf/Types.h"
 
 namespace flash::video {
 namespace {
 
-struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 AVCodecID CodecId(uint8_t codec) {
     switch (codec) {
@@ -280,9 +272,9 @@ struct VideoDecoder::State {
     uint8_t swfCodec = 0;
     const AVCodec* codec = nullptr;
     uint8_t deblocking = 0;
-    std::unique_ptr<AVCodecContext, CodecContextFree> context;
-    std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
-    std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
+    CodecContextPtr context;
+    FramePtr frame{av_frame_alloc()};
+    PacketPtr packet{av_packet_alloc()};
 
     // The post filter's strength for a packet's picture, 0 for none.
     int DeblockingStrength(std::span<const uint8_t> packet) const {

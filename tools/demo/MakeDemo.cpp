@@ -405,10 +405,8 @@ Bytes Melody() {
     return synth.Pcm16(0.5);
 }
 
-// A bell-like chime (inharmonic partials) at E6, rung when the morph becomes a circle.
-DefineSound Chime(uint16_t id) {
-    Synth synth(kEventRate, 1.5);
-    synth.Note(0, 1.5, NoteHz(88), 1.0, 0.004, 0.6, {{1, 1.0}, {2.76, 0.35}, {5.4, 0.12}});
+// An event sound of 16-bit samples at the event rate, peaking at a quarter of full scale.
+DefineSound EventSound(uint16_t id, const Synth& synth) {
     DefineSound sound;
     sound.id = id;
     sound.format = SoundFormat::PcmLittleEndian;
@@ -419,18 +417,18 @@ DefineSound Chime(uint16_t id) {
     return sound;
 }
 
+// A bell-like chime (inharmonic partials) at E6, rung when the morph becomes a circle.
+DefineSound Chime(uint16_t id) {
+    Synth synth(kEventRate, 1.5);
+    synth.Note(0, 1.5, NoteHz(88), 1.0, 0.004, 0.6, {{1, 1.0}, {2.76, 0.35}, {5.4, 0.12}});
+    return EventSound(id, synth);
+}
+
 // A short pluck at C5, when the morph is back to a square.
 DefineSound Pluck(uint16_t id) {
     Synth synth(kEventRate, 0.4);
     synth.Note(0, 0.4, NoteHz(72), 1.0, 0.003, 0.25, {{1, 1.0}, {2, 0.5}, {3, 0.25}, {4, 0.12}});
-    DefineSound sound;
-    sound.id = id;
-    sound.format = SoundFormat::PcmLittleEndian;
-    sound.rate = kEventRateIndex;
-    sound.is16Bit = true;
-    sound.sampleCount = synth.Count();
-    sound.data = synth.Pcm16(0.25);
-    return sound;
+    return EventSound(id, synth);
 }
 
 // ---- The movie ----------------------------------------------------------------------------
