@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -288,4 +290,48 @@ TEST_F(SoundConvert, TenMinutesOfStreamSoundStayAlignedWithThePicture) {
     EXPECT_LE(std::abs(offsets.front()), 1.0) << offsets.front();
     EXPECT_LE(std::abs(offsets.back()), 1.0) << offsets.back();
     for (double offset : offsets) EXPECT_NEAR(offset, offsets.front(), 1e-6);
+}
+
+namespace {
+
+// The left channel of a 16-bit stereo WAV file as swfplay writes it (44-byte header).
+std::vector<int16_t> WavLeft(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> left;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + at, 2);
+        left.push_back(sample);
+    }
+    return left;
+}
+
+}  // namespace
+
+TEST_F(SoundConvert, SwfplayWritesTheSoundItsPlayerRendersFrameByFrame) {
+    // swfplay's endpoint asks the player's sound thread for each frame's share right after the
+    // frame: frame k's sounds start at (k - 1) frame steps, with nothing lost or doubled.
+    const SoundMovie m;
+    const std::string movie = home_.Path() + "/tones.swf";
+    ASSERT_TRUE(WriteBytes(movie, Make(m)));
+    const std::string wav = home_.Path() + "/tones.wav";
+    auto result = RunProcess({BinPath("swfplay"), movie, "--wav", wav});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto left = WavLeft(wav);
+    ASSERT_EQ(left.size(), size_t(m.frames) * kPerFrame);
+    const int64_t eventAt = int64_t(m.eventFrame - 1) * kPerFrame;
+    const int64_t streamAt = int64_t(m.streamFirst - 1) * kPerFrame;
+    EXPECT_EQ(Onset(left, 0, 1), eventAt + 1);
+    const auto tone = Sine(440, 8000, 0, m.eventSamples);
+    for (int i = 0; i < m.eventSamples; ++i) {
+        ASSERT_EQ(left[size_t(eventAt + i)], tone[size_t(i)]) << "sample " << i;
+    }
+    const int blocks = m.streamLast - m.streamFirst + 1;
+    const auto stream = Sine(1000, 6000, 0, blocks * kPerFrame);
+    EXPECT_EQ(Onset(left, size_t(eventAt + m.eventSamples), 1), streamAt + 1);
+    for (int i = 0; i < blocks * kPerFrame; ++i) {
+        ASSERT_EQ(left[size_t(streamAt + i)], stream[size_t(i)]) << "sample " << i;
+    }
+    EXPECT_EQ(Onset(left, size_t(streamAt + blocks * kPerFrame), 1), -1);
 }

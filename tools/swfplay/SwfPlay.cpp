@@ -24,6 +24,7 @@
 #include "flash/swf/Reader.h"
 #include "tools/swfplay/HeadlessSite.h"
 #include "tools/swfplay/PngFile.h"
+#include "tools/swfplay/WavEndpoint.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct Options {
     int height = 0;
     std::string png;
     std::string pngDir;
-    std::string wav;  // the movie's event sounds of the frames played
+    std::string wav;  // the movie's sound of the frames played
     std::string trace;
     std::string quality;  // the control's Quality2 setting; empty: its default
     bool verbose = false;
@@ -275,6 +276,10 @@ int Run(const Options& options) {
     int status = 0;
     {
         swfplay::HeadlessSite site;
+        // With --wav, the player's sound thread renders into this endpoint (it must outlive the
+        // control, whose release ends that thread).
+        swfplay::WavEndpoint endpoint;
+        if (!options.wav.empty()) endpoint.Install();
         Control control;
         if (Failed(CreateShockwaveFlash(0, IID_IShockwaveFlash,
                                         reinterpret_cast<void**>(&control.flash)))) {
@@ -324,10 +329,7 @@ int Run(const Options& options) {
                         return rate ? size_t(uint64_t(f) * 44100u * 256u / rate)
                                     : size_t(f) * 44100u / 12u;
                     };
-                    const size_t count = samplesUntil(frame) - samplesUntil(frame - 1);
-                    const size_t at = sound.size();
-                    sound.resize(at + 2 * count, 0);
-                    control.diagnostics->MixSound(sound.data() + at, static_cast<uint32_t>(count));
+                    endpoint.Take(samplesUntil(frame) - samplesUntil(frame - 1), sound);
                 }
                 if (!options.pngDir.empty()) {
                     char name[32];
