@@ -288,8 +288,13 @@ bool DecodeSound(const swf::DefineSound& sound, DecodedSound* out, std::string* 
                       error)) {
         return false;
     }
-    // Samples beyond the declared count are not kept.
-    decoder.LimitSamples(sound.sampleCount ? sound.sampleCount : UINT64_MAX);
+    // Samples beyond the declared count are not kept, nor those past ten minutes: a sound is
+    // held whole once decoded, and a small compressed movie could otherwise ask for gigabytes.
+    const uint64_t rate = uint64_t(SourceRate(sound));
+    const uint64_t longest = (uint64_t(kLongestSoundSeconds) * 2 * rate +
+                              (rate == kRate5k ? kLongestSoundSeconds : 0)) / 2;
+    decoder.LimitSamples(std::min<uint64_t>(sound.sampleCount ? sound.sampleCount : UINT64_MAX,
+                                            longest));
     std::span<const uint8_t> data(sound.data);
     if (sound.format == swf::SoundFormat::Mp3) {
         if (data.size() < 2) {

@@ -57,7 +57,11 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Decodes a whole DefineSound. At most sampleCount source samples are kept. False with the reason
+// The longest event sound kept, in seconds.
+inline constexpr int kLongestSoundSeconds = 600;
+
+// Decodes a whole DefineSound. At most sampleCount source samples are kept, and no more than
+// kLongestSoundSeconds of them. False with the reason
 // for a format this player cannot decode or data without sound.
 bool DecodeSound(const swf::DefineSound& sound, DecodedSound* out, std::string* error);
 

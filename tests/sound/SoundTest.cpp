@@ -100,6 +100,20 @@ TEST(DecodeSound, TheLowestRateIs5512AndAHalfSoLongSoundsDoNotDrift) {
     EXPECT_NEAR(double(out.Frames()), 60.0 * 44100, 8);
 }
 
+TEST(DecodeSound, AnEventSoundIsCutAtTenMinutes) {
+    // Eleven minutes of 8-bit 5.5 kHz sound: 3.6 MB in a movie, 116 MB decoded; a movie's
+    // 256 MB of such data would decode to 8 GB.
+    swf::DefineSound sound;
+    sound.format = swf::SoundFormat::PcmNativeEndian;
+    sound.rate = 0;
+    sound.sampleCount = 11 * 60 * 5513;
+    sound.data.assign(sound.sampleCount, 128);
+    DecodedSound out;
+    std::string error;
+    ASSERT_TRUE(DecodeSound(sound, &out, &error)) << error;
+    EXPECT_NEAR(double(out.Frames()), 600.0 * 44100, 64);
+}
+
 // Encodes mono 16-bit samples with one of FFmpeg's encoders into one byte stream; empty when the
 // encoder is not there.
 std::vector<uint8_t> Encode(const char* name, const std::vector<int16_t>& mono, int rate) {
