@@ -164,12 +164,14 @@ void MovieClip::GotoFrame(uint32_t frame, bool stop) {
     frame = std::clamp<uint32_t>(frame, 1, TotalFrames());
     const bool jumped = frame != currentFrame_;
     if (jumped) RunGoto(frame);
-    if (!looping_ && currentFrame_ == TotalFrames()) playing_ = false;
     if (!playing_) {
         if (timeline_->stream) GetPlayer().StopStream(this);
-    } else if (jumped) {
-        FollowStream(true);
+        return;
     }
+    if (jumped) FollowStream(true);
+    // Playing into the last frame of a timeline that does not loop: that frame's sound plays
+    // out, as when the frame is reached by playing.
+    if (!looping_ && currentFrame_ == TotalFrames()) Stop();
 }
 
 void MovieClip::FollowStream(bool jumped) {
@@ -325,6 +327,7 @@ void MovieClip::RunGoto(uint32_t target) {
 
     std::vector<GotoCommand> commands;
     std::vector<std::span<const uint8_t>> actions;
+    std::vector<const swf::Tag*> sounds;
     for (uint32_t frame = from + 1; frame <= target; ++frame) {
         for (const auto& tag : timeline_->FrameTags(frame)) {
             if (const auto* place = std::get_if<swf::PlaceObject>(&tag.body)) {
@@ -344,6 +347,10 @@ void MovieClip::RunGoto(uint32_t target) {
                 if (!rewind) ApplyRemove(*remove);
             } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
                 if (frame == target) actions.push_back(action->actions);
+            } else if (std::holds_alternative<swf::StartSound>(tag.body)) {
+                // The target frame's event sounds start as when it is played (a loop back to
+                // frame 1 starts them again); those of the frames passed over do not.
+                if (frame == target) sounds.push_back(&tag);
             } else if (const auto* color = std::get_if<swf::SetBackgroundColor>(&tag.body)) {
                 if (this == GetPlayer().Root()) {
                     GetPlayer().SetBackgroundColor(ToRender(color->color));
@@ -371,6 +378,7 @@ void MovieClip::RunGoto(uint32_t target) {
         if (removed_) return;
         if (command.frame == target) ApplyPlace(command.place, command.frame, rewind);
     }
+    for (const swf::Tag* sound : sounds) RunControlTag(*sound);
     for (const auto& code : actions) GetPlayer().QueueActions(*this, code);
 }
 
