@@ -346,8 +346,9 @@ public:
     virtual HRESULT SetOutput(IFlashOutput* output) = 0;
     // Why the last put_Movie failed (UTF-8, terminated; empty after a success).
     virtual HRESULT GetLoadError(char* buffer, int32_t capacity) = 0;
-    // Adds the next `frames` frames of the movie's event sounds (44.1 kHz, 16-bit, stereo,
-    // interleaved) to out and moves them on, for tools that take the sound without a device.
+    // Adds the next `frames` frames of the movie's sound (event and stream sounds, 44.1 kHz,
+    // 16-bit, stereo, interleaved) to out and moves them on, for tools that take the sound
+    // without an endpoint.
     virtual HRESULT MixSound(int16_t* out, uint32_t frames) = 0;
 };
 
