@@ -15,12 +15,14 @@ extern "C" {
 
 #include "flash/sound/SoundDecoder.h"
 #include "flash/sound/SoundMixer.h"
+#include "tests/sound/SoundFixtures.h"
 
 namespace {
 
 using flash::sound::DecodedSound;
 using flash::sound::DecodeSound;
 using flash::sound::SoundMixer;
+using testing_support::Encode;
 namespace swf = flash::swf;
 
 std::vector<int16_t> Tone(int rate, int count, double hz, double amplitude = 12000) {
@@ -114,57 +116,6 @@ TEST(DecodeSound, AnEventSoundIsCutAtTenMinutes) {
     EXPECT_NEAR(double(out.Frames()), 600.0 * 44100, 64);
 }
 
-// Encodes mono 16-bit samples with one of FFmpeg's encoders into one byte stream; empty when the
-// encoder is not there.
-std::vector<uint8_t> Encode(const char* name, const std::vector<int16_t>& mono, int rate) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) return {};
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->sample_rate = rate;
-    av_channel_layout_default(&c->ch_layout, 1);
-    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    c->bit_rate = 64000;
-    std::vector<uint8_t> stream;
-    if (avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return {};
-    }
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    const int size = c->frame_size > 0 ? c->frame_size : 1024;
-    auto drain = [&] {
-        while (avcodec_receive_packet(c, packet) == 0) {
-            stream.insert(stream.end(), packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-    };
-    for (size_t at = 0; at + size_t(size) <= mono.size(); at += size_t(size)) {
-        frame->nb_samples = size;
-        frame->format = c->sample_fmt;
-        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-        frame->sample_rate = rate;
-        av_frame_get_buffer(frame, 0);
-        for (int i = 0; i < size; ++i) {
-            const int16_t s = mono[at + size_t(i)];
-            if (c->sample_fmt == AV_SAMPLE_FMT_FLTP || c->sample_fmt == AV_SAMPLE_FMT_FLT) {
-                reinterpret_cast<float*>(frame->data[0])[i] = s / 32768.0f;
-            } else if (c->sample_fmt == AV_SAMPLE_FMT_S32P || c->sample_fmt == AV_SAMPLE_FMT_S32) {
-                reinterpret_cast<int32_t*>(frame->data[0])[i] = int32_t{s} << 16;
-            } else {
-                reinterpret_cast<int16_t*>(frame->data[0])[i] = s;
-            }
-        }
-        avcodec_send_frame(c, frame);
-        av_frame_unref(frame);
-        drain();
-    }
-    avcodec_send_frame(c, nullptr);
-    drain();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&c);
-    return stream;
-}
 
 TEST(DecodeSound, AdpcmDecodesCloseToTheOriginal) {
     // One block of 4096 samples at 22050 Hz (the encoder writes a block per packet).
