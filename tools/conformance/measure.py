@@ -16,7 +16,6 @@ Only the Python standard library is used; PNG files are decoded here with zlib.
 
 import argparse
 import concurrent.futures
-import lzma
 import math
 import os
 import shutil
@@ -28,8 +27,7 @@ import tempfile
 import tomllib
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from swfcase import locate_swfplay, movie_body
 
 
 # ---- PNG --------------------------------------------------------------------------------------
@@ -148,21 +146,9 @@ def read_png(path):
 
 def is_actionscript3(swf_path):
     """True when the movie's FileAttributes tag sets the ActionScript 3 flag."""
-    with open(swf_path, "rb") as f:
-        data = f.read()
-    if len(data) < 8:
-        return False
-    signature = data[:3]
     try:
-        if signature == b"CWS":
-            body = zlib.decompressobj().decompress(data[8:], 4096)
-        elif signature == b"ZWS":
-            props = data[12:17]
-            header = props + struct.pack("<q", -1)
-            body = lzma.LZMADecompressor(lzma.FORMAT_ALONE).decompress(header + data[17:], 4096)
-        else:
-            body = data[8:]
-    except (zlib.error, lzma.LZMAError):
+        body = movie_body(swf_path, 4096)
+    except ValueError:
         return False
     if not body:
         return False
@@ -338,14 +324,7 @@ def parse_args():
     parser.add_argument("--keep", default="", help="copy actual and expected images here")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
-    if not args.swfplay:
-        for build in ("build", "build-display"):
-            candidate = os.path.join(ROOT, build, "bin", "swfplay")
-            if os.path.exists(candidate):
-                args.swfplay = candidate
-                break
-    if not args.swfplay or not os.path.exists(args.swfplay):
-        parser.error("swfplay not found; give --swfplay")
+    locate_swfplay(parser, args)
     return args
 
 

@@ -21,7 +21,6 @@ Only the Python standard library is used.
 
 import argparse
 import concurrent.futures
-import lzma
 import os
 import re
 import shutil
@@ -31,10 +30,9 @@ import sys
 import tempfile
 import tomllib
 import wave
-import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from swfcase import locate_swfplay, movie_body
+
 OUTPUT_RATE = 44100
 
 
@@ -46,20 +44,10 @@ class CaseError(Exception):
 
 def frame_rate_of(swf_path):
     """The movie's frame rate as the header's 8.8 fixed-point number (0 when unset)."""
-    with open(swf_path, "rb") as f:
-        data = f.read()
-    if len(data) < 8 or data[:3] not in (b"FWS", b"CWS", b"ZWS"):
-        raise CaseError("test.swf is not a SWF movie")
     try:
-        if data[:3] == b"CWS":
-            body = zlib.decompressobj().decompress(data[8:], 64)
-        elif data[:3] == b"ZWS":
-            header = data[12:17] + struct.pack("<q", -1)
-            body = lzma.LZMADecompressor(lzma.FORMAT_ALONE).decompress(header + data[17:], 64)
-        else:
-            body = data[8:]
-    except (zlib.error, lzma.LZMAError) as e:
-        raise CaseError(f"test.swf does not decompress: {e}") from e
+        body = movie_body(swf_path, 64)
+    except ValueError as e:
+        raise CaseError(f"test.swf: {e}") from e
     if not body:
         raise CaseError("test.swf has no header")
     nbits = body[0] >> 3
@@ -315,15 +303,7 @@ def parse_args():
     parser.add_argument("--keep", default="", help="copy each case's WAV and trace here")
     parser.add_argument("--verbose", action="store_true", help="list passing checks too")
     args = parser.parse_args()
-    if not args.swfplay:
-        for build in ("build", "build-display"):
-            candidate = os.path.join(ROOT, build, "bin", "swfplay")
-            if os.path.exists(candidate):
-                args.swfplay = candidate
-                break
-    if not args.swfplay or not os.path.exists(args.swfplay):
-        parser.error("swfplay not found; give --swfplay")
-    args.swfplay = os.path.abspath(args.swfplay)
+    locate_swfplay(parser, args)
     return args
 
 
