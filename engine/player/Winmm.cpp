@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
@@ -217,10 +217,6 @@ void JoinEndedFrameTimers() {
     for (auto& timer : ours) JoinFrameTimer(std::move(timer));
 }
 
-namespace {
-
-}  // namespace
-
 void StartFrameTimer(HWND target) {
     auto timer = std::make_unique<FrameTimer>();
     timer->target = target;
@@ -324,7 +320,6 @@ void StopClock() {
     // frame timer that would then outlive the player.
     StopAudioMonitor();
     StopFrameTimer();
-    JoinEndedFrameTimers();
 }
 
 extern "C" BOOL32 SetMute(BOOL32 mute) {

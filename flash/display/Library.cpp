@@ -18,9 +18,4 @@ std::optional<render::Rect> Library::ScalingGrid(uint16_t id) const {
     return it->second;
 }
 
-const char* Library::UnplayableKind(uint16_t id) const {
-    auto it = unplayable_.find(id);
-    return it == unplayable_.end() ? nullptr : it->second;
-}
-
 }  // namespace flash::display

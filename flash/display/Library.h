@@ -39,17 +39,11 @@ public:
     void SetScalingGrid(uint16_t id, const render::Rect& grid) { scalingGrids_[id] = grid; }
     std::optional<render::Rect> ScalingGrid(uint16_t id) const;
 
-    // Ids defined by tags this player does not play yet (video, ...), with the kind's name, so
-    // that placing them is reported as what it is.
-    void NoteUnplayable(uint16_t id, const char* kind) { unplayable_.emplace(id, kind); }
-    const char* UnplayableKind(uint16_t id) const;
-
 private:
     uint8_t swfVersion_;
     std::unordered_map<uint16_t, CharacterPtr> characters_;
     std::vector<uint8_t> jpegTables_;
     std::unordered_map<uint16_t, render::Rect> scalingGrids_;
-    std::unordered_map<uint16_t, const char*> unplayable_;
 };
 
 }  // namespace flash::display

@@ -281,11 +281,7 @@ DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t fr
     Player& player = GetPlayer();
     auto character = player.GetLibrary().Find(*place.characterId);
     if (!character) {
-        const char* kind = player.GetLibrary().UnplayableKind(*place.characterId);
-        player.Log(kind ? std::string(kind) + " is not played yet; character " +
-                              std::to_string(*place.characterId) + " not placed"
-                        : "PlaceObject of undefined character " +
-                              std::to_string(*place.characterId));
+        player.Log("PlaceObject of undefined character " + std::to_string(*place.characterId));
         return nullptr;
     }
     if (player.LiveObjects() >= Player::kMaxObjects || NestingLevel() >= Player::kMaxNesting) {

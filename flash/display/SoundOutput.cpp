@@ -4,8 +4,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +27,11 @@ void ReleaseAndClear(T*& object) {
     object = nullptr;
 }
 
+// The eventfds: set, and reset by reading.
+void Signal(int fd) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof(one));
+}
 void Reset(int fd) {
     uint64_t value = 0;
     [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof(value));
@@ -116,8 +121,7 @@ void SoundOutput::Wake() {
         thread_ = std::thread([this] { Run(); });
     }
     const uint64_t request = ++requests_;
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
+    Signal(wake_);
     if (streaming_) return;
     if (!handled_.wait_for(lock, kStartWait,
                            [&] { return answered_ >= request || quit_ || ended_; })) {
@@ -131,10 +135,7 @@ void SoundOutput::Shut() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
-        if (wake_ >= 0) {
-            uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
-        }
+        if (wake_ >= 0) Signal(wake_);
         thread = std::move(thread_);
     }
     if (thread.joinable()) thread.join();
