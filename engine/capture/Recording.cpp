@@ -28,7 +28,7 @@
 #include "engine/imaging/Watermark.h"
 #include "engine/ipc/Ipc.h"
 #include "engine/platform/UniqueFd.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 
 namespace mervane {

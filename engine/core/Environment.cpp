@@ -16,7 +16,7 @@
 #include "engine/core/Config.h"
 #include "engine/core/Log.h"
 #include "engine/core/WideString.h"
-#include "flash/PlayerVersion.h"
+#include "flash/control/PlayerVersion.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include "engine/core/WideString.h"
 #include "mervane/Messages.h"
 #include "engine/player/Editors.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 
 namespace mervane {
 namespace {

@@ -23,9 +23,9 @@
 #include "engine/platform/Messages.h"
 #include "engine/platform/SharedWord.h"
 #include "engine/platform/UniqueFd.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
-#include "engine/player/Winmm.h"
+#include "engine/player/VirtualClock.h"
 
 namespace mervane {
 namespace {
@@ -79,9 +79,9 @@ void RaiseThreadPriority() {
 
 // An output consumes what is written to it in real time. Played() never passes Written(); an
 // output that ran dry waits for the next write instead of counting silence as played.
-class SoundOutput {
+class MonitorOutput {
 public:
-    virtual ~SoundOutput() = default;
+    virtual ~MonitorOutput() = default;
     // data null: silence. False when the output refused the bytes.
     virtual bool Write(const uint8_t* data, uint32_t bytes) = 0;
     virtual uint64_t Played() = 0;
@@ -93,7 +93,7 @@ protected:
 };
 
 // The system's sound device through SDL's queue.
-class DeviceOutput final : public SoundOutput {
+class DeviceOutput final : public MonitorOutput {
 public:
     // Null after logging why no device could be opened.
     static std::unique_ptr<DeviceOutput> Open() {
@@ -152,7 +152,7 @@ private:
 
 // No device: a monotonic clock plays the sound into nothing at the device's rate, so the
 // movie keeps its real-time pace.
-class ClockOutput final : public SoundOutput {
+class ClockOutput final : public MonitorOutput {
 public:
     bool Write(const uint8_t*, uint32_t bytes) override {
         if (Played() >= written_) {
@@ -380,7 +380,7 @@ private:
     }
 
     void Run();
-    bool PlayStream(SoundOutput& output);
+    bool PlayStream(MonitorOutput& output);
 
     CMMDevice& device_;
     UniqueFd wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
@@ -391,7 +391,7 @@ private:
 
 void AudioMonitor::Run() {
     RaiseThreadPriority();
-    std::unique_ptr<SoundOutput> output = DeviceOutput::Open();
+    std::unique_ptr<MonitorOutput> output = DeviceOutput::Open();
     if (!output) output = std::make_unique<ClockOutput>();
     device_.SetOutputKind(output->Kind());
     // One pass per stream: a Start while the thread runs begins a new one.
@@ -407,7 +407,7 @@ void AudioMonitor::Run() {
 
 // Plays one stream from its first buffer on. False when the thread is to end, true when a new
 // stream began.
-bool AudioMonitor::PlayStream(SoundOutput& output) {
+bool AudioMonitor::PlayStream(MonitorOutput& output) {
     const uint32_t generation = device_.Generation();
     while (device_.Queued() < kLeadBytes) {
         if (!Pause(kLeadPollMs)) return false;

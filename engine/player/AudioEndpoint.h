@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "flash/Audio.h"
-#include "flash/Control.h"
-#include "flash/Imports.h"
+#include "flash/control/Audio.h"
+#include "flash/control/Control.h"
+#include "flash/control/Imports.h"
 
 namespace mervane {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/Records.h"
 #include "engine/platform/HostWindows.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 
 namespace mervane {

@@ -1,17 +1,17 @@
 #include "flash/display/Button.h"
 
-#include "flash/display/Convert.h"
+#include "flash/display/SwfToRender.h"
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace flash::display {
 
-std::shared_ptr<DisplayObject> ButtonCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> ButtonCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<Button>(
         player, std::static_pointer_cast<const ButtonCharacter>(shared_from_this()));
 }
 
-Button::Button(Player& player, std::shared_ptr<const ButtonCharacter> character)
+Button::Button(MoviePlayer& player, std::shared_ptr<const ButtonCharacter> character)
     : DisplayObject(player, character), button_(std::move(character)) {}
 
 Button::~Button() {
@@ -28,13 +28,13 @@ void Button::OnRemoved() {
 
 void Button::BuildUpState() {
     built_ = true;
-    Player& player = GetPlayer();
+    MoviePlayer& player = GetPlayer();
     const auto& definition = button_->Definition();
     for (const auto& record : definition.records) {
         if (!record.stateUp || children_.count(record.depth)) continue;
         auto character = player.GetLibrary().Find(record.characterId);
         if (!character || character->Kind() == CharacterKind::Video) continue;
-        if (player.LiveObjects() >= Player::kMaxObjects || NestingLevel() >= Player::kMaxNesting) {
+        if (player.LiveObjects() >= MoviePlayer::kMaxObjects || NestingLevel() >= MoviePlayer::kMaxNesting) {
             player.Log("too many display objects; button content not placed");
             return;
         }

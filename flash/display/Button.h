@@ -19,7 +19,7 @@ public:
     explicit ButtonCharacter(const swf::DefineButton& button)
         : Character(button.id), button_(button) {}
     CharacterKind Kind() const override { return CharacterKind::Button; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
 
     const swf::DefineButton& Definition() const { return button_; }
     // DefineButtonCxform: the colour transform of a DefineButton's records.
@@ -33,7 +33,7 @@ private:
 
 class Button final : public DisplayObject {
 public:
-    Button(Player& player, std::shared_ptr<const ButtonCharacter> character);
+    Button(MoviePlayer& player, std::shared_ptr<const ButtonCharacter> character);
     ~Button() override;
 
     const std::map<int, DisplayObjectPtr>& Children() const { return children_; }

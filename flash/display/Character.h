@@ -14,7 +14,7 @@
 namespace flash::display {
 
 class DisplayObject;
-class Player;
+class MoviePlayer;
 
 enum class CharacterKind : uint8_t {
     Shape,
@@ -42,7 +42,7 @@ public:
 
     // A new display object showing this character, or null for kinds that cannot be placed
     // (fonts, sounds). The caller places it and sets its depth and placement properties.
-    virtual std::shared_ptr<DisplayObject> CreateInstance(Player& player) const;
+    virtual std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const;
 
     // The pixels of a bitmap character, for shapes' bitmap fills; null for other kinds.
     virtual render::BitmapPtr FillBitmap() const { return nullptr; }

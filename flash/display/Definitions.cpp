@@ -6,14 +6,14 @@
 
 #include "flash/display/BitmapDecoder.h"
 #include "flash/display/Button.h"
-#include "flash/display/Convert.h"
+#include "flash/display/SwfToRender.h"
 #include "flash/display/DisplayBitmap.h"
 #include "flash/display/DisplayText.h"
 #include "flash/display/Graphic.h"
 #include "flash/display/Library.h"
 #include "flash/display/MorphShape.h"
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/display/ShapeConversion.h"
 #include "flash/display/Sound.h"
 #include "flash/display/Video.h"
@@ -22,7 +22,7 @@ namespace flash::display {
 namespace {
 
 struct DefinitionPass {
-    Player& player;
+    MoviePlayer& player;
     Library& library;
     std::unordered_map<uint16_t, swf::ColorTransform> buttonTransforms;
     std::unordered_map<uint16_t, const swf::DefineFontInfo*> fontInfos;
@@ -118,7 +118,7 @@ struct DefinitionPass {
 
 }  // namespace
 
-void DefineCharacters(Player& player, Library& library, std::span<const swf::Tag> tags) {
+void DefineCharacters(MoviePlayer& player, Library& library, std::span<const swf::Tag> tags) {
     DefinitionPass pass{player, library, {}, {}, {}, {}, {}};
     const Library* lookup = &library;
     pass.bitmaps = [lookup](uint16_t id) -> render::BitmapPtr {

@@ -10,8 +10,8 @@
 namespace flash::display {
 
 class Library;
-class Player;
+class MoviePlayer;
 
-void DefineCharacters(Player& player, Library& library, std::span<const swf::Tag> tags);
+void DefineCharacters(MoviePlayer& player, Library& library, std::span<const swf::Tag> tags);
 
 }  // namespace flash::display

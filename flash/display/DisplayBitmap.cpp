@@ -2,12 +2,12 @@
 
 namespace flash::display {
 
-std::shared_ptr<DisplayObject> BitmapCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> BitmapCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<BitmapObject>(
         player, std::static_pointer_cast<const BitmapCharacter>(shared_from_this()));
 }
 
-BitmapObject::BitmapObject(Player& player, std::shared_ptr<const BitmapCharacter> character)
+BitmapObject::BitmapObject(MoviePlayer& player, std::shared_ptr<const BitmapCharacter> character)
     : DisplayObject(player, character), bitmap_(std::move(character)) {}
 
 void BitmapObject::Render(RenderContext& context, const WorldTransform& world) {

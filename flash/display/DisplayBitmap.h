@@ -16,7 +16,7 @@ public:
     BitmapCharacter(uint16_t id, render::BitmapPtr bitmap)
         : Character(id), bitmap_(std::move(bitmap)) {}
     CharacterKind Kind() const override { return CharacterKind::Bitmap; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     render::BitmapPtr FillBitmap() const override { return bitmap_; }
 
 private:
@@ -25,7 +25,7 @@ private:
 
 class BitmapObject final : public DisplayObject {
 public:
-    BitmapObject(Player& player, std::shared_ptr<const BitmapCharacter> character);
+    BitmapObject(MoviePlayer& player, std::shared_ptr<const BitmapCharacter> character);
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;

@@ -1,14 +1,14 @@
 #include "flash/display/DisplayObject.h"
 
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace flash::display {
 
-std::shared_ptr<DisplayObject> Character::CreateInstance(Player&) const {
+std::shared_ptr<DisplayObject> Character::CreateInstance(MoviePlayer&) const {
     return nullptr;
 }
 
-DisplayObject::DisplayObject(Player& player, CharacterPtr character)
+DisplayObject::DisplayObject(MoviePlayer& player, CharacterPtr character)
     : player_(player), character_(std::move(character)) {
     player_.CountObject(+1);
 }

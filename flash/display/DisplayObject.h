@@ -6,7 +6,7 @@
 //
 // Ownership: a parent owns its children (shared pointers on its display list); Parent() is a
 // plain back pointer cleared when the child is removed. Objects created by the timeline never
-// outnumber Player::kMaxObjects, and containers nest at most Player::kMaxNesting deep.
+// outnumber MoviePlayer::kMaxObjects, and containers nest at most MoviePlayer::kMaxNesting deep.
 //
 // Change tracking: every setter that changes what would be drawn calls MarkChanged(), which
 // tells the player that the next Draw would differ from the last one.
@@ -26,7 +26,7 @@
 namespace flash::display {
 
 class MovieClip;
-class Player;
+class MoviePlayer;
 
 // What a draw pass carries down the tree.
 struct RenderContext {
@@ -46,12 +46,12 @@ struct WorldTransform {
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 public:
-    DisplayObject(Player& player, CharacterPtr character);
+    DisplayObject(MoviePlayer& player, CharacterPtr character);
     virtual ~DisplayObject();
     DisplayObject(const DisplayObject&) = delete;
     DisplayObject& operator=(const DisplayObject&) = delete;
 
-    Player& GetPlayer() const { return player_; }
+    MoviePlayer& GetPlayer() const { return player_; }
     // The character shown; null for the main timeline and for objects made by scripts.
     const Character* GetCharacter() const { return character_.get(); }
     const CharacterPtr& CharacterRef() const { return character_; }
@@ -125,7 +125,7 @@ protected:
     void SetCharacterRef(CharacterPtr character) { character_ = std::move(character); }
 
 private:
-    Player& player_;
+    MoviePlayer& player_;
     CharacterPtr character_;
     DisplayObject* parent_ = nullptr;
     int depth_ = 0;

@@ -2,12 +2,12 @@
 
 namespace flash::display {
 
-std::shared_ptr<DisplayObject> StaticTextCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> StaticTextCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<StaticTextObject>(
         player, std::static_pointer_cast<const StaticTextCharacter>(shared_from_this()));
 }
 
-StaticTextObject::StaticTextObject(Player& player,
+StaticTextObject::StaticTextObject(MoviePlayer& player,
                                    std::shared_ptr<const StaticTextCharacter> character)
     : DisplayObject(player, character), text_(std::move(character)) {}
 
@@ -30,12 +30,12 @@ bool StaticTextObject::ReplaceCharacter(CharacterPtr character) {
     return true;
 }
 
-std::shared_ptr<DisplayObject> EditTextCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> EditTextCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<EditTextObject>(
         player, std::static_pointer_cast<const EditTextCharacter>(shared_from_this()));
 }
 
-EditTextObject::EditTextObject(Player& player, std::shared_ptr<const EditTextCharacter> character)
+EditTextObject::EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character)
     : DisplayObject(player, character), field_(character->NewField()) {}
 
 void EditTextObject::SetText(std::string_view utf8) {

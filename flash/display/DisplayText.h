@@ -9,7 +9,7 @@
 #include "flash/display/Character.h"
 #include "flash/display/DisplayObject.h"
 #include "flash/display/EditText.h"
-#include "flash/display/Font.h"
+#include "flash/text/Font.h"
 #include "flash/display/TextStatic.h"
 #include "flash/swf/Types.h"
 
@@ -29,7 +29,7 @@ class StaticTextCharacter final : public Character {
 public:
     StaticTextCharacter(uint16_t id, StaticText text) : Character(id), text_(std::move(text)) {}
     CharacterKind Kind() const override { return CharacterKind::StaticText; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     const StaticText& Text() const { return text_; }
 
 private:
@@ -38,7 +38,7 @@ private:
 
 class StaticTextObject final : public DisplayObject {
 public:
-    StaticTextObject(Player& player, std::shared_ptr<const StaticTextCharacter> character);
+    StaticTextObject(MoviePlayer& player, std::shared_ptr<const StaticTextCharacter> character);
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
@@ -54,7 +54,7 @@ public:
     EditTextCharacter(const swf::DefineEditText& tag, FontLookup fonts)
         : Character(tag.id), tag_(tag), fonts_(std::move(fonts)) {}
     CharacterKind Kind() const override { return CharacterKind::EditText; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     // A new field as the tag defines it.
     EditText NewField() const { return EditText(tag_, fonts_); }
 
@@ -65,7 +65,7 @@ private:
 
 class EditTextObject final : public DisplayObject {
 public:
-    EditTextObject(Player& player, std::shared_ptr<const EditTextCharacter> character);
+    EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character);
 
     EditText& Field() { return field_; }
     void SetText(std::string_view utf8);

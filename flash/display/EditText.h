@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "flash/display/DeviceFont.h"
-#include "flash/display/TextLayout.h"
+#include "flash/text/DeviceFont.h"
+#include "flash/text/TextLayout.h"
 #include "flash/display/TextStatic.h"
 #include "flash/render/Geometry.h"
 #include "flash/render/Renderer.h"

@@ -1,5 +1,7 @@
 #include "flash/display/FrameActions.h"
 
+#include "flash/display/ScriptMachine.h"
+
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace flash::display {
 namespace {
@@ -86,7 +88,8 @@ struct Value {
 
 class Interpreter {
 public:
-    Interpreter(Player& player, MovieClip& base) : player_(player), base_(base), target_(&base) {}
+    Interpreter(MoviePlayer& player, MovieClip& base)
+        : player_(player), base_(base), target_(&base) {}
 
     void Run(std::span<const uint8_t> code);
 
@@ -104,7 +107,7 @@ private:
     void GotoFrame2(const Value& frame, bool play, uint16_t bias);
     void SetTarget(std::string_view path);
 
-    Player& player_;
+    MoviePlayer& player_;
     MovieClip& base_;
     // Null while a SetTarget names no clip: timeline actions then do nothing.
     MovieClip* target_;
@@ -401,7 +404,7 @@ bool IsKeyword(std::string_view segment, std::string_view keyword) {
 
 }  // namespace
 
-MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path) {
+MovieClip* ResolveTarget(MoviePlayer& player, MovieClip& base, std::string_view path) {
     MovieClip* root = player.Root();
     MovieClip* clip = &base;
     const bool slashes = path.find('/') != std::string_view::npos || path == "..";
@@ -428,8 +431,25 @@ MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path)
     return clip;
 }
 
-void RunFrameActions(Player& player, MovieClip& clip, std::span<const uint8_t> code) {
+void RunFrameActions(MoviePlayer& player, MovieClip& clip, std::span<const uint8_t> code) {
     Interpreter(player, clip).Run(code);
+}
+
+namespace {
+
+class TimelineMachine final : public ScriptMachine {
+public:
+    void RunFrameActions(MoviePlayer& player, MovieClip& clip,
+                         std::span<const uint8_t> code) override {
+        display::RunFrameActions(player, clip, code);
+    }
+};
+
+}  // namespace
+
+ScriptMachine& TimelineActions() {
+    static TimelineMachine machine;
+    return machine;
 }
 
 }  // namespace flash::display

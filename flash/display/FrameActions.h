@@ -13,11 +13,11 @@
 namespace flash::display {
 
 class MovieClip;
-class Player;
+class MoviePlayer;
 
-void RunFrameActions(Player& player, MovieClip& clip, std::span<const uint8_t> code);
+void RunFrameActions(MoviePlayer& player, MovieClip& clip, std::span<const uint8_t> code);
 
 // The clip a target path names, relative to `base`; null when nothing matches.
-MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path);
+MovieClip* ResolveTarget(MoviePlayer& player, MovieClip& base, std::string_view path);
 
 }  // namespace flash::display

@@ -2,12 +2,12 @@
 
 namespace flash::display {
 
-std::shared_ptr<DisplayObject> ShapeCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> ShapeCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<Graphic>(
         player, std::static_pointer_cast<const ShapeCharacter>(shared_from_this()));
 }
 
-Graphic::Graphic(Player& player, std::shared_ptr<const ShapeCharacter> character)
+Graphic::Graphic(MoviePlayer& player, std::shared_ptr<const ShapeCharacter> character)
     : DisplayObject(player, character), shape_(std::move(character)) {}
 
 void Graphic::Render(RenderContext& context, const WorldTransform& world) {

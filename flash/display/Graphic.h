@@ -14,7 +14,7 @@ class ShapeCharacter final : public Character {
 public:
     ShapeCharacter(uint16_t id, render::Shape shape) : Character(id), shape_(std::move(shape)) {}
     CharacterKind Kind() const override { return CharacterKind::Shape; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     const render::Shape& GetShape() const { return shape_; }
 
 private:
@@ -23,7 +23,7 @@ private:
 
 class Graphic final : public DisplayObject {
 public:
-    Graphic(Player& player, std::shared_ptr<const ShapeCharacter> character);
+    Graphic(MoviePlayer& player, std::shared_ptr<const ShapeCharacter> character);
 
     const render::Shape& GetShape() const { return shape_->GetShape(); }
 

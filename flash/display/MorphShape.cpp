@@ -2,7 +2,7 @@
 
 namespace flash::display {
 
-std::shared_ptr<DisplayObject> MorphShapeCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> MorphShapeCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<MorphShape>(
         player, std::static_pointer_cast<const MorphShapeCharacter>(shared_from_this()));
 }
@@ -11,7 +11,7 @@ render::Shape MorphShapeCharacter::ShapeAt(uint16_t ratio) const {
     return InterpolateMorph(morph_, ratio, bitmaps_);
 }
 
-MorphShape::MorphShape(Player& player, std::shared_ptr<const MorphShapeCharacter> character)
+MorphShape::MorphShape(MoviePlayer& player, std::shared_ptr<const MorphShapeCharacter> character)
     : DisplayObject(player, character), morph_(std::move(character)) {}
 
 void MorphShape::SetRatio(uint16_t ratio) {

@@ -19,7 +19,7 @@ public:
     MorphShapeCharacter(const swf::DefineMorphShape& morph, BitmapLookup bitmaps)
         : Character(morph.id), morph_(morph), bitmaps_(std::move(bitmaps)) {}
     CharacterKind Kind() const override { return CharacterKind::MorphShape; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
 
     render::Shape ShapeAt(uint16_t ratio) const;
 
@@ -30,7 +30,7 @@ private:
 
 class MorphShape final : public DisplayObject {
 public:
-    MorphShape(Player& player, std::shared_ptr<const MorphShapeCharacter> character);
+    MorphShape(MoviePlayer& player, std::shared_ptr<const MorphShapeCharacter> character);
 
     void SetRatio(uint16_t ratio) override;
     const render::Shape& CurrentShape();

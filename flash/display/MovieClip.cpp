@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "flash/display/Convert.h"
-#include "flash/display/Player.h"
+#include "flash/display/SwfToRender.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/display/ScalingGrid.h"
 
 namespace flash::display {
@@ -84,7 +84,7 @@ std::optional<uint32_t> Timeline::FrameOfLabel(std::string_view label) const {
     return std::nullopt;
 }
 
-std::shared_ptr<DisplayObject> SpriteCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> SpriteCharacter::CreateInstance(MoviePlayer& player) const {
     auto clip = std::make_shared<MovieClip>(player, shared_from_this(), &timeline_);
     clip->SetScalingGrid(player.GetLibrary().ScalingGrid(Id()));
     return clip;
@@ -117,7 +117,7 @@ struct MovieClip::GotoCommand {
     }
 };
 
-MovieClip::MovieClip(Player& player, CharacterPtr character, const Timeline* timeline)
+MovieClip::MovieClip(MoviePlayer& player, CharacterPtr character, const Timeline* timeline)
     : DisplayObject(player, std::move(character)), timeline_(timeline) {}
 
 MovieClip::~MovieClip() {
@@ -177,7 +177,7 @@ void MovieClip::GotoFrame(uint32_t frame, bool stop) {
 void MovieClip::FollowStream(bool jumped) {
     const auto& stream = timeline_->stream;
     if (!stream || removed_) return;
-    Player& player = GetPlayer();
+    MoviePlayer& player = GetPlayer();
     if (jumped) {
         player.StopStream(this);
     } else if (player.StreamPlaying(this)) {
@@ -278,13 +278,13 @@ void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
 }
 
 DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame) {
-    Player& player = GetPlayer();
+    MoviePlayer& player = GetPlayer();
     auto character = player.GetLibrary().Find(*place.characterId);
     if (!character) {
         player.Log("PlaceObject of undefined character " + std::to_string(*place.characterId));
         return nullptr;
     }
-    if (player.LiveObjects() >= Player::kMaxObjects || NestingLevel() >= Player::kMaxNesting) {
+    if (player.LiveObjects() >= MoviePlayer::kMaxObjects || NestingLevel() >= MoviePlayer::kMaxNesting) {
         player.Log("too many display objects; character " + std::to_string(character->Id()) +
                    " not placed");
         return nullptr;

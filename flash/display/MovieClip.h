@@ -62,7 +62,7 @@ public:
     SpriteCharacter(uint16_t id, Timeline timeline)
         : Character(id), timeline_(std::move(timeline)) {}
     CharacterKind Kind() const override { return CharacterKind::Sprite; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     const Timeline& GetTimeline() const { return timeline_; }
 
 private:
@@ -72,7 +72,7 @@ private:
 class MovieClip final : public DisplayObject {
 public:
     // `timeline` must outlive the clip (it belongs to `character` or to the player's movie).
-    MovieClip(Player& player, CharacterPtr character, const Timeline* timeline);
+    MovieClip(MoviePlayer& player, CharacterPtr character, const Timeline* timeline);
     ~MovieClip() override;
 
     // 1-based; 0 before the first frame ran.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "flash/display/Convert.h"
+#include "flash/display/SwfToRender.h"
 
 namespace flash::display {
 namespace {

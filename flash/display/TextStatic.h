@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "flash/display/Font.h"
-#include "flash/display/TextRun.h"
+#include "flash/text/Font.h"
+#include "flash/text/TextRun.h"
 #include "flash/render/Geometry.h"
 #include "flash/render/Renderer.h"
 #include "flash/swf/Types.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/video/VideoDecoder.h"
 
 namespace flash::display {
@@ -25,7 +25,7 @@ VideoCharacter::VideoCharacter(const swf::DefineVideoStream& stream,
                    packets_.end());
 }
 
-std::shared_ptr<DisplayObject> VideoCharacter::CreateInstance(Player& player) const {
+std::shared_ptr<DisplayObject> VideoCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<VideoObject>(
         player, std::static_pointer_cast<const VideoCharacter>(shared_from_this()));
 }
@@ -37,12 +37,12 @@ int VideoCharacter::PacketIndex(uint16_t frame) const {
     return static_cast<int>(it - packets_.begin());
 }
 
-void VideoCharacter::Report(Player& player, const std::string& message) const {
+void VideoCharacter::Report(MoviePlayer& player, const std::string& message) const {
     if (reported_.exchange(true)) return;
     player.Log("video " + std::to_string(Id()) + ": " + message);
 }
 
-VideoObject::VideoObject(Player& player, std::shared_ptr<const VideoCharacter> character)
+VideoObject::VideoObject(MoviePlayer& player, std::shared_ptr<const VideoCharacter> character)
     : DisplayObject(player, character), video_(std::move(character)) {}
 
 VideoObject::~VideoObject() = default;

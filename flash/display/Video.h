@@ -37,7 +37,7 @@ public:
     VideoCharacter(const swf::DefineVideoStream& stream,
                    const std::vector<const swf::VideoFrame*>& frames);
     CharacterKind Kind() const override { return CharacterKind::Video; }
-    std::shared_ptr<DisplayObject> CreateInstance(Player& player) const override;
+    std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
 
     const swf::DefineVideoStream& Stream() const { return stream_; }
     // Sorted by frame number.
@@ -47,7 +47,7 @@ public:
 
     // Logs a problem of this stream the first time one occurs (a bad stream would otherwise
     // repeat its message every frame of every instance).
-    void Report(Player& player, const std::string& message) const;
+    void Report(MoviePlayer& player, const std::string& message) const;
 
 private:
     swf::DefineVideoStream stream_;
@@ -57,7 +57,7 @@ private:
 
 class VideoObject final : public DisplayObject {
 public:
-    VideoObject(Player& player, std::shared_ptr<const VideoCharacter> character);
+    VideoObject(MoviePlayer& player, std::shared_ptr<const VideoCharacter> character);
     ~VideoObject() override;
 
     void Render(RenderContext& context, const WorldTransform& world) override;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "HeadlessSite.h"
-#include "flash/Control.h"
+#include "flash/control/Control.h"
 
 namespace {
 
 using namespace flash;
 
-struct Player {
+struct MoviePlayer {
     swfplay::HeadlessSite site;
     IShockwaveFlash* flash = nullptr;
     IOleObject* object = nullptr;
@@ -32,7 +32,7 @@ struct Player {
         object->DoVerb(OLEIVERB_SHOW, nullptr, &site, 0, nullptr, &bounds);
         return true;
     }
-    ~Player() {
+    ~MoviePlayer() {
         if (object) {
             object->Close(OLECLOSE_NOSAVE);
             object->Release();
@@ -52,7 +52,7 @@ std::u16string Widen(const char* text) {
 void BM_DemoFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    Player player;
+    MoviePlayer player;
     if (!player.Open(Widen(DEMO_MOVIE).c_str(), width, height)) {
         state.SkipWithError("cannot open the demo movie");
         return;
@@ -76,7 +76,7 @@ BENCHMARK(BM_DemoFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kM
 // frame's 1764 stereo samples (stream decoding and event sounds included). Against the frame
 // benchmark this is the share of a conversion that sound takes in the player.
 void BM_DemoSound(benchmark::State& state) {
-    Player player;
+    MoviePlayer player;
     if (!player.Open(Widen(DEMO_MOVIE).c_str(), 64, 48)) {
         state.SkipWithError("cannot open the demo movie");
         return;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/WideString.h"
-#include "flash/PlayerVersion.h"
+#include "flash/control/PlayerVersion.h"
 #include "tests/core/LoggedRun.h"
 
 namespace mervane {

@@ -10,7 +10,7 @@
 #include "engine/core/Folders.h"
 #include "engine/core/Startup.h"
 #include "engine/core/WideString.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "tests/core/LoggedRun.h"
 
 namespace mervane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/render/Renderer.h"
 #include "flash/swf/Types.h"
 #include "flash/swf/Writer.h"
@@ -192,7 +192,7 @@ struct Picture {
     }
 };
 
-inline Picture Render(display::Player& player, int width, int height) {
+inline Picture Render(display::MoviePlayer& player, int width, int height) {
     Picture picture;
     picture.width = width;
     picture.height = height;

@@ -2,17 +2,17 @@
 // frame, tell-target paths, and the order in which clips' frame actions run.
 #include <gtest/gtest.h>
 
-#include "DisplayFixtures.h"
-#include "flash/PlayerVersion.h"
+#include "tests/display/DisplayFixtures.h"
+#include "flash/control/PlayerVersion.h"
 #include "flash/display/FrameActions.h"
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace {
 
 using namespace display_fixtures;
 using flash::display::MovieClip;
-using flash::display::Player;
+using flash::display::MoviePlayer;
 
 constexpr uint16_t kShape = 1;
 constexpr uint16_t kClip = 10;
@@ -40,7 +40,7 @@ struct Outcome {
 };
 
 Outcome RunMovie(const Actions& rootActions, const Actions& clipActions, int advances) {
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     std::string error;
     EXPECT_TRUE(player.LoadBytes(ActionMovie(rootActions, clipActions), &error)) << error;
     for (int i = 0; i < advances; ++i) player.AdvanceFrame();
@@ -132,7 +132,7 @@ TEST(FrameActions, ChildFrameActionsRunBeforeTheParentsOfTheSameFrame) {
 }
 
 TEST(FrameActions, ResolvesPathsAgainstTheDisplayList) {
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     std::string error;
     ASSERT_TRUE(player.LoadBytes(ActionMovie(Actions(), Actions()), &error)) << error;
     MovieClip& root = *player.Root();
@@ -164,7 +164,7 @@ TEST(FrameActions, MalformedActionBytesEndTheBlockQuietly) {
         {0x9B, 0x06, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x07},
     };
     for (const auto& block : blocks) {
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         std::string error;
         ASSERT_TRUE(player.LoadBytes(ActionMovie(Actions(), Actions()), &error));
         flash::display::RunFrameActions(player, *player.Root(), block);

@@ -2,15 +2,15 @@
 // the tree, morph shapes between their ends, 9-slice scaling and the stage's fit and background.
 #include <gtest/gtest.h>
 
-#include "DisplayFixtures.h"
-#include "flash/PlayerVersion.h"
+#include "tests/display/DisplayFixtures.h"
+#include "flash/control/PlayerVersion.h"
 #include "flash/display/MorphShape.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace {
 
 using namespace display_fixtures;
-using flash::display::Player;
+using flash::display::MoviePlayer;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;
@@ -18,7 +18,7 @@ constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kGreen = 0x00FF00;
 
 Picture Play(const std::vector<uint8_t>& movie, int width = 100, int height = 100) {
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     std::string error;
     EXPECT_TRUE(player.LoadBytes(movie, &error)) << error;
     return Render(player, width, height);
@@ -170,7 +170,7 @@ TEST(StageRendering, MorphRatioChangesAcrossFrames) {
     end.depth = 1;
     end.move = true;
     end.ratio = 65535;
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     std::string error;
     ASSERT_TRUE(player.LoadBytes(
         Movie({SquareMorph(1), start, swf::ShowFrame{}, end, swf::ShowFrame{}}), &error));

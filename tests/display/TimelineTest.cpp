@@ -2,17 +2,17 @@
 // directions, sprite looping and the main timeline's Loop setting.
 #include <gtest/gtest.h>
 
-#include "DisplayFixtures.h"
-#include "flash/PlayerVersion.h"
+#include "tests/display/DisplayFixtures.h"
+#include "flash/control/PlayerVersion.h"
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace {
 
 using namespace display_fixtures;
 using flash::display::DisplayObject;
 using flash::display::MovieClip;
-using flash::display::Player;
+using flash::display::MoviePlayer;
 
 constexpr uint16_t kRed = 1;
 constexpr uint16_t kBlue = 2;
@@ -22,12 +22,12 @@ std::vector<swf::TagBody> Shapes() {
             RectShape(kBlue, 0, 0, 400, 400, 0x0000FFFF)};
 }
 
-void Load(Player& player, const std::vector<uint8_t>& bytes) {
+void Load(MoviePlayer& player, const std::vector<uint8_t>& bytes) {
     std::string error;
     ASSERT_TRUE(player.LoadBytes(bytes, &error)) << error;
 }
 
-DisplayObject* At(const Player& player, int depth) {
+DisplayObject* At(const MoviePlayer& player, int depth) {
     return player.Root()->ChildAtDepth(depth);
 }
 
@@ -36,7 +36,7 @@ TEST(Timeline, PlaceMoveReplaceRemoveAcrossFrames) {
     tags.insert(tags.end(), {Place(1, kRed), swf::ShowFrame{}, Move(1, Translate(100, 0)),
                              swf::ShowFrame{}, Replace(1, kBlue), swf::ShowFrame{}, Remove(1),
                              swf::ShowFrame{}, Place(1, kRed), swf::ShowFrame{}});
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(tags));
 
     DisplayObject* first = At(player, 1);
@@ -73,7 +73,7 @@ TEST(Timeline, GotoBackwardKeepsObjectsThatExistInTheTargetFrame) {
     tags.insert(tags.end(),
                 {Place(1, kRed), Place(2, kBlue), swf::ShowFrame{}, Move(1, Translate(200, 0)),
                  Place(3, kRed), swf::ShowFrame{}, Remove(2), swf::ShowFrame{}});
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(tags));
     MovieClip& root = *player.Root();
 
@@ -105,7 +105,7 @@ TEST(Timeline, GotoForwardOnlyCreatesWhatTheTargetFrameHolds) {
     tags.insert(tags.end(),
                 {swf::ShowFrame{}, Place(1, 10), Place(2, kRed), swf::ShowFrame{}, Remove(1),
                  Move(2, Translate(60, 0)), swf::ShowFrame{}, swf::ShowFrame{}});
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(tags));
     const size_t before = player.LiveObjects();
 
@@ -121,7 +121,7 @@ TEST(Timeline, SpritesLoopTheirOwnTimelines) {
     tags.push_back(Sprite(10, {Place(1, kRed), swf::ShowFrame{}, Move(1, Translate(20, 0)),
                                swf::ShowFrame{}, swf::ShowFrame{}}));
     tags.insert(tags.end(), {Place(1, 10), swf::ShowFrame{}});
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(tags));
     MovieClip* clip = At(player, 1)->AsMovieClip();
     ASSERT_NE(clip, nullptr);
@@ -139,7 +139,7 @@ TEST(Timeline, SpritesLoopTheirOwnTimelines) {
 TEST(Timeline, MainTimelineLoopSetting) {
     const auto bytes = Movie({swf::ShowFrame{}, swf::ShowFrame{}, swf::ShowFrame{}});
     for (bool loop : {true, false}) {
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         player.SetLoop(loop);
         Load(player, bytes);
         std::vector<uint32_t> frames;
@@ -163,7 +163,7 @@ TEST(Timeline, FrameCountFollowsTheTagStreamNotTheHeader) {
     swf::MovieWriter writer(header);
     writer.ShowFrame();
     writer.ShowFrame();
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, writer.Finish());
     EXPECT_EQ(player.Root()->TotalFrames(), 2u);
     player.AdvanceFrame();
@@ -179,7 +179,7 @@ TEST(Timeline, RatioAndClipDepthAndNameArePlaced) {
     swf::PlaceObject morphLike = Place(2, kBlue);
     morphLike.ratio = 1234;
     tags.insert(tags.end(), {mask, morphLike, swf::ShowFrame{}});
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(tags));
     EXPECT_EQ(At(player, 1)->ClipDepth(), 5);
     EXPECT_EQ(At(player, 1)->Name(), "holder");
@@ -192,7 +192,7 @@ TEST(Timeline, LabelsAndScenes) {
     swf::DefineSceneAndFrameLabelData scenes;
     scenes.scenes = {{0, "Intro"}, {2, "Main"}};
     scenes.labels = {{1, "middle"}, {0, "start"}};
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie({scenes, Label("start"), swf::ShowFrame{}, swf::ShowFrame{}, Label("finish"),
                         swf::ShowFrame{}}));
     const auto& timeline = player.Root()->GetTimeline();
@@ -211,11 +211,11 @@ TEST(Timeline, SelfNestingSpritesStayFinite) {
     auto tags = Shapes();
     tags.push_back(Sprite(10, {Place(1, 10), Place(2, 10), Place(3, kRed), swf::ShowFrame{}}));
     tags.insert(tags.end(), {Place(1, 10), swf::ShowFrame{}});
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(tags));
-    EXPECT_LE(player.LiveObjects(), Player::kMaxObjects);
+    EXPECT_LE(player.LiveObjects(), MoviePlayer::kMaxObjects);
     player.AdvanceFrame();
-    EXPECT_LE(player.LiveObjects(), Player::kMaxObjects);
+    EXPECT_LE(player.LiveObjects(), MoviePlayer::kMaxObjects);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include "engine/platform/Messages.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/AudioEndpoint.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
-#include "engine/player/Winmm.h"
-#include "flash/Audio.h"
+#include "engine/player/VirtualClock.h"
+#include "flash/control/Audio.h"
 #include "tests/core/LoggedRun.h"
 
 namespace mervane {

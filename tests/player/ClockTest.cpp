@@ -9,9 +9,9 @@
 
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
-#include "engine/player/Winmm.h"
+#include "engine/player/VirtualClock.h"
 #include "tests/core/LoggedRun.h"
 
 namespace mervane {

@@ -5,7 +5,7 @@
 
 #include "engine/core/Records.h"
 #include "engine/player/Editors.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 #include "tests/player/PreviewHarness.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/platform/HostWindows.h"
-#include "engine/player/Player.h"
+#include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
-#include "engine/player/Renderer.h"
+#include "engine/player/PreviewRenderer.h"
 #include "mervane/HostWindow.h"
 
 namespace testing_support {

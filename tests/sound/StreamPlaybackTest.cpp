@@ -24,9 +24,9 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
-#include "flash/PlayerVersion.h"
+#include "flash/control/PlayerVersion.h"
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/sound/SoundDecoder.h"
 #include "flash/swf/Writer.h"
 #include "tests/sound/SoundFixtures.h"
@@ -36,7 +36,7 @@ namespace {
 
 namespace swf = flash::swf;
 using flash::kPlayerVersion;
-using flash::display::Player;
+using flash::display::MoviePlayer;
 using testing_support::EncodePackets;
 using testing_support::MovieBuilder;
 
@@ -165,21 +165,21 @@ std::vector<uint8_t> Movie(const std::vector<swf::TagBody>& bodies, int fps = kF
     return builder.Write();
 }
 
-void Load(Player& player, const std::vector<uint8_t>& bytes) {
+void Load(MoviePlayer& player, const std::vector<uint8_t>& bytes) {
     std::string error;
     ASSERT_TRUE(player.LoadBytes(bytes, &error)) << error;
 }
 
 // ---- Reading the mix ------------------------------------------------------------------------
 
-std::vector<int16_t> Mix(Player& player, size_t frames) {
+std::vector<int16_t> Mix(MoviePlayer& player, size_t frames) {
     std::vector<int16_t> out(frames * 2, 0);
     player.MixSound(out.data(), frames);
     return out;
 }
 
 // The level of the next movie frame of sound (kMixed unless every sample has one level).
-int MixFrame(Player& player) {
+int MixFrame(MoviePlayer& player) {
     const auto out = Mix(player, kFrameSamples);
     for (int16_t s : out) {
         if (s != out[0]) return kMixed;
@@ -192,7 +192,7 @@ int MixFrame(Player& player) {
 //   adv             advances one movie frame
 //   stop / play     the main timeline's Stop() / Play()
 //   goto:N / gotoStop:N   gotoAndPlay / gotoAndStop frame N of the main timeline
-std::vector<int> Script(Player& player, std::string_view script) {
+std::vector<int> Script(MoviePlayer& player, std::string_view script) {
     std::vector<int> levels;
     std::istringstream in{std::string(script)};
     std::string step;
@@ -257,7 +257,7 @@ TEST(StreamPlayback, MainTimelinePlaysItsBlocksInOrderAndLoops) {
             }
             tags.push_back(swf::ShowFrame{});
         }
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         player.SetLoop(c.loop);
         Load(player, Movie(tags));
         EXPECT_EQ(Script(player, PlayFrames(c.played)), c.expected);
@@ -306,7 +306,7 @@ TEST(StreamPlayback, GotoStopAndPlayFollowTheTimeline) {
     const auto movie = Movie(tags);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         player.SetLoop(c.loop);
         Load(player, movie);
         EXPECT_EQ(Script(player, c.script), c.expected);
@@ -315,7 +315,7 @@ TEST(StreamPlayback, GotoStopAndPlayFollowTheTimeline) {
 
 TEST(StreamPlayback, StopActionLetsTheFrameSoundPlayOutAndPlayResumes) {
     // stop() on frame 3, as a movie's own frame actions call it.
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     Load(player, Movie(StreamFrames(6, 1000, {{3, StopAction()}})));
     EXPECT_EQ(Script(player, "mix adv mix adv mix adv mix adv mix"),
               (std::vector<int>{1000, 2000, 3000, 0, 0}));
@@ -368,7 +368,7 @@ TEST(StreamPlayback, SpriteStreamsMixWithTheMainTimelineAndEndWithTheirSprite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         Load(player, SpriteMovie(c.mainFrames, c.mainExtra));
         EXPECT_EQ(Script(player, c.script), c.expected);
     }
@@ -391,7 +391,7 @@ TEST(StreamPlayback, EventSoundsStartOnTheFrameAGotoLandsOn) {
     const auto movie = Movie(tags);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         Load(player, movie);
         EXPECT_EQ(Script(player, c.script), c.expected);
     }
@@ -422,7 +422,7 @@ TEST(StreamPlayback, StartSound2FindsSoundsByExportedOrClassName) {
         if (c.naming) tags.push_back(*c.naming);
         tags.insert(tags.end(), {swf::ShowFrame{}, StartByName(c.started), swf::ShowFrame{},
                                  swf::ShowFrame{}});
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         std::vector<std::string> log;
         player.SetLogOutput([&](std::string_view line) { log.emplace_back(line); });
         Load(player, Movie(tags));
@@ -510,7 +510,7 @@ TEST(StreamPlayback, Mp3StreamPlaysOnAndStartsAtALaterFrame) {
     if (!movie) GTEST_SKIP() << "no MP3 encoder to make the fixture";
     {
         SCOPED_TRACE("from the first frame");
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         player.SetLoop(false);
         Load(player, *movie);
         std::vector<int16_t> all;
@@ -526,7 +526,7 @@ TEST(StreamPlayback, Mp3StreamPlaysOnAndStartsAtALaterFrame) {
     }
     for (int start : {4, 7, 10}) {
         SCOPED_TRACE("gotoAndPlay " + std::to_string(start));
-        Player player(kPlayerVersion);
+        MoviePlayer player(kPlayerVersion);
         player.SetLoop(false);
         Load(player, *movie);
         Mix(player, kFrameSamples / 2);
@@ -551,7 +551,7 @@ TEST(StreamPlayback, AdpcmStreamDecodesBlockAfterBlock) {
         tags.push_back(Block(packets[k]));
         tags.push_back(swf::ShowFrame{});
     }
-    Player player(kPlayerVersion);
+    MoviePlayer player(kPlayerVersion);
     player.SetLoop(false);
     Load(player, Movie(tags, 5));
     std::vector<int16_t> all;
@@ -665,7 +665,7 @@ TEST(StreamPlayback, DamagedStreamDataPlaysSafely) {
         const auto movie = Movie(c.tags);
         {
             // Played through without a loop: the sound stops with the movie.
-            Player player(kPlayerVersion);
+            MoviePlayer player(kPlayerVersion);
             player.SetLoop(false);
             Load(player, movie);
             const int frames = int(player.Root()->TotalFrames());
@@ -678,7 +678,7 @@ TEST(StreamPlayback, DamagedStreamDataPlaysSafely) {
         }
         {
             // Jumps into the middle, back, and a stop, with sound pulled in odd amounts.
-            Player player(kPlayerVersion);
+            MoviePlayer player(kPlayerVersion);
             Load(player, movie);
             const uint32_t frames = player.Root()->TotalFrames();
             Mix(player, 1000);

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "../display/DisplayFixtures.h"
+#include "tests/display/DisplayFixtures.h"
 #include "VideoFixtures.h"
-#include "flash/PlayerVersion.h"
+#include "flash/control/PlayerVersion.h"
 #include "flash/display/MovieClip.h"
-#include "flash/display/Player.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using video_fixtures::Encode;
 using video_fixtures::Frame;
 using video_fixtures::Image;
 using video_fixtures::Stream;
-using flash::display::Player;
+using flash::display::MoviePlayer;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;
@@ -47,7 +47,7 @@ swf::PlaceObject MoveRatio(uint16_t depth, uint16_t ratio) {
 }
 
 struct Loaded {
-    std::unique_ptr<Player> player = std::make_unique<Player>(kPlayerVersion);
+    std::unique_ptr<MoviePlayer> player = std::make_unique<MoviePlayer>(kPlayerVersion);
     std::vector<std::string> log;
 };
 
@@ -168,7 +168,7 @@ std::vector<uint8_t> TimelineMovie(const CodecCase& c, std::vector<std::vector<u
     return Movie(tags, 128, 64);
 }
 
-void ExpectPicture(Player& player, const CodecCase& c, size_t index, const std::string& when) {
+void ExpectPicture(MoviePlayer& player, const CodecCase& c, size_t index, const std::string& when) {
     ExpectColours(Render(player, 128, 64),
                   {{20, 32, kLeftColours[index]}, {44, 12, kLeftColours[index]},
                    {84, 32, kGreen}, {120, 56, kGreen}},
@@ -184,7 +184,7 @@ TEST_P(VideoTimeline, RatioPicksThePictureForwardsAndBackwards) {
     auto packets = Encode(c.encoder, images, 3);
     ASSERT_EQ(packets.size(), images.size());
     auto loaded = Load(TimelineMovie(c, std::move(packets)));
-    Player& player = *loaded->player;
+    MoviePlayer& player = *loaded->player;
     player.Root()->Stop();
     ExpectPicture(player, c, 0, "first frame");
     for (uint32_t frame : {2u, 3u, 4u, 5u, 6u}) {
@@ -222,7 +222,7 @@ TEST(VideoPlayback, SpritesPlayTheirOwnVideoFrames) {
         Place(1, 9, Translate(400, 400)),
         swf::ShowFrame{},
     }));
-    Player& player = *loaded->player;
+    MoviePlayer& player = *loaded->player;
     ExpectColours(Render(player, 100, 100), {{30, 30, kRed}, {10, 10, kWhite}}, 0, "frame 1");
     player.AdvanceFrame();
     ExpectColours(Render(player, 100, 100), {{30, 30, kCyan}, {10, 10, kWhite}}, 0, "frame 2");

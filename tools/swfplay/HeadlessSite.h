@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "flash/Control.h"
+#include "flash/control/Control.h"
 
 namespace swfplay {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/Control.h"
+#include "flash/control/Control.h"
 #include "flash/swf/Reader.h"
 #include "tools/swfplay/HeadlessSite.h"
 #include "tools/swfplay/PngFile.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flash/Imports.h"
+#include "flash/control/Imports.h"
 
 namespace swfplay {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "flash/Audio.h"
+#include "flash/control/Audio.h"
 
 namespace swfplay {
 

@@ -1,0 +1,334 @@
+#include "flash/display/MoviePlayer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "flash/display/Button.h"
+#include "flash/display/Definitions.h"
+#include "flash/display/FrameActions.h"
+#include "flash/display/Graphic.h"
+#include "flash/display/MorphShape.h"
+#include "flash/display/ShapeConversion.h"
+#include "flash/display/Sound.h"
+#include "flash/display/SwfToRender.h"
+#include "flash/swf/Reader.h"
+
+namespace flash::display {
+
+MoviePlayer::MoviePlayer(uint32_t version) : version_(version), scripts_(&TimelineActions()) {}
+
+void MoviePlayer::SetScriptMachine(ScriptMachine* machine) {
+    scripts_ = machine ? machine : &TimelineActions();
+}
+
+MoviePlayer::~MoviePlayer() {
+    Unload();
+}
+
+bool MoviePlayer::LoadFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        Unload();
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path;
+        Unload();
+        return false;
+    }
+    return LoadBytes(bytes, error);
+}
+
+bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) {
+    Unload();
+    auto movie = std::make_shared<swf::Movie>(swf::ReadMovie(bytes));
+    if (!movie->valid) {
+        if (error) {
+            *error = movie->errors.empty() ? "not a SWF movie"
+                                           : "not a SWF movie: " + movie->errors.front().message;
+        }
+        return false;
+    }
+    for (const auto& problem : movie->errors) Log(problem.ToString());
+    movie_ = std::move(movie);
+    library_ = std::make_unique<Library>(movie_->header.version);
+    for (const auto& tag : movie_->tags) {
+        if (const auto* attributes = std::get_if<swf::FileAttributes>(&tag.body)) {
+            actionScript3_ = actionScript3_ || attributes->actionScript3;
+        } else if (std::holds_alternative<swf::DoAbc>(tag.body)) {
+            actionScript3_ = true;
+        } else if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
+            for (const auto& asset : exports->assets) names_.emplace(asset.name, asset.id);
+        } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
+            for (const auto& symbol : symbols->symbols) names_.emplace(symbol.name, symbol.id);
+        }
+    }
+    DefineCharacters(*this, *library_, movie_->tags);
+
+    rootTimeline_ =
+        std::make_unique<Timeline>(Timeline::Build(movie_->tags, movie_->header.frameCount));
+
+    root_ = std::make_shared<MovieClip>(*this, nullptr, rootTimeline_.get());
+    root_->SetLooping(loop_);
+    root_->SetName("_level0");
+    root_->OnAdded();
+    changed_ = true;
+    root_->RunFrame();
+    RunActions();
+    return true;
+}
+
+void MoviePlayer::Unload() {
+    // Stream voices play the movie's bytes: they end before the movie goes.
+    StopSounds();
+    names_.clear();
+    actionQueue_.clear();
+    if (root_) root_->OnRemoved();
+    root_.reset();
+    clips_.clear();
+    rootTimeline_.reset();
+    library_.reset();
+    movie_.reset();
+    background_.reset();
+    actionScript3_ = false;
+    framesAdvanced_ = 0;
+    changed_ = true;
+}
+
+uint8_t MoviePlayer::SwfVersion() const {
+    return movie_ ? movie_->header.version : 0;
+}
+
+uint16_t MoviePlayer::FrameRate256() const {
+    return movie_ ? movie_->header.frameRate : 0;
+}
+
+render::Rect MoviePlayer::StageRect() const {
+    if (!movie_) return {};
+    return ToRender(movie_->header.frameSize);
+}
+
+void MoviePlayer::SetBackgroundColor(render::Rgba color) {
+    color.a = 255;
+    if (background_ && *background_ == color) return;
+    background_ = color;
+    changed_ = true;
+}
+
+void MoviePlayer::SetBackgroundOverride(std::optional<render::Rgba> color) {
+    if (color) color->a = 255;
+    if (color == backgroundOverride_) return;
+    backgroundOverride_ = color;
+    changed_ = true;
+}
+
+render::Rgba MoviePlayer::EffectiveBackground() const {
+    if (backgroundOverride_) return *backgroundOverride_;
+    return background_.value_or(render::Rgba{255, 255, 255, 255});
+}
+
+void MoviePlayer::SetLoop(bool loop) {
+    loop_ = loop;
+    if (root_) root_->SetLooping(loop);
+}
+
+void MoviePlayer::RegisterClip(MovieClip& clip) {
+    clips_.push_back(std::static_pointer_cast<DisplayObject>(clip.shared_from_this()));
+}
+
+void MoviePlayer::AdvanceFrame() {
+    if (!root_) return;
+    ++framesAdvanced_;
+    // Newest first; clips created while this runs have shown their first frame already.
+    const size_t count = clips_.size();
+    for (size_t i = count; i-- > 0;) {
+        auto object = clips_[i].lock();
+        if (!object) continue;
+        MovieClip* clip = object->AsMovieClip();
+        if (clip && !clip->Removed()) clip->RunFrame();
+    }
+    std::erase_if(clips_, [](const std::weak_ptr<DisplayObject>& weak) {
+        auto object = weak.lock();
+        return !object || !object->AsMovieClip() || object->AsMovieClip()->Removed();
+    });
+    RunActions();
+}
+
+void MoviePlayer::QueueActions(MovieClip& clip, std::span<const uint8_t> actions) {
+    if (actionScript3_ || actions.empty()) return;
+    actionQueue_.push_back({clip.weak_from_this(), actions});
+}
+
+void MoviePlayer::RunActions() {
+    if (runningActions_) return;
+    runningActions_ = true;
+    size_t ran = 0;
+    for (size_t i = 0; i < actionQueue_.size(); ++i) {
+        if (++ran > kMaxActionsPerFrame) {
+            Log("too many frame actions in one frame; the rest are dropped");
+            break;
+        }
+        QueuedActions entry = actionQueue_[i];
+        auto object = entry.clip.lock();
+        if (!object) continue;
+        MovieClip* clip = object->AsMovieClip();
+        if (!clip || clip->Removed()) continue;
+        scripts_->RunFrameActions(*this, *clip, entry.actions);
+    }
+    actionQueue_.clear();
+    runningActions_ = false;
+}
+
+render::Viewport MoviePlayer::ViewportFor(int width, int height, ScaleMode mode) const {
+    const render::Rect stage = StageRect();
+    if (mode == ScaleMode::ShowAll || stage.Width() <= 0 || stage.Height() <= 0 || width <= 0 ||
+        height <= 0) {
+        return render::FitShowAll(stage, width, height);
+    }
+    const double stageWidth = stage.Width() / 20;
+    const double stageHeight = stage.Height() / 20;
+    double sx = 1, sy = 1;
+    if (mode == ScaleMode::ExactFit) {
+        sx = width / stageWidth;
+        sy = height / stageHeight;
+    } else if (mode == ScaleMode::NoBorder) {
+        sx = sy = std::max(width / stageWidth, height / stageHeight);
+    }
+    const double offsetX = (width - stageWidth * sx) / 2;
+    const double offsetY = (height - stageHeight * sy) / 2;
+    render::Viewport viewport;
+    viewport.scale = std::min(sx, sy);
+    viewport.stageToDevice = render::Matrix::Translate(offsetX, offsetY) *
+                             render::Matrix::Scale(sx / 20, sy / 20) *
+                             render::Matrix::Translate(-stage.xMin, -stage.yMin);
+    viewport.stageArea = render::PixelRect::Covering({offsetX, offsetY, offsetX + stageWidth * sx,
+                                                      offsetY + stageHeight * sy})
+                             .Intersected({0, 0, width, height});
+    return viewport;
+}
+
+void MoviePlayer::Render(render::Renderer& renderer, const render::RenderTarget& target,
+                         const render::PixelRect& area, const render::PixelRect& clip,
+                         ScaleMode mode) {
+    const render::PixelRect whole{0, 0, target.width, target.height};
+    const render::PixelRect visible = area.Intersected(clip).Intersected(whole);
+    if (visible.Empty() || area.Empty() || !target.pixels) return;
+
+    render::RenderTarget part = target;
+    part.pixels = target.pixels + visible.y0 * target.stride + ptrdiff_t(visible.x0) * 4;
+    part.width = visible.Width();
+    part.height = visible.Height();
+
+    render::Viewport viewport = ViewportFor(area.Width(), area.Height(), mode);
+    viewport.stageToDevice = render::Matrix::Translate(area.x0 - visible.x0, area.y0 - visible.y0) *
+                             viewport.stageToDevice;
+
+    renderer.BeginFrame(part);
+    renderer.Clear(EffectiveBackground());
+    renderer.SetViewScale(viewport.scale);
+    if (root_) {
+        RenderContext context{renderer, viewport.scale, false};
+        root_->Render(context, {viewport.stageToDevice * root_->Matrix(), root_->ColorTransform()});
+    }
+    renderer.EndFrame();
+}
+
+bool MoviePlayer::ConsumeChanged() {
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
+}
+
+void MoviePlayer::Trace(std::string_view line) {
+    if (trace_) trace_(line);
+}
+
+void MoviePlayer::StartSound(uint16_t id, const swf::SoundInfo& info, const void* owner) {
+    std::shared_ptr<const sound::DecodedSound> decoded;
+    if (!info.syncStop) {
+        const auto character = library_ ? library_->FindAs<SoundCharacter>(id) : nullptr;
+        if (!character) {
+            Log("StartSound: character " + std::to_string(id) + " is not a sound");
+            return;
+        }
+        std::string error;
+        decoded = character->Decoded(&error);
+        if (!decoded) {
+            if (!error.empty()) Log("sound " + std::to_string(id) + ": " + error);
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(soundLock_);
+        sounds_.Start(id, std::move(decoded), info, owner);
+    }
+    if (soundStarted_ && !info.syncStop) soundStarted_();
+}
+
+void MoviePlayer::StartSound(const std::string& name, const swf::SoundInfo& info,
+                             const void* owner) {
+    const auto it = names_.find(name);
+    if (it == names_.end()) {
+        Log("StartSound2: no sound is named " + name);
+        return;
+    }
+    StartSound(it->second, info, owner);
+}
+
+void MoviePlayer::MixSound(int16_t* out, size_t frames) {
+    std::lock_guard lock(soundLock_);
+    sounds_.Mix(out, frames);
+}
+
+bool MoviePlayer::SoundPlaying() const {
+    std::lock_guard lock(soundLock_);
+    return sounds_.Playing();
+}
+
+void MoviePlayer::StopSounds() {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopAll();
+}
+
+void MoviePlayer::StartStream(const void* owner, std::shared_ptr<const sound::StreamSound> stream,
+                              size_t block) {
+    {
+        std::lock_guard lock(soundLock_);
+        sounds_.StartStream(owner, std::move(stream), block);
+    }
+    if (soundStarted_) soundStarted_();
+}
+
+void MoviePlayer::StopStream(const void* owner) {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopStream(owner);
+}
+
+void MoviePlayer::EndStreamAfterFrame(const void* owner) {
+    const uint32_t rate = FrameRate256();
+    // A movie without a frame rate has no frame length: its stream ends at once.
+    const uint64_t frames = rate ? uint64_t(sound::kOutputRate) * 256 / rate : 0;
+    std::lock_guard lock(soundLock_);
+    sounds_.EndStreamAfter(owner, frames);
+}
+
+bool MoviePlayer::StreamPlaying(const void* owner) const {
+    std::lock_guard lock(soundLock_);
+    return sounds_.StreamPlaying(owner);
+}
+
+void MoviePlayer::StopSoundsOf(const void* owner) {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopOwner(owner);
+}
+
+void MoviePlayer::Log(std::string_view message) {
+    if (log_) log_(message);
+}
+
+}  // namespace flash::display

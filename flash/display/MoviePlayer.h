@@ -1,0 +1,178 @@
+// The player: one loaded movie, its dictionary, the stage's main timeline, the order in which
+// clips run their frames and the queue of frame actions. It knows nothing of hosts, timers or
+// COM; the control (FlashControl.cpp) drives it frame by frame and asks it to draw.
+//
+// Frame order (AVM1): every movie frame, the clips run their timelines newest first (the most
+// recently created clip first, the main timeline last; a clip created during the frame has
+// already shown its first frame and waits for the next one). Frame actions are queued as their
+// DoAction tags are met and run after every clip has advanced, in queue order. A clip placed by
+// a frame runs its first frame at once, so its frame-1 actions queue before the actions of the
+// frame that placed it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "flash/display/Library.h"
+#include "flash/display/MovieClip.h"
+#include "flash/display/ScriptMachine.h"
+#include "flash/render/Renderer.h"
+#include "flash/render/Viewport.h"
+#include "flash/sound/SoundMixer.h"
+#include "flash/sound/StreamSound.h"
+#include "flash/swf/Movie.h"
+
+namespace flash::display {
+
+// How the stage fits the drawing rectangle: ShowAll keeps the aspect ratio with borders, NoBorder
+// keeps it and crops, ExactFit stretches, NoScale draws at 1:1 centred.
+enum class ScaleMode : uint8_t { ShowAll, NoBorder, ExactFit, NoScale };
+
+class MoviePlayer {
+public:
+    // Limits that keep hostile movies (sprites placing themselves, endless gotos) finite.
+    static constexpr size_t kMaxObjects = 100000;
+    static constexpr int kMaxNesting = 256;
+    static constexpr size_t kMaxActionsPerFrame = 20000;
+
+    // `version` is the player version reported to movies (major version in the upper 16 bits).
+    explicit MoviePlayer(uint32_t version);
+    ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+    uint32_t Version() const { return version_; }
+
+    // Loads a movie, replacing any loaded one, and shows its first frame. False with a reason
+    // when the file cannot be read or is not a SWF; a damaged movie loads and plays what is valid
+    // (its problems are logged).
+    bool LoadFile(const std::string& path, std::string* error);
+    bool LoadBytes(std::span<const uint8_t> bytes, std::string* error);
+    void Unload();
+    bool Loaded() const { return root_ != nullptr; }
+
+    const swf::Movie* GetMovie() const { return movie_.get(); }
+    uint8_t SwfVersion() const;
+    // Frame rate as stored (8.8 fixed point, frames per second).
+    uint16_t FrameRate256() const;
+    // The stage rectangle in twips.
+    render::Rect StageRect() const;
+    // SetBackgroundColor's colour, if the movie set one.
+    std::optional<render::Rgba> BackgroundColor() const { return background_; }
+    void SetBackgroundColor(render::Rgba color);
+    // A host's colour in place of the movie's; nullopt gives the movie's back.
+    void SetBackgroundOverride(std::optional<render::Rgba> color);
+    // What Render paints the background with: the override, else the movie's colour, else white.
+    render::Rgba EffectiveBackground() const;
+    bool UsesActionScript3() const { return actionScript3_; }
+
+    Library& GetLibrary() { return *library_; }
+    MovieClip* Root() const { return root_.get(); }
+
+    // The machine that runs the movie's scripts; null gives back the timeline subset. The
+    // machine must outlive its use by this player.
+    void SetScriptMachine(ScriptMachine* machine);
+
+    // Main timeline looping (Loop property): false stops the movie at its last frame.
+    void SetLoop(bool loop);
+
+    // One movie frame: every clip's timeline, then the queued frame actions.
+    void AdvanceFrame();
+    // Runs the queued frame actions (also after gotos made by the host).
+    void RunActions();
+
+    // Draws the stage into the target: the stage is fitted into `area` by `mode` and the part
+    // of the target inside `clip` is painted, borders in the background colour.
+    void Render(render::Renderer& renderer, const render::RenderTarget& target,
+                const render::PixelRect& area, const render::PixelRect& clip,
+                ScaleMode mode = ScaleMode::ShowAll);
+    // Stage twips to pixels of an `area`-sized target under `mode`.
+    render::Viewport ViewportFor(int width, int height, ScaleMode mode) const;
+
+    // Whether anything that would be drawn changed since the last call.
+    bool ConsumeChanged();
+    void MarkChanged() { changed_ = true; }
+
+    // Movie clips register when they are put on the stage; the frame loop runs them.
+    void RegisterClip(MovieClip& clip);
+    // Frame actions of `clip`, run later by RunActions.
+    void QueueActions(MovieClip& clip, std::span<const uint8_t> actions);
+
+    // trace() output, one line per call; problems worth a developer's eye.
+    void SetTraceOutput(std::function<void(std::string_view)> sink) { trace_ = std::move(sink); }
+    void Trace(std::string_view line);
+    void SetLogOutput(std::function<void(std::string_view)> sink) { log_ = std::move(sink); }
+    void Log(std::string_view message);
+
+    // Event sounds: StartSound of a played frame starts the sound character `id` with its
+    // SOUNDINFO (StartSound2 names the sound by its exported or class name); MixSound adds the
+    // next `frames` 44.1 kHz stereo frames of every playing sound to out and moves them on.
+    // `owner` is the clip that started a sound. Safe to call from a sound thread while frames
+    // advance.
+    void StartSound(uint16_t id, const swf::SoundInfo& info, const void* owner = nullptr);
+    void StartSound(const std::string& name, const swf::SoundInfo& info,
+                    const void* owner = nullptr);
+    void MixSound(int16_t* out, size_t frames);
+    bool SoundPlaying() const;
+    void StopSounds();
+    // Stream sound of a clip's timeline: plays from a block on; StopStream ends it at once,
+    // EndStreamAfterFrame once the sound of the current movie frame has played.
+    void StartStream(const void* owner, std::shared_ptr<const sound::StreamSound> stream,
+                     size_t block);
+    void StopStream(const void* owner);
+    void EndStreamAfterFrame(const void* owner);
+    bool StreamPlaying(const void* owner) const;
+    // Every sound a removed clip started.
+    void StopSoundsOf(const void* owner);
+    // Called (on the thread that advances frames) whenever a sound starts, so that a sound
+    // output can wake up.
+    void SetSoundStarted(std::function<void()> started) { soundStarted_ = std::move(started); }
+
+    // The number of movie frames advanced since the movie was loaded.
+    uint64_t FramesAdvanced() const { return framesAdvanced_; }
+
+    // Live display objects (kept by DisplayObject's constructor and destructor).
+    void CountObject(int delta) { liveObjects_ += delta; }
+    size_t LiveObjects() const { return liveObjects_; }
+
+private:
+    struct QueuedActions {
+        std::weak_ptr<DisplayObject> clip;
+        std::span<const uint8_t> actions;
+    };
+
+    uint32_t version_;
+    ScriptMachine* scripts_;
+    mutable std::mutex soundLock_;
+    sound::SoundMixer sounds_;
+    std::shared_ptr<const swf::Movie> movie_;
+    std::unique_ptr<Library> library_;
+    std::unique_ptr<Timeline> rootTimeline_;
+    std::shared_ptr<MovieClip> root_;
+    std::optional<render::Rgba> background_;
+    std::optional<render::Rgba> backgroundOverride_;
+    bool actionScript3_ = false;
+    bool loop_ = true;
+    bool changed_ = true;
+    // Newest last; run from the back.
+    std::vector<std::weak_ptr<DisplayObject>> clips_;
+    std::vector<QueuedActions> actionQueue_;
+    bool runningActions_ = false;
+    uint64_t framesAdvanced_ = 0;
+    size_t liveObjects_ = 0;
+    std::function<void(std::string_view)> trace_;
+    std::function<void(std::string_view)> log_;
+    std::function<void()> soundStarted_;
+    // Exported and class names of characters (ExportAssets, SymbolClass).
+    std::unordered_map<std::string, uint16_t> names_;
+};
+
+}  // namespace flash::display

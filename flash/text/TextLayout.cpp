@@ -1,0 +1,319 @@
+// Plain text layout: line breaking, alignment and glyph placement.
+#include "flash/text/TextLayout.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace flash::display {
+
+namespace {
+
+bool IsLineBreak(char32_t c) {
+    return c == U'\r' || c == U'\n';
+}
+
+// One laid-out line before placement: its range and the advance of each code point.
+struct LineMeasure {
+    size_t begin = 0;
+    size_t end = 0;
+    double width = 0;  // without trailing spaces
+    int innerSpaces = 0;
+};
+
+class LineBuilder {
+public:
+    LineBuilder(std::u32string_view text, const TextFormat& format, double areaWidth,
+                double originX, double originY, TextLayoutResult& result)
+        : text_(text),
+          format_(format),
+          areaWidth_(areaWidth),
+          originX_(originX),
+          originY_(originY),
+          result_(result) {
+        scale_ = format.height / kFontEmUnits;
+        if (format.font) {
+            ascent_ = format.font->Ascent() * scale_;
+            descent_ = format.font->Descent() * scale_;
+        }
+        lineAdvance_ = ascent_ + descent_ + format.leading;
+        advances_.resize(text.size(), 0.0);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const Glyph* glyph = format.font ? format.font->GlyphForCode(text[i]) : nullptr;
+            double advance = glyph ? glyph->advance * scale_ : 0.0;
+            if (format.kerning && format.font && i + 1 < text.size()) {
+                advance += format.font->Kerning(text[i], text[i + 1]) * scale_;
+            }
+            advances_[i] = advance;
+        }
+    }
+
+    double AvailableWidth(bool firstLine) const {
+        return areaWidth_ - format_.leftMargin - format_.rightMargin -
+               (firstLine ? format_.indent : 0.0);
+    }
+
+    LineMeasure Measure(size_t begin, size_t end) const {
+        LineMeasure line{begin, end};
+        size_t inkEnd = end;
+        while (inkEnd > begin && text_[inkEnd - 1] == U' ') --inkEnd;
+        for (size_t i = begin; i < inkEnd; ++i) {
+            line.width += advances_[i];
+            if (text_[i] == U' ') ++line.innerSpaces;
+        }
+        return line;
+    }
+
+    // The end of the line starting at `begin` in the paragraph ending at `paragraphEnd`.
+    size_t BreakLine(size_t begin, size_t paragraphEnd, bool firstLine, bool wordWrap) const {
+        if (!wordWrap) return paragraphEnd;
+        const double available = AvailableWidth(firstLine);
+        double width = 0;
+        size_t lastBreak = begin;  // after the last space: where a word may start a new line
+        for (size_t i = begin; i < paragraphEnd; ++i) {
+            const char32_t c = text_[i];
+            if (c != U' ' && i > begin && width + advances_[i] > available) {
+                // The word that overflows moves to the next line; a word longer than a whole
+                // line breaks where it overflows.
+                return lastBreak > begin ? lastBreak : i;
+            }
+            width += advances_[i];
+            if (c == U' ') lastBreak = i + 1;
+        }
+        return paragraphEnd;
+    }
+
+    void Place(const LineMeasure& line, bool firstLine, bool lastOfParagraph) {
+        const double available = AvailableWidth(firstLine);
+        const double slack = available - line.width;
+        double offset = 0;
+        double extraPerSpace = 0;
+        switch (format_.align) {
+            case swf::TextAlign::Left:
+                break;
+            case swf::TextAlign::Right:
+                offset = std::max(0.0, slack);
+                break;
+            case swf::TextAlign::Center:
+                offset = std::max(0.0, slack / 2);
+                break;
+            case swf::TextAlign::Justify:
+                if (!lastOfParagraph && line.innerSpaces > 0 && slack > 0) {
+                    extraPerSpace = slack / line.innerSpaces;
+                }
+                break;
+        }
+        TextLine placed;
+        placed.begin = line.begin;
+        placed.end = line.end;
+        placed.x = originX_ + format_.leftMargin + (firstLine ? format_.indent : 0.0) + offset;
+        placed.baseline = originY_ + ascent_ + double(result_.lines.size()) * lineAdvance_;
+        placed.width = line.width + extraPerSpace * line.innerSpaces;
+
+        double x = placed.x;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            const char32_t c = text_[i];
+            if (const Glyph* glyph = format_.font ? format_.font->GlyphForCode(c) : nullptr) {
+                result_.run.glyphs.push_back(PlacedGlyph{glyph, x, placed.baseline});
+            }
+            x += advances_[i];
+            if (c == U' ') x += extraPerSpace;
+        }
+        result_.textWidth =
+            std::max(result_.textWidth, format_.leftMargin + (firstLine ? format_.indent : 0.0) +
+                                            placed.width + format_.rightMargin);
+        result_.lines.push_back(placed);
+    }
+
+    double LineAdvance() const { return lineAdvance_; }
+
+private:
+    std::u32string_view text_;
+    const TextFormat& format_;
+    double areaWidth_;
+    double originX_;
+    double originY_;
+    TextLayoutResult& result_;
+    double scale_ = 0;
+    double ascent_ = 0;
+    double descent_ = 0;
+    double lineAdvance_ = 0;
+    std::vector<double> advances_;
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+TextLayoutResult LayoutText(std::u32string_view text, const TextFormat& format, double areaWidth,
+                            bool wordWrap, double originX, double originY) {
+    TextLayoutResult result;
+    result.run.font = format.font;
+    result.run.height = format.height;
+    result.run.color = format.color;
+    LineBuilder builder(text, format, areaWidth, originX, originY, result);
+
+    size_t paragraphBegin = 0;
+    for (;;) {
+        size_t paragraphEnd = paragraphBegin;
+        while (paragraphEnd < text.size() && !IsLineBreak(text[paragraphEnd])) ++paragraphEnd;
+
+        size_t lineBegin = paragraphBegin;
+        bool firstLine = true;
+        do {
+            const size_t lineEnd = builder.BreakLine(lineBegin, paragraphEnd, firstLine, wordWrap);
+            builder.Place(builder.Measure(lineBegin, lineEnd), firstLine, lineEnd == paragraphEnd);
+            lineBegin = lineEnd;
+            firstLine = false;
+        } while (lineBegin < paragraphEnd);
+
+        if (paragraphEnd >= text.size()) break;
+        // CR LF is one line break.
+        paragraphBegin = paragraphEnd + 1;
+        if (text[paragraphEnd] == U'\r' && paragraphBegin < text.size() &&
+            text[paragraphBegin] == U'\n') {
+            ++paragraphBegin;
+        }
+    }
+    result.textHeight = double(result.lines.size()) * builder.LineAdvance();
+    return result;
+}
+
+std::u32string DecodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        int length = 0;
+        char32_t c = 0;
+        if (byte < 0x80) {
+            length = 1;
+            c = byte;
+        } else if ((byte & 0xE0) == 0xC0) {
+            length = 2;
+            c = byte & 0x1F;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3;
+            c = byte & 0x0F;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4;
+            c = byte & 0x07;
+        }
+        bool valid = length > 0 && i + size_t(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + size_t(k)]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode count as invalid.
+        static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) {
+            valid = false;
+        }
+        if (!valid) {
+            out.push_back(byte);  // Latin-1
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += size_t(length);
+    }
+    return out;
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) AppendUtf8(out, c);
+    return out;
+}
+
+std::string StripHtml(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    size_t i = 0;
+    while (i < html.size()) {
+        const char c = html[i];
+        if (c == '<') {
+            const size_t close = html.find('>', i + 1);
+            if (close == std::string_view::npos) {
+                out.append(html.substr(i));
+                break;
+            }
+            std::string name;
+            for (size_t k = i + 1; k < close; ++k) {
+                const auto ch = static_cast<unsigned char>(html[k]);
+                if (std::isspace(ch) || (ch == '/' && !name.empty())) break;
+                name.push_back(static_cast<char>(std::tolower(ch)));
+            }
+            if (name == "br" || name == "/p" || name == "/li") out.push_back('\r');
+            i = close + 1;
+            continue;
+        }
+        if (c == '&') {
+            const size_t semicolon = html.find(';', i + 1);
+            if (semicolon != std::string_view::npos && semicolon - i <= 10) {
+                const std::string_view entity = html.substr(i + 1, semicolon - i - 1);
+                char32_t decoded = 0;
+                if (entity == "lt")
+                    decoded = U'<';
+                else if (entity == "gt")
+                    decoded = U'>';
+                else if (entity == "amp")
+                    decoded = U'&';
+                else if (entity == "quot")
+                    decoded = U'"';
+                else if (entity == "apos")
+                    decoded = U'\'';
+                else if (entity == "nbsp")
+                    decoded = 0xA0;
+                else if (entity.size() > 1 && entity[0] == '#') {
+                    const bool hex = entity[1] == 'x' || entity[1] == 'X';
+                    uint32_t value = 0;
+                    bool digits = false;
+                    for (size_t k = hex ? 2 : 1; k < entity.size(); ++k) {
+                        const auto ch = static_cast<unsigned char>(entity[k]);
+                        const int digit = std::isdigit(ch)           ? ch - '0'
+                                          : hex && std::isxdigit(ch) ? std::tolower(ch) - 'a' + 10
+                                                                     : -1;
+                        if (digit < 0 || value > 0x10FFFF) {
+                            digits = false;
+                            break;
+                        }
+                        value = value * (hex ? 16 : 10) + uint32_t(digit);
+                        digits = true;
+                    }
+                    if (digits && value > 0 && value <= 0x10FFFF) decoded = value;
+                }
+                if (decoded != 0) {
+                    AppendUtf8(out, decoded);
+                    i = semicolon + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    // A closing paragraph tag at the very end adds no empty line.
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    return out;
+}
+
+}  // namespace flash::display
