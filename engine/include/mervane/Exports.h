@@ -88,7 +88,20 @@ enum MervaneOrdinal : int {
     kOrdGetPictureSize = 76,
     kOrdGetRecordingResult = 77,
     kOrdSetPlaybackEnd = 78,
+    kOrdGetPublishResult = 79,
+    kOrdSetImagePaths = 80,
     kOrdCancelRecording = 99,
+};
+
+// How the last page generation (PublishPage with generate set) ended.
+enum MervanePublishResult : int32_t {
+    kPublishOk = 0,
+    kPublishNoFolder = 1,         // no output folder yet, or it cannot be opened
+    kPublishNoTemplate = 2,       // the task's template is not in the catalogue or not installed
+    kPublishNoPage = 3,           // index.html could not be read from the template or written
+    kPublishNoPoster = 4,         // poster.png could not be made from the poster picture
+    kPublishNoAdvertisement = 5,  // the advertisement files or ad/logo.png could not be made
+    kPublishNotRun = 6,           // no page was generated yet
 };
 
 // Signatures of the offered ordinals.
@@ -138,6 +151,11 @@ typedef BOOL32 (*PFN_EncoderPassDone)(int32_t value);
 typedef int32_t (*PFN_CancelRecording)();
 typedef int32_t (*PFN_GetRecordingResult)();
 typedef int32_t (*PFN_SetPlaybackEnd)(int32_t stopFrame, uint32_t stillMs);
+typedef int32_t (*PFN_GetTemplateCount)();
+typedef TemplateInfo* (*PFN_GetTemplate)(int32_t index);
+typedef void (*PFN_PublishPage)(BOOL32 generate, char16_t* out);
+typedef int32_t (*PFN_GetPublishResult)();
+typedef int32_t (*PFN_SetImagePaths)(const char16_t* grab, const char16_t* poster);
 typedef int (*PFN_Pause)();
 typedef int (*PFN_GrabFrame)();
 typedef int (*PFN_WatermarkChanged)();
