@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -130,6 +131,8 @@ int32_t GeneratePage(std::u16string_view folderText) {
     std::u16string text;
     if (!ReadTemplateText(folder + "/index.html", text)) {
         LogMessage(kLogError, "Faild to read the page %s/index.html\n", folder.c_str());
+        // A template page with its placeholders is no page to show.
+        ::unlinkat(dir.get(), "index.html", 0);
         return kPublishNoPage;
     }
     const std::string page = ToUtf8(ExpandPage(task, *entry, text));
