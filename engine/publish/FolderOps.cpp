@@ -70,8 +70,7 @@ void CleanFolder(int dirFd, std::span<const std::u16string_view> keep) {
 }
 
 bool CopyOne(int sourceDir, int destinationDir, const std::string& name) {
-    UniqueFd in(
-        ::openat(sourceDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd in(::openat(sourceDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::vector<uint8_t> bytes;
@@ -124,7 +123,8 @@ void DeleteFolderContentsExcept(const std::string& folder,
 
 void DeleteFolderContentsExcept(const std::string& folder,
                                 std::initializer_list<std::u16string_view> keep) {
-    DeleteFolderContentsExcept(folder, std::span<const std::u16string_view>(keep.begin(), keep.size()));
+    DeleteFolderContentsExcept(folder,
+                               std::span<const std::u16string_view>(keep.begin(), keep.size()));
 }
 
 bool CopyFilesExcept(const std::string& source, const std::string& destination,

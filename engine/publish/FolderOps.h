@@ -13,7 +13,8 @@ namespace mervane {
 // Removes from folder (UTF-8) every file whose name equals none of keep (ignoring case), at any
 // depth; a subfolder whose name does not start with "." is cleaned the same way and then removed
 // when it became empty. Does nothing for a path shorter than 10 characters.
-void DeleteFolderContentsExcept(const std::string& folder, std::span<const std::u16string_view> keep);
+void DeleteFolderContentsExcept(const std::string& folder,
+                                std::span<const std::u16string_view> keep);
 void DeleteFolderContentsExcept(const std::string& folder,
                                 std::initializer_list<std::u16string_view> keep);
 

@@ -77,7 +77,8 @@ bool SaveScaledPng(const std::string& source, const std::string& destination, in
     }
     const size_t slash = destination.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash);
-    const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    const std::string name =
+        slash == std::string::npos ? destination : destination.substr(slash + 1);
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir || !WriteFileInFolder(dir.get(), name, bytes)) {
         LogMessage(kLogError, "Faild(%d) to write %s\n", errno, destination.c_str());

@@ -43,7 +43,7 @@ std::u16string Decimal(int64_t value) {
 
 // The system's millisecond tick count, as the page id takes it.
 uint32_t TickCount() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
                                  static_cast<uint64_t>(now.tv_nsec) / 1000000u);
@@ -55,10 +55,17 @@ std::u16string EscapeText(std::u16string_view value) {
     out.reserve(value.size());
     for (char16_t c : value) {
         switch (c) {
-            case u'&': out += u"&amp;"; break;
-            case u'<': out += u"&lt;"; break;
-            case u'>': out += u"&gt;"; break;
-            default: out += c;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -275,8 +282,10 @@ void HtmlPlaceTracker::Feed(char16_t c) {
             state_ = c == u'-' ? State::CommentDashDash : State::Comment;
             break;
         case State::CommentDashDash:
-            if (c == u'>') state_ = State::Text;
-            else if (c != u'-') state_ = State::Comment;
+            if (c == u'>')
+                state_ = State::Text;
+            else if (c != u'-')
+                state_ = State::Comment;
             break;
         case State::Declaration:
             if (c == u'>') state_ = State::Text;
@@ -291,26 +300,40 @@ void HtmlPlaceTracker::Feed(char16_t c) {
             }
             break;
         case State::BeforeAttribute:
-            if (c == u'>') EndOfTag();
-            else if (!IsHtmlSpace(c) && c != u'/') state_ = State::AttributeName;
+            if (c == u'>')
+                EndOfTag();
+            else if (!IsHtmlSpace(c) && c != u'/')
+                state_ = State::AttributeName;
             break;
         case State::AttributeName:
-            if (IsHtmlSpace(c)) state_ = State::AfterAttributeName;
-            else if (c == u'/') state_ = State::BeforeAttribute;
-            else if (c == u'=') state_ = State::BeforeValue;
-            else if (c == u'>') EndOfTag();
+            if (IsHtmlSpace(c))
+                state_ = State::AfterAttributeName;
+            else if (c == u'/')
+                state_ = State::BeforeAttribute;
+            else if (c == u'=')
+                state_ = State::BeforeValue;
+            else if (c == u'>')
+                EndOfTag();
             break;
         case State::AfterAttributeName:
-            if (c == u'/') state_ = State::BeforeAttribute;
-            else if (c == u'=') state_ = State::BeforeValue;
-            else if (c == u'>') EndOfTag();
-            else if (!IsHtmlSpace(c)) state_ = State::AttributeName;
+            if (c == u'/')
+                state_ = State::BeforeAttribute;
+            else if (c == u'=')
+                state_ = State::BeforeValue;
+            else if (c == u'>')
+                EndOfTag();
+            else if (!IsHtmlSpace(c))
+                state_ = State::AttributeName;
             break;
         case State::BeforeValue:
-            if (c == u'"') state_ = State::DoubleQuoted;
-            else if (c == u'\'') state_ = State::SingleQuoted;
-            else if (c == u'>') EndOfTag();
-            else if (!IsHtmlSpace(c)) state_ = State::Unquoted;
+            if (c == u'"')
+                state_ = State::DoubleQuoted;
+            else if (c == u'\'')
+                state_ = State::SingleQuoted;
+            else if (c == u'>')
+                EndOfTag();
+            else if (!IsHtmlSpace(c))
+                state_ = State::Unquoted;
             break;
         case State::DoubleQuoted:
             if (c == u'"') state_ = State::BeforeAttribute;
@@ -319,8 +342,10 @@ void HtmlPlaceTracker::Feed(char16_t c) {
             if (c == u'\'') state_ = State::BeforeAttribute;
             break;
         case State::Unquoted:
-            if (IsHtmlSpace(c)) state_ = State::BeforeAttribute;
-            else if (c == u'>') EndOfTag();
+            if (IsHtmlSpace(c))
+                state_ = State::BeforeAttribute;
+            else if (c == u'>')
+                EndOfTag();
             break;
         case State::RawText:
             if (Lower(c) == rawEnd_[rawMatched_]) {
@@ -408,24 +433,28 @@ std::u16string SourceElements(const TaskInfo& task) {
 std::u16string ExpandPage(const TaskInfo& task, const TemplateInfo& entry,
                           std::u16string_view text) {
     static constexpr std::array<std::u16string_view, 11> kNames = {
-        u"{$title}",         u"{$width}", u"{$height}",     u"{$controls}",
-        u"{$autoplay}",      u"{$loop}",  u"{$loop_code}",  u"{$advertisement}",
-        u"{$id}",            u"{$data-setup}", u"{$source}"};
+        u"{$title}",    u"{$width}",      u"{$height}",    u"{$controls}",
+        u"{$autoplay}", u"{$loop}",       u"{$loop_code}", u"{$advertisement}",
+        u"{$id}",       u"{$data-setup}", u"{$source}"};
     const std::u16string id = u"tarnwick_reelwright_" + Decimal(TickCount());
     const bool hasAd = task.m_AdImageFile[0] != 0;
     std::optional<std::u16string> advertisement;  // read once, when first asked for
     return Expand(text, kNames, [&](size_t k) -> Value {
         switch (k) {
-            case 0: return {ValueKind::Text, std::u16string(View(task.m_Title))};
-            case 1: return {ValueKind::Text, Decimal(task.m_Width)};
-            case 2: return {ValueKind::Text, Decimal(task.m_Height)};
+            case 0:
+                return {ValueKind::Text, std::u16string(View(task.m_Title))};
+            case 1:
+                return {ValueKind::Text, Decimal(task.m_Width)};
+            case 2:
+                return {ValueKind::Text, Decimal(task.m_Height)};
             case 3:
                 return {ValueKind::AttributeMarkup,
                         task.m_bControls ? u"controls=\"controls\"" : u""};
             case 4:
                 return {ValueKind::AttributeMarkup,
                         task.m_bAutoplay && !hasAd ? u"autoplay=\"autoplay\"" : u""};
-            case 5: return {ValueKind::AttributeMarkup, task.m_bLoop ? u"loop=\"loop\"" : u""};
+            case 5:
+                return {ValueKind::AttributeMarkup, task.m_bLoop ? u"loop=\"loop\"" : u""};
             case 6:
                 return {ValueKind::AttributeMarkup,
                         task.m_bLoop ? u"loop=\"loop\" onended=\"var v=this;setTimeout("
@@ -435,9 +464,12 @@ std::u16string ExpandPage(const TaskInfo& task, const TemplateInfo& entry,
                 if (!hasAd || !entry.m_bHasAd) return {ValueKind::ElementMarkup, {}};
                 if (!advertisement) advertisement = ExpandAd(task, entry);
                 return {ValueKind::ElementMarkup, *advertisement};
-            case 8: return {ValueKind::Text, id};
-            case 9: return {ValueKind::Json, SetupObject(task)};
-            default: return {ValueKind::ElementMarkup, SourceElements(task)};
+            case 8:
+                return {ValueKind::Text, id};
+            case 9:
+                return {ValueKind::Json, SetupObject(task)};
+            default:
+                return {ValueKind::ElementMarkup, SourceElements(task)};
         }
     });
 }
@@ -452,16 +484,19 @@ std::u16string ExpandAdText(const TaskInfo& task, std::u16string_view text) {
     }
     return Expand(text, kNames, [&](size_t k) -> Value {
         switch (k) {
-            case 0: return {ValueKind::Text, Decimal(task.m_AdWidth)};
-            case 1: return {ValueKind::Text, Decimal(task.m_AdHeight)};
-            default: return {ValueKind::Text, link};
+            case 0:
+                return {ValueKind::Text, Decimal(task.m_AdWidth)};
+            case 1:
+                return {ValueKind::Text, Decimal(task.m_AdHeight)};
+            default:
+                return {ValueKind::Text, link};
         }
     });
 }
 
 std::u16string ExpandAd(const TaskInfo& task, const TemplateInfo& entry) {
-    const std::string path = ToUtf8(View(g_AppFolder)) + "/Templates/" +
-                             ToUtf8(View(entry.m_Name)) + "/ad/ad.html";
+    const std::string path =
+        ToUtf8(View(g_AppFolder)) + "/Templates/" + ToUtf8(View(entry.m_Name)) + "/ad/ad.html";
     std::u16string text;
     if (!ReadTemplateText(path, text)) return {};
     return ExpandAdText(task, text);

@@ -31,25 +31,40 @@ public:
 
 private:
     enum class State {
-        Text, LessThan, Bang, BangDash, Comment, CommentDash, CommentDashDash, Declaration,
-        TagName, EndTagStart, BeforeAttribute, AttributeName, AfterAttributeName, BeforeValue,
-        DoubleQuoted, SingleQuoted, Unquoted, RawText,
+        Text,
+        LessThan,
+        Bang,
+        BangDash,
+        Comment,
+        CommentDash,
+        CommentDashDash,
+        Declaration,
+        TagName,
+        EndTagStart,
+        BeforeAttribute,
+        AttributeName,
+        AfterAttributeName,
+        BeforeValue,
+        DoubleQuoted,
+        SingleQuoted,
+        Unquoted,
+        RawText,
     };
     void EndOfTag();
 
     State state_ = State::Text;
     bool endTag_ = false;
-    std::u16string tagName_;     // lower case, of the tag being read
-    std::u16string rawEnd_;      // "</script" or "</style" while in raw text
-    size_t rawMatched_ = 0;      // units of rawEnd_ matched so far
+    std::u16string tagName_;  // lower case, of the tag being read
+    std::u16string rawEnd_;   // "</script" or "</style" while in raw text
+    size_t rawMatched_ = 0;   // units of rawEnd_ matched so far
 };
 
 // What a replacement is.
 enum class ValueKind {
-    Text,              // plain text: title, link, numbers, id
-    Json,              // the player's setup object (a JavaScript object literal)
-    AttributeMarkup,   // attributes of ours, for the inside of a tag
-    ElementMarkup,     // elements of ours, for element content
+    Text,             // plain text: title, link, numbers, id
+    Json,             // the player's setup object (a JavaScript object literal)
+    AttributeMarkup,  // attributes of ours, for the inside of a tag
+    ElementMarkup,    // elements of ours, for element content
 };
 
 // value as it must be written at place; empty when it has no place there (text in the middle

@@ -73,8 +73,8 @@ Rgb Middle(const mervane::Picture& picture) {
 // The middle of the first picture FFmpeg decodes from a video file.
 Rgb FirstFrameMiddle(const std::string& video, const std::string& work) {
     const std::string png = work + "/first.png";
-    auto result = RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", video, "-frames:v",
-                              "1", png});
+    auto result =
+        RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", video, "-frames:v", "1", png});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return Middle(Load(png));
 }
@@ -167,17 +167,20 @@ TEST_F(Publish, ThePageFollowsTheOptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = root_ + "/" + std::to_string(run++);
-        std::vector<std::string> args{"convert", movie, "--out", out, "--formats", "mp4",
-                                      "--size", "160x120"};
+        std::vector<std::string> args{"convert",   movie, "--out",  out,
+                                      "--formats", "mp4", "--size", "160x120"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         auto result = Cli(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string folder = out + "/clip";
         EXPECT_EQ(result.out, folder + "/index.html\n");
         const std::string page = ReadText(folder + "/index.html");
-        for (const std::string& text : c.present) EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
-        for (const std::string& text : c.absent) EXPECT_EQ(page.find(text), std::string::npos) << text;
-        for (const char* file : {"style.css", "script.js", "video.core.min.js", "video-js.min.css"}) {
+        for (const std::string& text : c.present)
+            EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(page.find(text), std::string::npos) << text;
+        for (const char* file :
+             {"style.css", "script.js", "video.core.min.js", "video-js.min.css"}) {
             EXPECT_TRUE(fs::is_regular_file(folder + "/" + file)) << file;
         }
         const mervane::Picture picture = Load(folder + "/poster.png");
@@ -200,9 +203,8 @@ TEST_F(Publish, ThePosterIsTheClipsFirstPictureAsThePreviewShowsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipStart);
         const std::string out = root_ + "/clip" + std::to_string(c.clipStart);
-        auto result = Cli({"convert", movie, "--out", out, "--formats", "mp4", "--size",
-                           "160x120", "--clip-start", std::to_string(c.clipStart),
-                           "--brightness", "30"});
+        auto result = Cli({"convert", movie, "--out", out, "--formats", "mp4", "--size", "160x120",
+                           "--clip-start", std::to_string(c.clipStart), "--brightness", "30"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string grab = home_.Path() + "/grab.bmp";
         auto grabbed = Cli({"grab", movie, "--frame", std::to_string(c.clipStart), "--out", grab,

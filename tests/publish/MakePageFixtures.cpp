@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     mervane::StartImaging();
     const bool movie = testing_support::WriteBytes(folder + "/movie.swf", Movie());
-    const bool banner = mervane::SavePicture(Banner(), folder + "/ad.png",
-                                             mervane::g_ImageEncoderSlots[4].data());
+    const bool banner =
+        mervane::SavePicture(Banner(), folder + "/ad.png", mervane::g_ImageEncoderSlots[4].data());
     if (!movie || !banner) {
         std::fprintf(stderr, "make-page-fixtures: could not write into %s\n", folder.c_str());
         return 1;

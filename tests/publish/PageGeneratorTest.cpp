@@ -163,9 +163,10 @@ TEST_F(Generator, AnAdvertisementBringsItsFilesAndItsLogoAtItsSize) {
     const std::string page = files.at("index.html");
     EXPECT_NE(page.find("<video id=\"tarnwick_reelwright_"), std::string::npos);
     EXPECT_EQ(page.find("autoplay"), std::string::npos) << "an advertisement stops autoplay";
-    EXPECT_NE(page.find("</video><a href=\"https://shop.example/?a=1&amp;b=2\"><img "
-                        "src=\"ad/logo.png\" width=\"30\" height=\"10\" alt=\"Advertisement\"></a>"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find("</video><a href=\"https://shop.example/?a=1&amp;b=2\"><img "
+                  "src=\"ad/logo.png\" width=\"30\" height=\"10\" alt=\"Advertisement\"></a>"),
+        std::string::npos)
         << page;
 }
 
@@ -212,9 +213,9 @@ TEST_F(Generator, NeverFollowsALinkOutOfItsFolders) {
 
     Publish();
     EXPECT_EQ(GetPublishResult(), kPublishOk);
-    EXPECT_EQ(Files(outside), (std::map<std::string, std::string>{{"secret.txt", "secret"},
-                                                                  {"keep/file.txt", "keep"},
-                                                                  {"victim.css", "victim"}}));
+    EXPECT_EQ(Files(outside),
+              (std::map<std::string, std::string>{
+                  {"secret.txt", "secret"}, {"keep/file.txt", "keep"}, {"victim.css", "victim"}}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + "/linked-folder")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + "/leak.txt")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out_ + "/style.css")));
@@ -236,7 +237,8 @@ TEST_F(Generator, WhatCannotBeMadeIsReportedAndLosesNothing) {
          kPublishNoFolder, false},
         {"no such template", [] { g_TaskInfo.m_Template = 7; }, kPublishNoTemplate, false},
         {"a template without index.html", [] { g_TaskInfo.m_Template = 1; }, kPublishNoPage, true},
-        {"no poster picture", [this] { CopyBounded(g_PosterImagePath, FromUtf8(work_.File("none.png"))); },
+        {"no poster picture",
+         [this] { CopyBounded(g_PosterImagePath, FromUtf8(work_.File("none.png"))); },
          kPublishNoPoster, true},
     };
     for (const Case& c : cases) {

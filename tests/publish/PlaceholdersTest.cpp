@@ -88,7 +88,8 @@ TEST(Placeholders, TheIdIsOneTickCountForTheWholePage) {
     const std::string page = Page(Task(), u"<div id=\"{$id}\"><video id=\"{$ID}\"></video></div>");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
-        page, match, std::regex("<div id=\"(tarnwick_reelwright_[0-9]+)\"><video id=\"(.*)\"></video></div>")))
+        page, match,
+        std::regex("<div id=\"(tarnwick_reelwright_[0-9]+)\"><video id=\"(.*)\"></video></div>")))
         << page;
     EXPECT_EQ(match[1], match[2]);
 }
@@ -121,7 +122,8 @@ TEST(Placeholders, EveryValueIsEscapedForThePlaceItLands) {
         {"attributes in a value become its text", u"<a title=\"{$controls}\">",
          "<a title=\"controls=&quot;controls&quot;\">"},
         {"the setup object in a double-quoted attribute", u"<v data-setup=\"{$data-setup}\">",
-         "<v data-setup=\"{&quot;width&quot;:640, &quot;height&quot;:480, &quot;preload&quot;:&quot;"
+         "<v data-setup=\"{&quot;width&quot;:640, &quot;height&quot;:480, "
+         "&quot;preload&quot;:&quot;"
          "auto&quot;, &quot;poster&quot;:&quot;poster.png&quot;, &quot;controls&quot;: true, "
          "&quot;autoplay&quot;: true }\">"},
         {"the setup object in a single-quoted attribute", u"<v data-setup='{$data-setup}'>",
@@ -156,7 +158,8 @@ TEST(Placeholders, AdvertisementLinksMustBeWebOrMailAddresses) {
     TaskInfo task = Task();
     task.m_AdWidth = 120;
     task.m_AdHeight = 60;
-    const std::u16string ad = u"<a href=\"{$link}\"><img width=\"{$WIDTH}\" height=\"{$height}\" alt=\"{$link}\"></a>";
+    const std::u16string ad =
+        u"<a href=\"{$link}\"><img width=\"{$WIDTH}\" height=\"{$height}\" alt=\"{$link}\"></a>";
     CopyBounded(task.m_AdLink, u"https://shop.example/?q=\"x\"&y=<z>");
     EXPECT_EQ(ToUtf8(ExpandAdText(task, ad)),
               "<a href=\"https://shop.example/?q=&quot;x&quot;&amp;y=<z>\"><img width=\"120\" "

@@ -17,7 +17,8 @@ using testing_support::WriteUtf16;
 
 std::vector<std::u16string> Names() {
     std::vector<std::u16string> names;
-    for (int32_t i = 0; i < GetTemplateCount(); ++i) names.emplace_back(View(GetTemplate(i)->m_Name));
+    for (int32_t i = 0; i < GetTemplateCount(); ++i)
+        names.emplace_back(View(GetTemplate(i)->m_Name));
     return names;
 }
 
@@ -31,7 +32,8 @@ TEST(Catalogue, ListsAreReadOneNameALine) {
     } cases[] = {
         {"CR LF lines and an empty line", u"Classic\r\n\r\nDark\r\n", {u"Classic", u"Dark"}},
         {"a last line without a line feed", u"One\nTwo", {u"One", u"Two"}},
-        {"spaces are kept, a carriage return ends the name", u" Wide \nCut\rrest\n",
+        {"spaces are kept, a carriage return ends the name",
+         u" Wide \nCut\rrest\n",
          {u" Wide ", u"Cut"}},
         {"a name of 200 units keeps 127", longName + u"\n", {longName.substr(0, 127)}},
         {"the first two bytes are skipped whatever they hold", u"Plain\n", {u"Plain"}, "AB"},
@@ -73,7 +75,8 @@ TEST(Catalogue, AnAdFolderMarksATemplateAndThePreviewIsNamedAfterIt) {
               app.Path() + "/Templates/Resource/WithAd.png");
     // Entries keep their addresses while the catalogue grows.
     const TemplateInfo* first = GetTemplate(0);
-    ASSERT_TRUE(WriteUtf16(app.Templates() + "/TemplatesEx.lst", std::u16string(500, u'x') + u"\n"));
+    ASSERT_TRUE(
+        WriteUtf16(app.Templates() + "/TemplatesEx.lst", std::u16string(500, u'x') + u"\n"));
     for (int i = 0; i < 50; ++i) ReadTemplateList(u"TemplatesEx.lst");
     EXPECT_EQ(GetTemplate(0), first);
     EXPECT_EQ(FindTemplate(GetTemplateCount()), nullptr);
