@@ -21,6 +21,7 @@
 #include "cli/Session.h"
 #include "engine/core/WideString.h"
 #include "mervane/EncoderBlocks.h"
+#include "mervane/Messages.h"
 
 namespace cli {
 namespace {
@@ -62,10 +63,10 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 int32_t AlignOf(std::string_view name, bool horizontal) {
-    if (name == (horizontal ? "left" : "top")) return 1;
-    if (name == "center" || name == "centre") return 2;
-    if (name == (horizontal ? "right" : "bottom")) return 4;
-    return 0;
+    if (name == (horizontal ? "left" : "top")) return kAlignNear;
+    if (name == "center" || name == "centre") return kAlignCentre;
+    if (name == (horizontal ? "right" : "bottom")) return kAlignFar;
+    return kAlignNone;
 }
 
 // Progress on standard error: on a terminal a bar redrawn in place, elsewhere a line every tenth.
@@ -108,17 +109,17 @@ void RemoveFolder(const char16_t* folder) {
 
 const char* ResultText(int32_t result) {
     switch (result) {
-        case 1:
+        case mervane::kRecordingNoFolder:
             return "the output folder could not be made (see the log)";
-        case 2:
+        case mervane::kRecordingEncoderStart:
             return "an encoder could not be started (see the log)";
-        case 3:
+        case mervane::kRecordingEncoderFailed:
             return "an encoder failed while writing the video (see the log)";
-        case 4:
+        case mervane::kRecordingCancelled:
             return "the conversion was cancelled";
-        case 5:
+        case mervane::kRecordingTranscodeFailed:
             return "the second pass could not read the recorded video (see the log)";
-        case 6:
+        case mervane::kRecordingPlayerBusy:
             return "the player was still busy";
         default:
             return "the conversion failed";
@@ -127,15 +128,15 @@ const char* ResultText(int32_t result) {
 
 const char* PublishText(int32_t result) {
     switch (result) {
-        case kPublishNoFolder:
+        case mervane::kPublishNoFolder:
             return "there is no output folder to make the page in";
-        case kPublishNoTemplate:
+        case mervane::kPublishNoTemplate:
             return "the page template is missing (see the log)";
-        case kPublishNoPage:
+        case mervane::kPublishNoPage:
             return "the page could not be made from the template's index.html (see the log)";
-        case kPublishNoPoster:
+        case mervane::kPublishNoPoster:
             return "poster.png could not be made (see the log)";
-        case kPublishNoAdvertisement:
+        case mervane::kPublishNoAdvertisement:
             return "the advertisement picture could not be made (see the log)";
         default:
             return "the page could not be made";
@@ -370,9 +371,9 @@ int RunConvert(const ConvertOptions& o) {
         settings->m_bWebM = o.webm;
         settings->m_bOgg = o.ogg;
     }
-    if (o.sizeGiven == 1) settings->m_Resolution = 0;
+    if (o.sizeGiven == 1) settings->m_Resolution = kResolutionOriginal;
     if (o.sizeGiven == 2) {
-        settings->m_Resolution = 9;
+        settings->m_Resolution = kResolutionCustom;
         settings->m_Width = o.width;
         settings->m_Height = o.height;
     }
@@ -477,7 +478,7 @@ int RunConvert(const ConvertOptions& o) {
     // The poster: unless the user chose a picture, the first picture the recording takes (the
     // clip's start), as the preview shows it with the brightness and contrast of the video, before
     // the trim shades the preview.
-    if (o.brightness || o.contrast) CLI_BIND(SendPlayerMessage)(kPlayerEffectsChanged, 0, 0);
+    if (o.brightness || o.contrast) CLI_BIND(SendPlayerMessage)(mervane::WM_PLAYER_EFFECTS_CHANGED, 0, 0);
     if (o.clipStart > 0) CLI_BIND(Seek)(o.clipStart);
     CLI_BIND(GrabFrame)();
     if (o.poster.empty()) {
@@ -527,7 +528,7 @@ int RunConvert(const ConvertOptions& o) {
     CLI_BIND(StartRecording)(session.lifecycle(), session.host(), session.notify());
     const char16_t* folder = CLI_BIND(GetOutputFolder)();
     const std::string folderText = mervane::ToUtf8(folder);
-    if (CLI_BIND(GetRecordingResult)() != 0) {
+    if (CLI_BIND(GetRecordingResult)() != mervane::kRecordingOk) {
         std::fprintf(g_Err, "reelwright-cli: %s: %s\n", folderText.c_str(),
                      ResultText(CLI_BIND(GetRecordingResult)()));
         return 1;
@@ -552,7 +553,7 @@ int RunConvert(const ConvertOptions& o) {
             [&] {
                 progress.Show(static_cast<int>(session.movieSeconds * 100 / movieSeconds));
                 return session.finished || session.stopped || g_Interrupted.load() ||
-                       CLI_BIND(GetRecordingResult)() != 0;
+                       CLI_BIND(GetRecordingResult)() != mervane::kRecordingOk;
             },
             -1);
         if (session.finished) progress.Done();
@@ -562,10 +563,10 @@ int RunConvert(const ConvertOptions& o) {
     if (cancelled) CLI_BIND(CancelRecording)();
     session.Close();
     int32_t result = CLI_BIND(GetRecordingResult)();
-    if (cancelled || result != 0) {
+    if (cancelled || result != mervane::kRecordingOk) {
         RemoveFolder(folder);
         std::fprintf(g_Err, "\nreelwright-cli: %s\n",
-                     cancelled ? ResultText(4) : ResultText(result));
+                     ResultText(cancelled ? mervane::kRecordingCancelled : result));
         return 1;
     }
 
@@ -588,14 +589,15 @@ int RunConvert(const ConvertOptions& o) {
         if (g_Interrupted.load()) {
             // The encoders end with this process; what they wrote goes with the folder.
             RemoveFolder(folder);
-            std::fprintf(g_Err, "\nreelwright-cli: %s\n", ResultText(4));
+            std::fprintf(g_Err, "\nreelwright-cli: %s\n", ResultText(mervane::kRecordingCancelled));
             return 1;
         }
         progress.Done();
         result = CLI_BIND(GetRecordingResult)();
-        if (result != 0 || session.transcodeFailed) {
+        if (result != mervane::kRecordingOk || session.transcodeFailed) {
             RemoveFolder(folder);
-            std::fprintf(g_Err, "reelwright-cli: %s\n", ResultText(result ? result : 5));
+            std::fprintf(g_Err, "reelwright-cli: %s\n",
+                         ResultText(result ? result : mervane::kRecordingTranscodeFailed));
             return 1;
         }
     }
@@ -610,7 +612,7 @@ int RunConvert(const ConvertOptions& o) {
     char16_t page[kPathUnits] = {};
     CLI_BIND(PublishPage)(1, page);
     const int32_t published = CLI_BIND(GetPublishResult)();
-    if (published != kPublishOk) {
+    if (published != mervane::kPublishOk) {
         // The videos are made; they stay where they are.
         std::fprintf(g_Err, "reelwright-cli: %s: %s\n", folderText.c_str(), PublishText(published));
         return 1;

@@ -59,7 +59,7 @@ int RunGrab(const GrabOptions& options) {
     if (rc == 0) {
         task->m_Brightness = options.brightness;
         task->m_Contrast = options.contrast;
-        CLI_BIND(SendPlayerMessage)(kPlayerEffectsChanged, 0, 0);
+        CLI_BIND(SendPlayerMessage)(WM_PLAYER_EFFECTS_CHANGED, 0, 0);
         CLI_BIND(Seek)(options.frame);
         CLI_BIND(GrabFrame)();
         const std::u16string out = mervane::FromUtf8(options.out);

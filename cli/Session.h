@@ -11,22 +11,22 @@
 
 #include "cli/Engine.h"
 #include "engine/core/WideString.h"
+#include "mervane/Messages.h"
 
 namespace cli {
 
-// Message numbers of the engine's notices (fixed by its contract).
-constexpr uint32_t kPlayerStarted = 1025;  // lifecycle window
-constexpr uint32_t kPlayerStopped = 1026;
-constexpr uint32_t kPlayerFrame = 1225;  // task window
-constexpr uint32_t kPlayerTime = 1226;
-constexpr uint32_t kPlayerFinished = 1227;
-constexpr uint32_t kWaitRequest = 1034;
-constexpr uint32_t kWaitBegin = 1035;  // waiting window (or lifecycle window)
-constexpr uint32_t kWaitProgress = 1036;
-constexpr uint32_t kWaitEnd = 1037;
-constexpr uint32_t kTranscodeDone = 1025;  // encoding window
-constexpr uint32_t kEncoderFinished = 1026;
-constexpr uint32_t kPlayerEffectsChanged = 1128;  // to the player
+using mervane::WM_ENCODER_FINISHED;
+using mervane::WM_PLAYER_EFFECTS_CHANGED;
+using mervane::WM_PLAYER_FINISHED;
+using mervane::WM_PLAYER_FRAME;
+using mervane::WM_PLAYER_STARTED;
+using mervane::WM_PLAYER_STOPPED;
+using mervane::WM_PLAYER_TIME;
+using mervane::WM_TRANSCODE_DONE;
+using mervane::WM_WAIT_BEGIN;
+using mervane::WM_WAIT_END;
+using mervane::WM_WAIT_PROGRESS;
+using mervane::WM_WAIT_REQUEST;
 
 class HeadlessSession {
 public:
@@ -120,37 +120,37 @@ private:
     }
 
     void OnLifecycle(uint32_t m, uintptr_t, intptr_t) {
-        if (m == kPlayerStarted) started = true;
-        if (m == kPlayerStopped) stopped = true;
+        if (m == WM_PLAYER_STARTED) started = true;
+        if (m == WM_PLAYER_STOPPED) stopped = true;
         // The drain at the end of a recording reports here.
-        if (m == kWaitBegin || m == kWaitProgress || m == kWaitEnd) OnWaiting(m, 0, 0);
+        if (m == WM_WAIT_BEGIN || m == WM_WAIT_PROGRESS || m == WM_WAIT_END) OnWaiting(m, 0, 0);
     }
 
     void OnTask(uint32_t m, uintptr_t w, intptr_t l) {
-        if (m == kPlayerFinished) finished = true;
-        if (m == kPlayerTime) movieSeconds = static_cast<uint32_t>(w);
-        if (m == kWaitRequest) {
+        if (m == WM_PLAYER_FINISHED) finished = true;
+        if (m == WM_PLAYER_TIME) movieSeconds = static_cast<uint32_t>(w);
+        if (m == WM_WAIT_REQUEST) {
             // Name the window that shows the wait, then let the recording go on.
             *reinterpret_cast<HWND*>(w) = waiting_;
             uint64_t one = 1;
             [[maybe_unused]] ssize_t n = ::write(static_cast<int>(l), &one, sizeof(one));
         }
         if (!printReports) return;
-        if (m == kPlayerFrame) std::fprintf(g_Out, "frame %u\n", static_cast<unsigned>(w));
-        if (m == kPlayerTime) std::fprintf(g_Out, "time %u\n", static_cast<unsigned>(w));
-        if (m == kPlayerFinished) std::fprintf(g_Out, "finished\n");
+        if (m == WM_PLAYER_FRAME) std::fprintf(g_Out, "frame %u\n", static_cast<unsigned>(w));
+        if (m == WM_PLAYER_TIME) std::fprintf(g_Out, "time %u\n", static_cast<unsigned>(w));
+        if (m == WM_PLAYER_FINISHED) std::fprintf(g_Out, "finished\n");
         std::fflush(g_Out);
     }
 
     void OnWaiting(uint32_t m, uintptr_t w, intptr_t) {
-        if (m == kWaitBegin) waiting = true;
-        if (m == kWaitProgress) waitPercent = static_cast<int>(w);
-        if (m == kWaitEnd) waiting = false;
+        if (m == WM_WAIT_BEGIN) waiting = true;
+        if (m == WM_WAIT_PROGRESS) waitPercent = static_cast<int>(w);
+        if (m == WM_WAIT_END) waiting = false;
     }
 
     void OnEncoding(uint32_t m, uintptr_t w, intptr_t l) {
-        if (m == kTranscodeDone && static_cast<intptr_t>(w) == -1) transcodeFailed = true;
-        if (m == kEncoderFinished && CLI_BIND(EncoderPassDone)(static_cast<int32_t>(l))) {
+        if (m == WM_TRANSCODE_DONE && static_cast<intptr_t>(w) == -1) transcodeFailed = true;
+        if (m == WM_ENCODER_FINISHED && CLI_BIND(EncoderPassDone)(static_cast<int32_t>(l))) {
             passComplete = true;
         }
     }

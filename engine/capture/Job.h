@@ -9,6 +9,7 @@
 #include "engine/capture/Children.h"
 #include "engine/platform/Messages.h"
 #include "mervane/EncoderBlocks.h"
+#include "mervane/Messages.h"
 #include "mervane/Records.h"
 
 namespace mervane {
@@ -44,16 +45,7 @@ struct EncoderSlot {
     int exitStatus = 0;  // as waitpid gives it, once ended
 };
 
-// How the last job ended, for callers that cannot watch the log (ordinal 77).
-enum RecordingResult : int32_t {
-    kRecordingOk = 0,
-    kRecordingNoFolder = 1,       // the output folder could not be made
-    kRecordingEncoderStart = 2,   // an encoder program could not be started
-    kRecordingEncoderFailed = 3,  // an encoder ended without finishing its file
-    kRecordingCancelled = 4,
-    kRecordingTranscodeFailed = 5,  // the decoder of the transcode pass failed
-    kRecordingPlayerBusy = 6,       // a player was still running
-};
+// How the last job ended (ordinal 77): RecordingResult in mervane/Messages.h.
 
 struct Job {
     int32_t formatCount = 0;

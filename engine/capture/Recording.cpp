@@ -1,6 +1,9 @@
 // The recording job: one play-through of the movie becomes the live encoder's streams. Every clock
-// step of the player delivers exactly one frame (drawn or repeated) and one frame's worth of
-// sound; frames wait in an overflow queue in memory while the encoder is behind.
+// step of the player delivers exactly one frame (new or repeated) and one frame's worth of sound.
+// The frame a step delivers is the picture that was current when the step began, the one its
+// sound belongs to: the picture the player shows when it is ready (the movie's first frame, or
+// the clip's) is the first recorded frame, and a picture drawn by a step waits for the next one.
+// Frames wait in an overflow queue in memory while the encoder is behind.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -52,6 +55,9 @@ struct LiveState {
     std::deque<OverflowFrame> overflow;
     std::vector<std::unique_ptr<uint8_t[]>> freeList;
     uint32_t audioBytes = 0;
+    // The picture the next clock step records, as I420; fresh until it has been queued once.
+    std::unique_ptr<uint8_t[]> pending;
+    bool pendingFresh = false;
     // Render target.
     void* renderMapping = MAP_FAILED;
     size_t renderSize = 0;
@@ -224,6 +230,57 @@ void Convert(const uint8_t* picture, uint8_t* target) {
                   target + size_t(w) * h * 5 / 4, w, w / 2);
 }
 
+std::unique_ptr<uint8_t[]> TakeBuffer() {
+    if (g_Live.freeList.empty()) {
+        return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(g_Live.frameBytes)]);
+    }
+    std::unique_ptr<uint8_t[]> buffer = std::move(g_Live.freeList.back());
+    g_Live.freeList.pop_back();
+    return buffer;
+}
+
+// The pending picture becomes a new queue entry: into the next slot, or (handed over, not
+// copied) to the overflow queue.
+void QueuePendingAsNewFrame() {
+    g_Live.pendingFresh = false;
+    if (!g_Live.overflow.empty() || !RingHasRoom()) {
+        OverflowFrame frame;
+        frame.bytes = std::move(g_Live.pending);
+        g_Live.overflow.push_back(std::move(frame));
+        g_Live.pending = TakeBuffer();
+        return;
+    }
+    std::memcpy(NextSlot(), g_Live.pending.get(), size_t(g_Live.frameBytes));
+    QueueEntry(true);
+}
+
+void QueueRepeat() {
+    if (!g_Live.overflow.empty()) {
+        ++g_Live.overflow.back().repeats;
+        if (RingHasRoom()) DrainOne();
+        return;
+    }
+    if (Interlocked(Video()->m_EntriesPending).load() >= kQueueEntries) WaitingWindow();
+    if (!LiveEncoderAlive()) return;
+    QueueEntry(false);
+}
+
+// One clock step's frame: the pending picture, new or repeated.
+void RecordPending() {
+    // Nothing was drawn yet: there is no frame to record.
+    if (!g_Live.pending) return;
+    ++g_Job.framesRecorded;
+    if (!Video() || !g_Live.slotY[0] || !LiveEncoderAlive()) return;
+    if (!g_Live.pendingFresh) {
+        QueueRepeat();
+        return;
+    }
+    if (!g_Live.overflow.empty() && RingHasRoom()) DrainOne();
+    if (g_Live.overflow.size() >= kOverflowLimit) WaitingWindow();
+    if (!LiveEncoderAlive()) return;
+    QueuePendingAsNewFrame();
+}
+
 // ---- Player callbacks ------------------------------------------------------------------------
 
 int RecordStart() {
@@ -233,6 +290,8 @@ int RecordStart() {
     g_Live.freeList.clear();
     g_Live.currentSlot = -1;
     g_Live.audioBytes = 0;
+    g_Live.pending.reset();
+    g_Live.pendingFresh = false;
     const int32_t w = g_Job.width, h = g_Job.height;
     g_Live.frameBytes = w * h * 3 / 2;
     for (int32_t k = 0; k < kSlotCount; ++k) {
@@ -274,42 +333,17 @@ int RecordDrawDC(flash::HDC* dc) {
 int RecordFrame(BOOL32 forced) {
     if (!g_Live.render) return 0;
     const uint8_t* picture = ProcessFrame();
-    if (forced) return 0;  // redraws, seeks and the first picture are shown, not recorded
-    ++g_Job.framesRecorded;
-    if (!Video() || !g_Live.slotY[0] || !LiveEncoderAlive()) return 0;
-    if (!g_Live.overflow.empty() && RingHasRoom()) DrainOne();
-    if (g_Live.overflow.size() >= kOverflowLimit) WaitingWindow();
-    if (!LiveEncoderAlive()) return 0;
-    if (!g_Live.overflow.empty() || !RingHasRoom()) {
-        OverflowFrame frame;
-        if (!g_Live.freeList.empty()) {
-            frame.bytes = std::move(g_Live.freeList.back());
-            g_Live.freeList.pop_back();
-        } else {
-            frame.bytes.reset(new uint8_t[size_t(g_Live.frameBytes)]);
-        }
-        Convert(picture, frame.bytes.get());
-        g_Live.overflow.push_back(std::move(frame));
-        return 0;
-    }
-    Convert(picture, NextSlot());
-    QueueEntry(true);
+    // A clock step's draw: the step records the picture it began with. Redraws, seeks and the
+    // first picture only replace the picture the next step records.
+    if (!forced) RecordPending();
+    if (!g_Live.pending) g_Live.pending = TakeBuffer();
+    Convert(picture, g_Live.pending.get());
+    g_Live.pendingFresh = true;
     return 0;
 }
 
 int RepeatLastFrame() {
-    // Nothing was drawn yet: there is no frame to repeat.
-    if (g_Live.currentSlot < 0 && g_Live.overflow.empty()) return 0;
-    ++g_Job.framesRecorded;
-    if (!Video() || !LiveEncoderAlive()) return 0;
-    if (!g_Live.overflow.empty()) {
-        ++g_Live.overflow.back().repeats;
-        if (RingHasRoom()) DrainOne();
-        return 0;
-    }
-    if (Interlocked(Video()->m_EntriesPending).load() >= kQueueEntries) WaitingWindow();
-    if (!LiveEncoderAlive()) return 0;
-    QueueEntry(false);
+    RecordPending();
     return 0;
 }
 
@@ -342,6 +376,8 @@ int RecordEnd() {
     }
     DropOverflow();
     g_Live.freeList.clear();
+    // The picture the stop came before is not part of the recording.
+    g_Live.pending.reset();
     ReleaseRenderTarget();
     FinishLiveEncoder();
     return 0;

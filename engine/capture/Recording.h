@@ -1,4 +1,5 @@
-// The recording job's entry point and the messages it sends while it waits for the encoder.
+// The recording job's entry point. The messages it sends while it waits for the encoder are in
+// mervane/Messages.h.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +7,9 @@
 #include <string_view>
 
 #include "engine/platform/Messages.h"
+#include "mervane/Messages.h"
 
 namespace mervane {
-
-// To the task window (posted): wParam = address of a window handle the receiver fills with the
-// window that shows the wait, lParam = an event the receiver sets once it has.
-inline constexpr UINT WM_WAIT_REQUEST = 1034;
-// To that window, or to the lifecycle window at the end (sent).
-inline constexpr UINT WM_WAIT_BEGIN = 1035;
-inline constexpr UINT WM_WAIT_PROGRESS = 1036;  // wParam: percent
-inline constexpr UINT WM_WAIT_END = 1037;
 
 // The job folder's name for a movie: its file name without folder and extension.
 std::u16string RecordingBaseName(std::u16string_view moviePath);

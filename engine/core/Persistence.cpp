@@ -12,6 +12,7 @@
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
 #include "engine/platform/UniqueFd.h"
+#include "mervane/Messages.h"
 
 namespace mervane {
 namespace {
@@ -95,15 +96,15 @@ void WriteDefaultSettings(Settings& settings) {
     settings.m_bWebM = 1;
     settings.m_bMP4 = 1;
     settings.m_bOgg = 1;
-    settings.m_Resolution = 0;
+    settings.m_Resolution = kResolutionOriginal;
     settings.m_Width = 640;
     settings.m_Height = 480;
     CopyBounded(settings.m_OutputFolder, FromUtf8(VideosFolder()));
     settings.m_bAutoplay = 1;
     settings.m_bControls = 1;
     settings.m_bLoop = 0;
-    settings.m_WatermarkHAlign = 1;
-    settings.m_WatermarkVAlign = 1;
+    settings.m_WatermarkHAlign = kAlignNear;
+    settings.m_WatermarkVAlign = kAlignNear;
     settings.m_ProcessorCount = g_ProcessorCount;
 }
 

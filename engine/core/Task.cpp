@@ -4,6 +4,7 @@
 
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
+#include "mervane/Messages.h"
 #include "engine/player/Editors.h"
 #include "engine/player/Player.h"
 
@@ -24,7 +25,8 @@ int32_t Divide(int32_t a, int32_t b) {
 }
 
 void ChooseOutputSize(TaskInfo& task) {
-    if (task.m_Resolution != 0) return;  // Width and height were copied from the settings.
+    // Width and height were copied from the settings.
+    if (task.m_Resolution != kResolutionOriginal) return;
     const int64_t w = task.m_SrcWidth;
     const int64_t h = task.m_SrcHeight;
     if (w > 1920) {
@@ -41,9 +43,9 @@ void ChooseOutputSize(TaskInfo& task) {
 
 int32_t AlignedOffset(int32_t align, int32_t outer, int32_t inner) {
     switch (align) {
-        case 1: return 0;
-        case 2: return static_cast<int32_t>((int64_t{outer} - inner) / 2);
-        case 4: return static_cast<int32_t>(int64_t{outer} - inner);
+        case kAlignNear: return 0;
+        case kAlignCentre: return static_cast<int32_t>((int64_t{outer} - inner) / 2);
+        case kAlignFar: return static_cast<int32_t>(int64_t{outer} - inner);
         default: return 0;
     }
 }

@@ -47,8 +47,15 @@ struct PlaybackEnd {
     std::atomic<int32_t> stopFrame{-1};
     std::atomic<uint32_t> stillMs{0};
     std::atomic<bool> reported{false};
+    // Raised by every setting; the player thread starts its counts afresh when it changes.
+    std::atomic<uint32_t> generation{0};
+    // Player thread only.
+    uint32_t seenGeneration = 0;
     int32_t lastFrame = -1;
     uint32_t stillFor = 0;
+    // The frame a clock step found current, and the frame time since which it has been.
+    int32_t heldFrame = -1;
+    uint32_t heldSince = 0;
 };
 PlaybackEnd g_PlaybackEnd;
 std::atomic<bool> g_PlayerThreadAlive{false};
@@ -116,15 +123,54 @@ void TrackFrame() {
     }
 }
 
-// Pauses the player and reports the end once the caller's end is reached: the stop frame was
-// shown, or the main timeline has stood still for the given movie time.
-void CheckPlaybackEnd() {
+// How long one frame of the movie lasts, in milliseconds; 0 when the movie names no rate (it then
+// advances a frame every clock step).
+uint32_t MovieFrameMs() {
+    const int32_t rate = g_TaskInfo.m_SrcFrameRate;
+    return rate > 0 ? static_cast<uint32_t>(1000 / rate) : 0;
+}
+
+// The most frames of the movie one clock step can advance.
+int32_t MovieFramesPerStep() {
+    const int32_t rate = g_TaskInfo.m_SrcFrameRate;
+    return rate > 0 ? static_cast<int32_t>((int64_t{g_Clock.frameStep} * rate + 999) / 1000) : 1;
+}
+
+// Pauses the player and reports the end once the caller's end is reached. A clock step delivers
+// the picture that was current when it began (`before`, current since `stepStart` or earlier):
+// the stop frame is done once a step delivered it and the movie has moved on from it, or it has
+// been delivered for a whole frame of the movie (a movie that stops on it, or one of one frame),
+// or the movie stepped over it (past it, or round the loop from within one step of it, when the
+// movie runs faster than the clock). The other end: the main timeline has stood still for the given
+// movie time.
+void CheckPlaybackEnd(int32_t before, uint32_t stepStart) {
     PlaybackEnd& end = g_PlaybackEnd;
     const int32_t stopFrame = end.stopFrame.load();
     const uint32_t stillMs = end.stillMs.load();
     if ((stopFrame < 0 && stillMs == 0) || end.reported.load()) return;
+    const uint32_t generation = end.generation.load();
+    if (generation != end.seenGeneration) {
+        end.seenGeneration = generation;
+        end.lastFrame = end.heldFrame = -1;
+        end.stillFor = 0;
+    }
     const int32_t frame = CurrentFrame();
-    bool reached = stopFrame >= 0 && frame >= stopFrame;
+    if (before != end.heldFrame) {
+        end.heldFrame = before;
+        end.heldSince = stepStart;
+    }
+    bool reached = false;
+    if (stopFrame >= 0) {
+        const uint32_t held = Word(g_Clock.frameTime).load() - end.heldSince;
+        if (before >= stopFrame) {
+            // Held for a frame of the movie, to the nearest clock step: the step that made it
+            // current ended up to a step after the movie's own time for it.
+            reached = frame != before || held + g_Clock.frameStep / 2 >= MovieFrameMs();
+        } else {
+            reached =
+                frame > stopFrame || (frame < before && before + MovieFramesPerStep() > stopFrame);
+        }
+    }
     if (!ControlPlaying() && frame == end.lastFrame) {
         end.stillFor += g_Clock.frameStep;
     } else {
@@ -139,6 +185,8 @@ void CheckPlaybackEnd() {
 }
 
 void AdvanceFrame() {
+    const int32_t before = CurrentFrame();
+    const uint32_t stepStart = Word(g_Clock.frameTime).load();
     ClockStep(g_Flash.m_pTimerSink);
     if (g_Flash.m_bInvalidated) {
         g_Flash.m_bInvalidated = 0;
@@ -147,7 +195,7 @@ void AdvanceFrame() {
         g_PlayerCallbacks.OnFrameUnchanged();
     }
     TrackFrame();
-    CheckPlaybackEnd();
+    CheckPlaybackEnd(before, stepStart);
     const uint32_t seconds = Word(g_Clock.frameTime).load() / 1000;
     if (seconds != g_LastReportedSeconds) {
         g_LastReportedSeconds = seconds;
@@ -467,11 +515,10 @@ extern "C" int32_t EndWatermarkEdit() {
     return SendToPlayer(WM_PLAYER_WATERMARK_EDIT_END, HasWatermarkFile());
 }
 extern "C" int32_t SetPlaybackEnd(int32_t stopFrame, uint32_t stillMs) {
-    g_PlaybackEnd.stillFor = 0;
-    g_PlaybackEnd.lastFrame = -1;
     g_PlaybackEnd.stopFrame.store(stopFrame);
     g_PlaybackEnd.stillMs.store(stillMs);
     g_PlaybackEnd.reported.store(false);
+    g_PlaybackEnd.generation.fetch_add(1);
     return 0;
 }
 

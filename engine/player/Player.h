@@ -85,9 +85,11 @@ extern "C" int32_t BeginWatermarkEdit();
 extern "C" int32_t EndWatermarkEdit();
 extern "C" int32_t WatermarkChanged();
 // Ordinal 78, for callers that play a movie through once without watching it (the command
-// line): once frame stopFrame (>= 0) has been shown, or once the main timeline has stood still
-// for stillMs of movie time (> 0), the player pauses and posts WM_PLAYER_FINISHED, once.
-// (-1, 0) turns it off; every player start turns it off.
+// line): once frame stopFrame (>= 0) has been delivered by the clock steps for as long as the
+// movie shows it (a recording delivers, with each step, the picture current when the step
+// began), or once the main timeline has stood still for stillMs of movie time (> 0), the player
+// pauses and posts WM_PLAYER_FINISHED, once. (-1, 0) turns it off; every player start turns it
+// off. Safe to call from any thread while the player runs.
 extern "C" int32_t SetPlaybackEnd(int32_t stopFrame, uint32_t stillMs);
 
 }  // namespace mervane

@@ -1,41 +1,18 @@
-// Message numbers of the player, its windows and its notifications. The numbers are part of the
-// contract with the application.
+// Message numbers of the player's own windows; with mervane/Messages.h, every message the player
+// handles or sends. The numbers are part of the contract with the application.
 #pragma once
 
 #include "engine/platform/Messages.h"
+#include "mervane/Messages.h"
 
 namespace mervane {
 
-// Handled by the player event window.
+// Internal to the player event window: clock steps and the sound thread's notices. The messages
+// callers see and send are in mervane/Messages.h.
 inline constexpr UINT WM_PLAYER_TICK = 1025;
 inline constexpr UINT WM_PLAYER_ADVANCE = 1026;
 inline constexpr UINT WM_PLAYER_AUDIO_STOPPED = 1027;
 inline constexpr UINT WM_PLAYER_AUDIO_THREAD_DONE = 1028;
-inline constexpr UINT WM_PLAYER_REDRAW = 1125;
-inline constexpr UINT WM_PLAYER_GRAB = 1126;
-inline constexpr UINT WM_PLAYER_WATERMARK_CHANGED = 1127;
-inline constexpr UINT WM_PLAYER_EFFECTS_CHANGED = 1128;
-inline constexpr UINT WM_PLAYER_TRIM_EDIT_BEGIN = 1129;
-inline constexpr UINT WM_PLAYER_TRIM_EDIT_END = 1130;
-inline constexpr UINT WM_PLAYER_TRIM_CHANGED = 1131;
-inline constexpr UINT WM_PLAYER_WATERMARK_EDIT_BEGIN = 1132;
-inline constexpr UINT WM_PLAYER_WATERMARK_EDIT_END = 1133;
-inline constexpr UINT WM_PLAYER_SEEK = 1134;
-inline constexpr UINT WM_PLAYER_PLAY = 1135;
-inline constexpr UINT WM_PLAYER_PAUSE = 1136;
-inline constexpr UINT WM_PLAYER_SEEK_DRAG_BEGIN = 1137;
-inline constexpr UINT WM_PLAYER_SEEK_DRAG_END = 1138;
-
-// To the lifecycle window.
-inline constexpr UINT WM_PLAYER_STARTED = 1025;
-inline constexpr UINT WM_PLAYER_STOPPED = 1026;
-
-// To the notify window.
-inline constexpr UINT WM_PLAYER_FRAME = 1225;
-inline constexpr UINT WM_PLAYER_TIME = 1226;
-inline constexpr UINT WM_PLAYER_FINISHED = 1227;
-inline constexpr UINT WM_PLAYER_TRIM_MOVED = 1228;
-inline constexpr UINT WM_PLAYER_WATERMARK_MOVED = 1229;
 
 // To the renderer window.
 inline constexpr UINT WM_RENDERER_FRAME = 1025;

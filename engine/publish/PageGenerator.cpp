@@ -20,6 +20,7 @@
 #include "engine/publish/Placeholders.h"
 #include "engine/publish/Templates.h"
 #include "mervane/Exports.h"
+#include "mervane/Messages.h"
 
 namespace mervane {
 namespace {

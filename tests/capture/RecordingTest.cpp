@@ -149,14 +149,15 @@ TEST_F(RecordingTest, EveryClockStepBecomesOneFrameAndOneFrameOfSound) {
     EXPECT_EQ(HasPendingEncodes(), 0);
     uint32_t audio = 0;
     const std::vector<Entry> entries = Entries(Folder() + "/video.mp4", &audio);
-    // The first picture is shown before playing and not recorded; frames 1..29 follow.
-    ASSERT_EQ(entries.size(), 29u);
+    // The picture shown when the player is ready is the first recorded frame: frames 0..29, each
+    // with its own step of sound.
+    ASSERT_EQ(entries.size(), 30u);
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].slot, int(i % 16)) << i;
-        EXPECT_EQ(entries[i].luma, LumaOf(ColourOfFrame(int(i) + 1))) << i;
+        EXPECT_EQ(entries[i].luma, LumaOf(ColourOfFrame(int(i)))) << i;
     }
-    EXPECT_EQ(audio, 29u * 7056u);
-    EXPECT_EQ(g_Job.framesRecorded, 29);
+    EXPECT_EQ(audio, 30u * 7056u);
+    EXPECT_EQ(g_Job.framesRecorded, 30);
 }
 
 TEST_F(RecordingTest, UnchangedStepsRepeatTheLastSlot) {
@@ -164,9 +165,10 @@ TEST_F(RecordingTest, UnchangedStepsRepeatTheLastSlot) {
     ASSERT_TRUE(Record(-1, 400));
     const std::vector<Entry> entries = Entries(Folder() + "/video.mp4");
     ASSERT_GE(entries.size(), 8u);
-    EXPECT_EQ(entries[3].luma, LumaOf(ColourOfFrame(4)));
-    for (size_t i = 4; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].slot, entries[3].slot) << i;
+    for (int i = 0; i <= 4; ++i) EXPECT_EQ(entries[i].luma, LumaOf(ColourOfFrame(i))) << i;
+    // 400 ms of standing still are ten more steps of the same slot.
+    for (size_t i = 5; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].slot, entries[4].slot) << i;
     }
     EXPECT_EQ(g_Job.framesRecorded, int32_t(entries.size()));
 }
@@ -176,9 +178,9 @@ TEST_F(RecordingTest, ASlowEncoderGetsEveryFrameInOrderThroughTheOverflowQueue) 
     Open("slow.swf", ColourMovie(80));
     ASSERT_TRUE(Record(79));
     const std::vector<Entry> entries = Entries(Folder() + "/video.mp4");
-    ASSERT_EQ(entries.size(), 79u);
+    ASSERT_EQ(entries.size(), 80u);
     for (size_t i = 0; i < entries.size(); ++i) {
-        ASSERT_EQ(entries[i].luma, LumaOf(ColourOfFrame(int(i) + 1))) << i;
+        ASSERT_EQ(entries[i].luma, LumaOf(ColourOfFrame(int(i)))) << i;
     }
     EXPECT_EQ(GetRecordingResult(), kRecordingOk);
 }
@@ -243,7 +245,7 @@ TEST_F(RecordingTest, TwoFormatsKeepTheSoundForTheSecondPass) {
     ASSERT_GE(g_Job.tempAudio, 0);
     struct stat st {};
     ASSERT_EQ(::fstat(g_Job.tempAudio, &st), 0);
-    EXPECT_EQ(st.st_size, 11 * 7056);
+    EXPECT_EQ(st.st_size, 12 * 7056);
 }
 
 }  // namespace

@@ -181,8 +181,8 @@ TEST_F(Convert, MakesThreeFilesOfTheChosenSizeRateAndLengthWithSoundInStep) {
     } files[] = {{"video.mp4", "h264", "aac"},
                  {"video.webm", "vp8", "vorbis"},
                  {"video.ogv", "theora", "flac"}};
-    // 49 clock steps recorded: the first picture is shown before playing starts.
-    const double length = 49 / 25.0, frame = 1 / 25.0;
+    // One recorded frame for each of the movie's 50 frames.
+    const double length = 50 / 25.0, frame = 1 / 25.0;
     for (const Expect& e : files) {
         const auto streams = Probe(folder + "/" + e.file);
         ASSERT_EQ(streams.size(), 2u) << e.file;

@@ -194,7 +194,7 @@ TEST_F(Publish, ThePageFollowsTheOptions) {
     EXPECT_EQ(logo.height, 40);
 }
 
-TEST_F(Publish, ThePosterIsTheClipsFirstPictureAsThePreviewShowsIt) {
+TEST_F(Publish, ThePosterIsTheFirstRecordedPictureAsThePreviewShowsIt) {
     const std::vector<uint32_t> colours = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020, 0x20E0E0};
     const std::string movie = Write("colours.swf", ColourMovie(colours, 20));
     struct Case {
@@ -215,6 +215,9 @@ TEST_F(Publish, ThePosterIsTheClipsFirstPictureAsThePreviewShowsIt) {
         ASSERT_FALSE(poster.Empty());
         EXPECT_EQ(poster.pixels, expected.pixels);
         EXPECT_NE(Middle(poster), RgbOf(colours[c.clipStart])) << "brightened";
+        // And it is the video's first picture.
+        const Rgb first = FirstFrameMiddle(out + "/colours/video.mp4", home_.Path());
+        EXPECT_TRUE(Near(first, Middle(poster), 12)) << Show(first) << " " << Show(Middle(poster));
     }
 }
 

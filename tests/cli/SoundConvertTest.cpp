@@ -16,6 +16,7 @@
 
 #include "flash/swf/ShapeBuilder.h"
 #include "flash/swf/Writer.h"
+#include "tests/cli/MediaFiles.h"
 #include "tests/support/MovieBuilder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -24,6 +25,8 @@ namespace {
 
 using testing_support::BinPath;
 using testing_support::IsolatedHome;
+using testing_support::LeftChannel;
+using testing_support::Onset;
 using testing_support::RunProcess;
 using testing_support::WriteBytes;
 namespace swf = flash::swf;
@@ -100,27 +103,6 @@ std::vector<uint8_t> Make(const SoundMovie& m) {
     return movie.Write();
 }
 
-// The left channel of a file's sound, decoded by ffmpeg to 44.1 kHz 16-bit.
-std::vector<int16_t> LeftChannel(const std::string& file, const std::string& scratch) {
-    const std::string raw = scratch + "/sound.raw";
-    auto result = RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file, "-vn", "-f",
-                              "s16le", "-ac", "2", "-ar", "44100", raw});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<int16_t> left;
-    int16_t pair[2];
-    while (in.read(reinterpret_cast<char*>(pair), sizeof(pair))) left.push_back(pair[0]);
-    return left;
-}
-
-// The first sample at or after `from` whose magnitude reaches `level`, or -1.
-int64_t Onset(const std::vector<int16_t>& s, size_t from, int level) {
-    for (size_t i = from; i < s.size(); ++i) {
-        if (std::abs(int(s[i])) >= level) return int64_t(i);
-    }
-    return -1;
-}
-
 double RmsDb(const std::vector<int16_t>& s, size_t from, size_t count) {
     double sum = 0;
     for (size_t i = from; i < from + count && i < s.size(); ++i) sum += double(s[i]) * s[i];
@@ -146,9 +128,8 @@ TEST_F(SoundConvert, EventAndStreamSoundLandInTheFileOnTimeAtTheirLevelsWithoutS
     const SoundMovie m;
     const std::string folder = Convert(m, "mp4,webm,ogg");
     const auto left = LeftChannel(folder + "/video.ogv", home_.Path());
-    // The file starts with the movie's second frame: frame k is shown at (k - 2) frame steps.
-    // A sound that frame k starts is mixed into the next buffer the endpoint asks for, the one
-    // recorded with frame k + 1: exactly one frame step later, every time.
+    // Frame k of the movie is the file's k-th picture, shown from (k - 1) frame steps on, and the
+    // sound it starts begins with it, at the first sample of the same step, every time.
     const int64_t eventAt = int64_t(m.eventFrame - 1) * kPerFrame;
     const int64_t streamAt = int64_t(m.streamFirst - 1) * kPerFrame;
     ASSERT_GT(left.size(), size_t(streamAt + 26 * kPerFrame));
@@ -232,29 +213,6 @@ std::vector<uint8_t> LongClickMovie(int seconds) {
     return movie.Write();
 }
 
-// The pictures of a file as (output frame, brightness) pairs. Theora stores only pictures that
-// change (and a key picture now and then), each with its time.
-std::vector<std::pair<int64_t, uint8_t>> Pictures(const std::string& file,
-                                                  const std::string& scratch) {
-    const std::string raw = scratch + "/pixels.raw";
-    auto decoded = RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file, "-an",
-                               "-fps_mode", "passthrough", "-vf", "scale=1:1,format=gray", "-f",
-                               "rawvideo", raw});
-    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
-    auto times = RunProcess({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v",
-                             "-show_entries", "frame=pts_time", "-of", "csv=p=0", file});
-    EXPECT_EQ(times.exitCode, 0) << times.err;
-    std::ifstream in(raw, std::ios::binary);
-    std::istringstream lines(times.out);
-    std::vector<std::pair<int64_t, uint8_t>> pictures;
-    std::string line;
-    char level;
-    while (std::getline(lines, line) && in.get(level)) {
-        pictures.emplace_back(std::llround(std::atof(line.c_str()) * kFps), uint8_t(level));
-    }
-    return pictures;
-}
-
 }  // namespace
 
 TEST_F(SoundConvert, TenMinutesOfStreamSoundStayAlignedWithThePicture) {
@@ -267,12 +225,11 @@ TEST_F(SoundConvert, TenMinutesOfStreamSoundStayAlignedWithThePicture) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string file = root + "/long/video.ogv";
     const auto left = LeftChannel(file, home_.Path());
-    const auto pictures = Pictures(file, home_.Path());
+    const auto pictures = testing_support::Pictures(file, home_.Path(), kFps);
     ASSERT_GT(left.size(), size_t(590) * kRate);
 
     // For every ten-second mark: where the click starts, and the first picture of the new colour.
-    // Frame k of the movie is due at k / 24 s; the sound of a frame is mixed into the buffer
-    // after the one its picture was made in, so it follows the picture by about one frame step.
+    // Frame k of the movie is due at k / 24 s; its picture and its sound start together.
     std::vector<double> offsets;  // sound minus picture, in output frames
     size_t at = kRate;            // after the click of the first frame
     size_t next = 0;
@@ -285,11 +242,10 @@ TEST_F(SoundConvert, TenMinutesOfStreamSoundStayAlignedWithThePicture) {
         offsets.push_back(double(click) / kPerFrame - double(pictures[next].first));
         at = size_t(click) + kRate;
     }
-    // The sound lies within a frame step of its picture at the first mark and at the last, ten
-    // minutes later: nothing drifts.
-    EXPECT_LE(std::abs(offsets.front()), 1.0) << offsets.front();
-    EXPECT_LE(std::abs(offsets.back()), 1.0) << offsets.back();
-    for (double offset : offsets) EXPECT_NEAR(offset, offsets.front(), 1e-6);
+    // The click starts with its picture at the first mark and at the last, ten minutes later:
+    // nothing drifts. (The resampler from 5512.5 Hz lets the click's edge rise a few samples
+    // early.)
+    for (double offset : offsets) EXPECT_NEAR(offset, 0.0, 0.02);
 }
 
 namespace {

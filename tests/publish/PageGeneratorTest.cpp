@@ -19,6 +19,7 @@
 #include "engine/publish/FolderOps.h"
 #include "engine/publish/Placeholders.h"
 #include "mervane/Exports.h"
+#include "mervane/Messages.h"
 #include "tests/core/LoggedRun.h"
 #include "tests/publish/PublishFixtures.h"
 

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "mervane/Messages.h"
+
 extern "C" {
 
 struct EncoderJob {
@@ -101,8 +103,8 @@ inline constexpr int32_t kAudioRingMask = kAudioRingSize - 1;
 inline constexpr int32_t kAudioHeaderSize = 64;
 inline constexpr int32_t kAudioDataOffset = 32;
 inline constexpr uint32_t kAudioRingMappingSize = 0x2010040;
-inline constexpr uint32_t WM_ENCODER_FINISHED = 1026;
-inline constexpr uint32_t WM_TRANSCODE_DONE = 1025;
+using ::mervane::WM_ENCODER_FINISHED;
+using ::mervane::WM_TRANSCODE_DONE;
 
 // Bytes of one I420 frame slot and of a video ring that holds the 16 slots.
 inline constexpr uint32_t FrameSlotSize(int32_t width, int32_t height) {

@@ -93,17 +93,6 @@ enum MervaneOrdinal : int {
     kOrdCancelRecording = 99,
 };
 
-// How the last page generation (PublishPage with generate set) ended.
-enum MervanePublishResult : int32_t {
-    kPublishOk = 0,
-    kPublishNoFolder = 1,         // no output folder yet, or it cannot be opened
-    kPublishNoTemplate = 2,       // the task's template is not in the catalogue or not installed
-    kPublishNoPage = 3,           // index.html could not be read from the template or written
-    kPublishNoPoster = 4,         // poster.png could not be made from the poster picture
-    kPublishNoAdvertisement = 5,  // the advertisement files or ad/logo.png could not be made
-    kPublishNotRun = 6,           // no page was generated yet
-};
-
 // Signatures of the offered ordinals.
 typedef int (*PFN_RegisterInstance)(HWND* mainWindow);
 typedef int (*PFN_InitEnvironment)();

@@ -26,6 +26,20 @@ inline constexpr int kPathUnits = 260;
 inline constexpr int kTitleUnits = 256;
 inline constexpr int kLinkUnits = 1024;
 
+// ---- Settings::m_Resolution and TaskInfo::m_Resolution ----
+// 0 derives the output size from the movie's; every other value uses m_Width x m_Height.
+inline constexpr int32_t kResolutionOriginal = 0;
+inline constexpr int32_t kResolutionFirstPreset = 1;  // 1..8: the application's fixed sizes
+inline constexpr int32_t kResolutionLastPreset = 8;
+inline constexpr int32_t kResolutionCustom = 9;
+
+// ---- Settings and TaskInfo m_WatermarkHAlign / m_WatermarkVAlign ----
+// Any other value places nothing automatically (0: the user placed it).
+inline constexpr int32_t kAlignNone = 0;
+inline constexpr int32_t kAlignNear = 1;  // left, or top
+inline constexpr int32_t kAlignCentre = 2;
+inline constexpr int32_t kAlignFar = 4;  // right, or bottom
+
 struct Settings {
     BOOL32 m_bWebM;
     BOOL32 m_bMP4;
@@ -41,8 +55,8 @@ struct Settings {
     char16_t m_WatermarkFile[kPathUnits];
     int32_t m_WatermarkImageWidth;
     int32_t m_WatermarkImageHeight;
-    int32_t m_WatermarkHAlign;  // 1 left, 2 centre, 4 right
-    int32_t m_WatermarkVAlign;  // 1 top, 2 centre, 4 bottom
+    int32_t m_WatermarkHAlign;        // 1 left, 2 centre, 4 right
+    int32_t m_WatermarkVAlign;        // 1 top, 2 centre, 4 bottom
     int32_t m_WatermarkTransparency;  // 0..200
     char16_t m_AdImageFile[kPathUnits];
     int32_t m_AdImageWidth;
