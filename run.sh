@@ -8,9 +8,10 @@ cli="$here/build/bin/reelwright-cli"
 if [[ $# -gt 0 ]]; then
     exec "$cli" "$@"
 fi
-# The demo goes into out/ beside this script, all three formats; the folder is printed.
-mkdir -p "$here/out"
+# The demo goes into out/ beside this script, all three formats and a page; the page's path is
+# the last line.
 "$cli" info "$here/build/bin/examples/demo.swf"
-folder=$("$cli" convert "$here/build/bin/examples/demo.swf" --out "$here/out" --formats mp4,webm,ogg)
-echo "The demo is converted: $folder"
-ls -l "$folder"
+page=$("$cli" convert "$here/build/bin/examples/demo.swf" --out "$here/out" --formats mp4,webm,ogg)
+ls -l "$(dirname "$page")"
+echo "The demo is converted; open its page in a browser:"
+echo "$page"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set up, build and run the whole test suite. With CI set, warnings are errors and the suite runs
-# a second time in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# a second time in a build with AddressSanitizer and UndefinedBehaviorSanitizer (without the
+# benchmarks and the browser test, whose engine code the other tests already run there).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc)
@@ -16,5 +17,5 @@ if [[ -n "${CI:-}" ]]; then
         -DREELWRIGHT_WERROR=ON -DREELWRIGHT_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$here/build-sanitize" --output-on-failure -j "$jobs" --timeout 1200 \
-        -LE benchmark
+        -LE 'benchmark|browser'
 fi

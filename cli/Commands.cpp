@@ -1,5 +1,9 @@
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "cli/Engine.h"
@@ -12,6 +16,55 @@ void StartEngine() {
     CLI_BIND(InitEnvironment)();
     CLI_BIND(InitPaths)();
     CLI_BIND(InitEngine)();
+}
+
+PrivateImageFiles::PrivateImageFiles() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+    while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+    pattern += "/reelwright-cli-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(g_Err, "reelwright-cli: no private folder for the poster picture in %s\n",
+                     pattern.c_str());
+        return;
+    }
+    folder_ = pattern;
+    const std::u16string grabPath = mervane::FromUtf8(grab());
+    const std::u16string posterPath = mervane::FromUtf8(poster());
+    ready_ = CLI_BIND(SetImagePaths)(grabPath.c_str(), posterPath.c_str()) == 0;
+    if (!ready_) {
+        std::fprintf(g_Err, "reelwright-cli: the folder name %s is too long for the engine\n",
+                     folder_.c_str());
+    }
+}
+
+PrivateImageFiles::~PrivateImageFiles() {
+    if (folder_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+}
+
+bool PrivateImageFiles::UsePoster(const std::string& path) {
+    const std::u16string grabPath = mervane::FromUtf8(grab());
+    const std::u16string posterPath = mervane::FromUtf8(path);
+    return CLI_BIND(SetImagePaths)(grabPath.c_str(), posterPath.c_str()) == 0;
+}
+
+int RunTemplates() {
+    StartEngine();
+    const int32_t count = CLI_BIND(GetTemplateCount)();
+    if (count <= 0) {
+        std::fprintf(g_Err, "reelwright-cli: no page templates are installed (Templates/Templates.lst)\n");
+        return 1;
+    }
+    auto get = CLI_BIND(GetTemplate);
+    std::fprintf(g_Out, "index\tname\tadvertisement\n");
+    for (int32_t i = 0; i < count; ++i) {
+        const TemplateInfo* entry = get(i);
+        std::fprintf(g_Out, "%d\t%s\t%s\n", i, mervane::ToUtf8(mervane::View(entry->m_Name)).c_str(),
+                     entry->m_bHasAd ? "yes" : "no");
+    }
+    return 0;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -125,6 +126,102 @@ const char* ResultText(int32_t result) {
     }
 }
 
+const char* PublishText(int32_t result) {
+    switch (result) {
+        case mervane::kPublishNoFolder:
+            return "there is no output folder to make the page in";
+        case mervane::kPublishNoTemplate:
+            return "the page template is missing (see the log)";
+        case mervane::kPublishNoPage:
+            return "the page could not be made from the template's index.html (see the log)";
+        case mervane::kPublishNoPoster:
+            return "poster.png could not be made (see the log)";
+        case mervane::kPublishNoAdvertisement:
+            return "the advertisement picture could not be made (see the log)";
+        default:
+            return "the page could not be made";
+    }
+}
+
+// The absolute path of a picture the user named, for a record field of N units; empty, with the
+// reason printed, when it is no picture or the name is too long.
+template <size_t N>
+std::u16string PictureField(const std::string& file, const char* what, int32_t* width,
+                            int32_t* height) {
+    std::error_code error;
+    const std::u16string path =
+        mervane::FromUtf8(std::filesystem::absolute(file, error).lexically_normal().string());
+    if (error || path.size() >= N) {
+        std::fprintf(g_Err, "reelwright-cli: the %s's file name is too long: %s\n", what,
+                     file.c_str());
+        return {};
+    }
+    if (!CLI_BIND(GetPictureSize)(path.c_str(), width, height)) {
+        std::fprintf(g_Err, "reelwright-cli: %s is not a picture (the %s)\n", file.c_str(), what);
+        return {};
+    }
+    return path;
+}
+
+std::string TemplateName(int32_t index) {
+    return mervane::ToUtf8(mervane::View(CLI_BIND(GetTemplate)(index)->m_Name));
+}
+
+// The catalogue index that choice names: an index, or a name (exactly, else ignoring case).
+// Without a choice the settings' default template, or the first. -1, with the reason printed,
+// when there is none.
+int32_t ChooseTemplate(const std::string& choice, int32_t preferred) {
+    const int32_t count = CLI_BIND(GetTemplateCount)();
+    if (count <= 0) {
+        std::fprintf(g_Err, "reelwright-cli: no page templates are installed "
+                            "(Templates/Templates.lst beside the program)\n");
+        return -1;
+    }
+    if (choice.empty()) return preferred >= 0 && preferred < count ? preferred : 0;
+    int32_t index = -1;
+    if (ParseInt(choice, 0, INT32_MAX, &index)) {
+        if (index < count) return index;
+    } else {
+        for (int32_t i = 0; i < count && index < 0; ++i) {
+            if (TemplateName(i) == choice) index = i;
+        }
+        for (int32_t i = 0; i < count && index < 0; ++i) {
+            if (strcasecmp(TemplateName(i).c_str(), choice.c_str()) == 0) index = i;
+        }
+        if (index >= 0) return index;
+    }
+    std::string names;
+    for (int32_t i = 0; i < count; ++i) names += (i ? ", " : "") + TemplateName(i);
+    std::fprintf(g_Err, "reelwright-cli: there is no template %s (templates: %s)\n",
+                 choice.c_str(), names.c_str());
+    return -1;
+}
+
+// Links an advertisement may carry: web and mail addresses.
+bool IsWebLink(std::string_view link) {
+    for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
+        if (link.size() > scheme.size() &&
+            strncasecmp(link.data(), scheme.data(), scheme.size()) == 0) {
+            return link.find_first_of(" \t\r\n") == std::string_view::npos;
+        }
+    }
+    return false;
+}
+
+// A picture of w x h fitted into the W x H video frame, as the advertisement panel fits it.
+void FitInto(int32_t w, int32_t h, int32_t W, int32_t H, int32_t* outW, int32_t* outH) {
+    if (W >= w && H >= h) {
+        *outW = w;
+        *outH = h;
+    } else if (int64_t{H} * w < int64_t{W} * h) {
+        *outW = static_cast<int32_t>(int64_t{w} * H / h);
+        *outH = H;
+    } else {
+        *outW = W;
+        *outH = static_cast<int32_t>(int64_t{W} * h / w);
+    }
+}
+
 }  // namespace
 
 bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
@@ -211,6 +308,33 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
             o->realtime = true;
         } else if (arg == "--timings") {
             o->timings = true;
+        } else if (arg == "--template" && hasValue) {
+            if (value.empty()) return false;
+            o->templateChoice = value;
+            take();
+        } else if (arg == "--autoplay" || arg == "--no-autoplay") {
+            o->autoplay = arg == "--autoplay";
+        } else if (arg == "--controls" || arg == "--no-controls") {
+            o->controls = arg == "--controls";
+        } else if (arg == "--loop" || arg == "--no-loop") {
+            o->loop = arg == "--loop";
+        } else if (arg == "--poster" && hasValue) {
+            o->poster = value;
+            take();
+        } else if (arg == "--ad" && hasValue) {
+            o->ad = value;
+            take();
+        } else if (arg == "--ad-link" && hasValue) {
+            o->adLink = value;
+            o->adLinkGiven = true;
+            take();
+        } else if (arg == "--ad-size" && hasValue) {
+            auto parts = Split(value, 'x');
+            if (parts.size() != 2 || !ParseInt(parts[0], 1, 4096, &o->adWidth) ||
+                !ParseInt(parts[1], 1, 4096, &o->adHeight)) {
+                return false;
+            }
+            take();
         } else if (arg == "--quality" && hasValue) {
             if (value != "low" && value != "normal" && value != "high") return false;
             o->quality = value;
@@ -222,6 +346,7 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
         }
     }
     if ((o->alignH || o->transparency >= 0) && o->watermark.empty()) return false;
+    if ((o->adLinkGiven || o->adWidth) && o->ad.empty()) return false;
     if (o->clipEnd && o->clipEnd < o->clipStart) return false;
     return !o->movie.empty() && (o->mp4 || o->webm || o->ogg);
 }
@@ -278,6 +403,50 @@ int RunConvert(const ConvertOptions& o) {
         return 1;
     }
 
+    // The page: template, poster and advertisement are checked before anything is recorded.
+    PrivateImageFiles images;
+    if (!images.Ready()) return 1;
+    const int32_t templateIndex = ChooseTemplate(o.templateChoice, settings->m_DefaultTemplate);
+    if (templateIndex < 0) return 1;
+    if (!o.ad.empty() && !CLI_BIND(GetTemplate)(templateIndex)->m_bHasAd) {
+        std::fprintf(g_Err,
+                     "reelwright-cli: the template %s shows no advertisement (see "
+                     "reelwright-cli templates)\n",
+                     TemplateName(templateIndex).c_str());
+        return 1;
+    }
+    if (o.adLinkGiven && !o.adLink.empty() &&
+        (!IsWebLink(o.adLink) || mervane::FromUtf8(o.adLink).size() >= kLinkUnits)) {
+        std::fprintf(g_Err,
+                     "reelwright-cli: the advertisement link must be one http, https or mailto "
+                     "address of at most %d characters\n",
+                     kLinkUnits - 1);
+        return 1;
+    }
+    std::u16string adFile;
+    int32_t adImageWidth = 0, adImageHeight = 0;
+    if (!o.ad.empty()) {
+        adFile = PictureField<kPathUnits>(o.ad, "advertisement", &adImageWidth, &adImageHeight);
+        if (adFile.empty()) return 1;
+    }
+    if (!o.poster.empty()) {
+        int32_t w = 0, h = 0;
+        const std::u16string poster = PictureField<kPathUnits>(o.poster, "poster", &w, &h);
+        if (poster.empty() || !images.UsePoster(mervane::ToUtf8(poster))) return 1;
+    }
+    // An output root that does not exist yet is made.
+    {
+        const std::string root = mervane::ToUtf8(mervane::View(settings->m_OutputFolder));
+        std::error_code error;
+        std::filesystem::create_directories(root, error);
+        if (error || !std::filesystem::is_directory(root)) {
+            std::fprintf(g_Err, "reelwright-cli: the output folder %s could not be made: %s\n",
+                         root.c_str(),
+                         error ? error.message().c_str() : "a file of that name is in the way");
+            return 1;
+        }
+    }
+
     HeadlessSession session;
     TaskInfo* task = nullptr;
     if (!session.Open(o.movie.c_str(), &task)) {
@@ -294,16 +463,11 @@ int RunConvert(const ConvertOptions& o) {
     }
     task->m_ClipStart = o.clipStart;
     task->m_ClipEnd = o.clipEnd;
-    if (o.trimGiven) {
-        if (o.trim[0] + o.trim[2] > task->m_SrcWidth || o.trim[1] + o.trim[3] > task->m_SrcHeight) {
-            std::fprintf(g_Err, "reelwright-cli: the trim rectangle leaves the %dx%d movie\n",
-                         task->m_SrcWidth, task->m_SrcHeight);
-            valid = false;
-        }
-        task->m_TrimLeft = o.trim[0];
-        task->m_TrimTop = o.trim[1];
-        task->m_TrimWidth = o.trim[2];
-        task->m_TrimHeight = o.trim[3];
+    if (o.trimGiven &&
+        (o.trim[0] + o.trim[2] > task->m_SrcWidth || o.trim[1] + o.trim[3] > task->m_SrcHeight)) {
+        std::fprintf(g_Err, "reelwright-cli: the trim rectangle leaves the %dx%d movie\n",
+                     task->m_SrcWidth, task->m_SrcHeight);
+        valid = false;
     }
     task->m_Brightness = o.brightness;
     task->m_Contrast = o.contrast;
@@ -311,6 +475,47 @@ int RunConvert(const ConvertOptions& o) {
         session.Close();
         return 1;
     }
+    // The poster: unless the user chose a picture, the first picture the recording takes (the
+    // clip's start), as the preview shows it with the brightness and contrast of the video, before
+    // the trim shades the preview.
+    if (o.brightness || o.contrast) CLI_BIND(SendPlayerMessage)(mervane::WM_PLAYER_EFFECTS_CHANGED, 0, 0);
+    if (o.clipStart > 0) CLI_BIND(Seek)(o.clipStart);
+    CLI_BIND(GrabFrame)();
+    if (o.poster.empty()) {
+        std::error_code error;
+        std::filesystem::copy_file(images.grab(), images.poster(),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            std::fprintf(g_Err, "reelwright-cli: the poster picture could not be taken: %s\n",
+                         error.message().c_str());
+            session.Close();
+            return 1;
+        }
+    }
+    if (o.trimGiven) {
+        task->m_TrimLeft = o.trim[0];
+        task->m_TrimTop = o.trim[1];
+        task->m_TrimWidth = o.trim[2];
+        task->m_TrimHeight = o.trim[3];
+    }
+    // The page's options.
+    task->m_Template = templateIndex;
+    if (o.autoplay >= 0) task->m_bAutoplay = o.autoplay;
+    if (o.controls >= 0) task->m_bControls = o.controls;
+    if (o.loop >= 0) task->m_bLoop = o.loop;
+    if (!adFile.empty()) {
+        CopyField(task->m_AdImageFile, mervane::ToUtf8(adFile));
+        task->m_AdImageWidth = adImageWidth;
+        task->m_AdImageHeight = adImageHeight;
+        if (o.adWidth) {
+            task->m_AdWidth = o.adWidth;
+            task->m_AdHeight = o.adHeight;
+        } else {
+            FitInto(adImageWidth, adImageHeight, task->m_Width, task->m_Height, &task->m_AdWidth,
+                    &task->m_AdHeight);
+        }
+    }
+    if (o.adLinkGiven) CopyField(task->m_AdLink, o.adLink);
 
     // Recording: the preview gives way to the recording player.
     session.Close();
@@ -403,7 +608,16 @@ int RunConvert(const ConvertOptions& o) {
                      Seconds(recordingEnd - recordingStart).count(), movieSeconds,
                      Seconds(end - recordingEnd).count());
     }
-    std::fprintf(g_Out, "%s\n", folderText.c_str());
+    // The page: the template's files, poster.png, the advertisement and index.html.
+    char16_t page[kPathUnits] = {};
+    CLI_BIND(PublishPage)(1, page);
+    const int32_t published = CLI_BIND(GetPublishResult)();
+    if (published != mervane::kPublishOk) {
+        // The videos are made; they stay where they are.
+        std::fprintf(g_Err, "reelwright-cli: %s: %s\n", folderText.c_str(), PublishText(published));
+        return 1;
+    }
+    std::fprintf(g_Out, "%s\n", mervane::ToUtf8(mervane::View(page)).c_str());
     return 0;
 }
 

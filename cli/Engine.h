@@ -33,6 +33,30 @@ F Bind(int ordinal, const char* name) {
 // stored records. It never registers as an instance and never stores settings or history.
 void StartEngine();
 
+// A folder of this process's own for the grab and poster pictures, so that command lines running
+// side by side never read each other's pictures. Made in $TMPDIR (else /tmp) and removed with
+// everything in it when the object goes.
+class PrivateImageFiles {
+public:
+    PrivateImageFiles();
+    ~PrivateImageFiles();
+    PrivateImageFiles(const PrivateImageFiles&) = delete;
+    PrivateImageFiles& operator=(const PrivateImageFiles&) = delete;
+
+    // False (with the reason printed) when the folder could not be made or the engine refused it.
+    bool Ready() const { return ready_; }
+    std::string grab() const { return folder_ + "/Grab.bmp"; }
+    std::string poster() const { return folder_ + "/Poster.bmp"; }
+    // Points the engine's poster picture at another file (a picture the user chose).
+    bool UsePoster(const std::string& path);
+
+private:
+    std::string folder_;
+    bool ready_ = false;
+};
+
+int RunTemplates();
+
 int RunInfo(const char* moviePath);
 
 struct GrabOptions {
@@ -73,6 +97,14 @@ struct ConvertOptions {
     bool realtime = false;
     bool timings = false;  // how long recording and the second pass took, on stderr
     std::string quality;
+    // The page.
+    std::string templateChoice;  // a name or an index; empty: the settings' default template
+    int autoplay = -1, controls = -1, loop = -1;  // -1: as the settings say
+    std::string poster;
+    std::string ad;
+    std::string adLink;
+    bool adLinkGiven = false;
+    int32_t adWidth = 0, adHeight = 0;  // 0: the picture fitted into the video
 };
 bool ParseConvert(int argc, char** argv, ConvertOptions* options);
 int RunConvert(const ConvertOptions& options);

@@ -26,6 +26,8 @@ bool ParseInt(const char* text, long low, long high, int32_t* out) {
 
 int RunGrab(const GrabOptions& options) {
     StartEngine();
+    PrivateImageFiles images;
+    if (!images.Ready()) return 1;
     HeadlessSession session;
     TaskInfo* task = nullptr;
     if (!session.Open(options.movie, &task)) {

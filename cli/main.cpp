@@ -32,10 +32,18 @@ constexpr const char* kUsage =
     "       [--trim L,T,W,H] [--brightness B] [--contrast C] [--watermark FILE\n"
     "       [--watermark-align left|center|right,top|center|bottom]\n"
     "       [--watermark-transparency 0..200]] [--realtime] [--quality low|normal|high]\n"
-    "       [--timings]\n"
+    "       [--timings] [--template NAME|INDEX] [--autoplay|--no-autoplay]\n"
+    "       [--controls|--no-controls] [--loop|--no-loop] [--poster PICTURE]\n"
+    "       [--ad PICTURE [--ad-link URL] [--ad-size WxH]]\n"
     "                   convert the movie into a new folder under ROOT (default: the\n"
-    "                   output folder of the settings) holding video.mp4, video.webm and\n"
-    "                   video.ogv; prints the folder\n"
+    "                   output folder of the settings; made when missing) holding\n"
+    "                   video.mp4, video.webm, video.ogv and a web page from the template:\n"
+    "                   index.html, poster.png (the first recorded picture, or PICTURE)\n"
+    "                   and the template's files; with --ad the page shows the picture as\n"
+    "                   an advertisement (templates that have one) linking to URL;\n"
+    "                   prints the path of index.html\n"
+    "  templates        list the page templates: index, name, whether it shows an\n"
+    "                   advertisement\n"
     "  play MOVIE.swf [--seconds S] [--full-speed]\n"
     "                   preview the movie headless in real time (or as fast as it goes) and\n"
     "                   print the position reports: frame N, time S, finished\n"
@@ -101,6 +109,12 @@ int main(int argc, char** argv) {
                          "Usage: reelwright-cli convert MOVIE.swf [options] (see --help)\n");
         } else {
             rc = cli::RunConvert(options);
+        }
+    } else if (command == "templates") {
+        if (argc != 2) {
+            std::fprintf(cli::g_Err, "Usage: reelwright-cli templates\n");
+        } else {
+            rc = cli::RunTemplates();
         }
     } else if (command == "play") {
         cli::PlayOptions options;

@@ -16,6 +16,11 @@ install_packages() {
             missing+=("$pkg")
         fi
     done <"$here/scripts/packages.txt"
+    # npm comes with some builds of Node.js, and as a package of its own with Debian's.
+    if ! command -v npm >/dev/null &&
+        ! dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=(npm)
+    fi
     [[ ${#missing[@]} -eq 0 ]] && return 0
 
     local sudo=()

@@ -7,7 +7,9 @@
 //   74 GetCropCursorImage: the picture of the trim editor's crop cursor;
 //   75 ConvertPicture, 76 GetPictureSize: picture files for callers without imaging;
 //   77 GetRecordingResult: how the last conversion job ended;
-//   78 SetPlaybackEnd: pause and report the end at a frame or when the movie stands still.
+//   78 SetPlaybackEnd: pause and report the end at a frame or when the movie stands still;
+//   79 GetPublishResult: how the last page generation ended;
+//   80 SetImagePaths: grab and poster pictures of this process only (parallel conversions).
 #include "engine/capture/Job.h"
 #include "engine/capture/Recording.h"
 #include "engine/core/Environment.h"
@@ -19,6 +21,8 @@
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PreviewRenderer.h"
 #include "engine/player/VirtualClock.h"
+#include "engine/publish/PageGenerator.h"
+#include "engine/publish/Templates.h"
 #include "engine/sources/SwfReader.h"
 #include "mervane/Exports.h"
 
@@ -83,9 +87,9 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&GetGrabImagePath),    // 45
     Entry(&GetPosterImagePath),  // 46
     Entry(&GetProcessorCount),   // 47
-    nullptr,                     // 48
-    nullptr,                     // 49
-    nullptr,                     // 50
+    Entry(&GetTemplateCount),    // 48
+    Entry(&GetTemplate),         // 49
+    Entry(&PublishPage),         // 50
     Entry(&GetHistoryEntry),     // 51
     nullptr,                     // 52
     nullptr,                     // 53
@@ -114,8 +118,8 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&GetPictureSize),      // 76
     Entry(&GetRecordingResult),  // 77
     Entry(&SetPlaybackEnd),  // 78
-    nullptr,                     // 79
-    nullptr,                     // 80
+    Entry(&GetPublishResult),    // 79
+    Entry(&SetImagePaths),       // 80
     nullptr,                     // 81
     nullptr,                     // 82
     nullptr,                     // 83

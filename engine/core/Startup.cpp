@@ -12,6 +12,7 @@
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
 #include "engine/imaging/Encoders.h"
+#include "engine/publish/Templates.h"
 
 namespace mervane {
 
@@ -72,6 +73,8 @@ extern "C" int InitEngine() {
     // Child processes are bound to this process when they are started, and timers are
     // precise without asking.
     StartImaging();
+    ReadTemplateList(u"Templates.lst");
+    ReadTemplateList(u"TemplatesEx.lst");
     LoadHistory();
     PruneHistory();
     if (LoadSettings() != 0) WriteDefaultSettings(g_Settings);
@@ -81,6 +84,18 @@ extern "C" int InitEngine() {
 extern "C" const char16_t* GetGrabImagePath() { return g_GrabImagePath; }
 
 extern "C" const char16_t* GetPosterImagePath() { return g_PosterImagePath; }
+
+extern "C" int32_t SetImagePaths(const char16_t* grab, const char16_t* poster) {
+    if (!grab || !poster) return -1;
+    const std::u16string_view grabPath = View(grab);
+    const std::u16string_view posterPath = View(poster);
+    for (std::u16string_view path : {grabPath, posterPath}) {
+        if (path.empty() || path[0] != u'/' || path.size() >= kPathUnits) return -1;
+    }
+    CopyBounded(g_GrabImagePath, grabPath);
+    CopyBounded(g_PosterImagePath, posterPath);
+    return 0;
+}
 
 extern "C" void Nop() {}
 

@@ -22,6 +22,10 @@ extern "C" int InitPaths();
 extern "C" int InitEngine();
 extern "C" const char16_t* GetGrabImagePath();
 extern "C" const char16_t* GetPosterImagePath();
+// Ordinal 80: points the grab and the poster picture at files of the caller's choice (absolute
+// UTF-16 paths), so processes that convert side by side never share them. 0, or -1 when a path
+// is missing, not absolute or too long (nothing changes then).
+extern "C" int32_t SetImagePaths(const char16_t* grab, const char16_t* poster);
 extern "C" void Nop();
 extern "C" int NoOpCallback();
 

@@ -78,13 +78,13 @@ const EncoderId* FindEncoderByMime(std::string_view mimeType) {
     return nullptr;
 }
 
-bool SavePicture(const Picture& picture, const std::string& path, const uint8_t* encoderId) {
+bool EncodePicture(const Picture& picture, const uint8_t* encoderId, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     if (!encoderId || picture.Empty()) return false;
     const Encoder* encoder = nullptr;
     for (const Encoder& candidate : kEncoders)
         if (std::memcmp(candidate.info.id.data(), encoderId, 16) == 0) encoder = &candidate;
     if (!encoder) return false;
-    std::vector<uint8_t> bytes;
     std::string error;
     bool ok = false;
     try {
@@ -108,7 +108,12 @@ bool SavePicture(const Picture& picture, const std::string& path, const uint8_t*
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    return ok && WriteWholeFile(path, bytes);
+    return ok;
+}
+
+bool SavePicture(const Picture& picture, const std::string& path, const uint8_t* encoderId) {
+    std::vector<uint8_t> bytes;
+    return EncodePicture(picture, encoderId, bytes) && WriteWholeFile(path, bytes);
 }
 
 bool SaveGrabImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,

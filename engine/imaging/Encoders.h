@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/imaging/Picture.h"
 
@@ -39,6 +40,10 @@ const EncoderId* FindEncoderByMime(std::string_view mimeType);
 
 // JPEG quality when no other is asked for.
 inline constexpr int kDefaultJpegQuality = 75;
+
+// Encodes the picture with the encoder named by id into bytes. False for an unknown id or an
+// empty picture.
+bool EncodePicture(const Picture& picture, const uint8_t* encoderId, std::vector<uint8_t>& bytes);
 
 // Encodes the picture with the encoder named by id and replaces the file at path (UTF-8). False
 // for an unknown id, an empty picture, or a failed write.

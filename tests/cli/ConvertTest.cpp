@@ -173,7 +173,7 @@ TEST_F(Convert, MakesThreeFilesOfTheChosenSizeRateAndLengthWithSoundInStep) {
                               "--formats", "mp4,webm,ogg", "--size", "160x120", "--fps", "25"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string folder = root_ + "/square";
-    EXPECT_EQ(result.out, folder + "\n");
+    EXPECT_EQ(result.out, folder + "/index.html\n");
     struct Expect {
         const char* file;
         const char* video;
@@ -222,7 +222,7 @@ TEST_F(Convert, RefusesWhatItCannotDoWithoutLeavingAFolder) {
         std::string message;
     } cases[] = {
         {{"convert", home_.Path() + "/missing.swf", "--out", root_}, 1, "Failed to open the file."},
-        {{"convert", movie, "--out", home_.Path() + "/no/such/root"}, 1, "reelwright-cli: "},
+        {{"convert", movie, "--out", movie + "/root"}, 1, "reelwright-cli: the output folder "},
         {{"convert", movie, "--out", root_, "--clip-end", "30"},
          1,
          "reelwright-cli: the movie has 30 frames"},

@@ -106,7 +106,9 @@ protected:
         auto result = RunProcess(argv);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         if (result.exitCode != 0) return "";
-        return result.out.substr(0, result.out.find('\n'));
+        // The path of the page in the job folder.
+        const std::string page = result.out.substr(0, result.out.find('\n'));
+        return page.substr(0, page.rfind('/'));
     }
     testing_support::IsolatedHome home_;
 };

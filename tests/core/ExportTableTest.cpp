@@ -25,7 +25,10 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         // Recording and encoding.
         kOrdGetOutputFolder, kOrdStartRecording, kOrdHasPendingEncodes, kOrdStartEncoding,
         kOrdGetEncodingStatus, kOrdEncoderPassDone, kOrdCancelRecording, kOrdGetRecordingResult,
-        kOrdSetPlaybackEnd};
+        kOrdSetPlaybackEnd,
+        // Publishing.
+        kOrdGetTemplateCount, kOrdGetTemplate, kOrdPublishPage, kOrdGetPublishResult,
+        kOrdSetImagePaths};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }

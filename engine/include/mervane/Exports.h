@@ -88,6 +88,8 @@ enum MervaneOrdinal : int {
     kOrdGetPictureSize = 76,
     kOrdGetRecordingResult = 77,
     kOrdSetPlaybackEnd = 78,
+    kOrdGetPublishResult = 79,
+    kOrdSetImagePaths = 80,
     kOrdCancelRecording = 99,
 };
 
@@ -138,6 +140,11 @@ typedef BOOL32 (*PFN_EncoderPassDone)(int32_t value);
 typedef int32_t (*PFN_CancelRecording)();
 typedef int32_t (*PFN_GetRecordingResult)();
 typedef int32_t (*PFN_SetPlaybackEnd)(int32_t stopFrame, uint32_t stillMs);
+typedef int32_t (*PFN_GetTemplateCount)();
+typedef TemplateInfo* (*PFN_GetTemplate)(int32_t index);
+typedef void (*PFN_PublishPage)(BOOL32 generate, char16_t* out);
+typedef int32_t (*PFN_GetPublishResult)();
+typedef int32_t (*PFN_SetImagePaths)(const char16_t* grab, const char16_t* poster);
 typedef int (*PFN_Pause)();
 typedef int (*PFN_GrabFrame)();
 typedef int (*PFN_WatermarkChanged)();

@@ -1,6 +1,6 @@
 // What the engine tells its caller, and the numbers a caller uses to tell the engine things: the
 // window messages it posts or sends to the windows the caller names, the player commands a caller
-// may send and the results of a recording job.
+// may send and the results of a recording job and of a page generation.
 // Every number is part of the contract with the application; never renumber.
 #pragma once
 
@@ -61,6 +61,17 @@ enum RecordingResult : int32_t {
     kRecordingCancelled = 4,
     kRecordingTranscodeFailed = 5,  // the decoder of the transcode pass failed
     kRecordingPlayerBusy = 6,       // a player was still running
+};
+
+// ---- GetPublishResult: how the last page generation (PublishPage with generate set) ended ----
+enum PublishResult : int32_t {
+    kPublishOk = 0,
+    kPublishNoFolder = 1,         // no output folder yet, or it cannot be opened
+    kPublishNoTemplate = 2,       // the task's template is not in the catalogue or not installed
+    kPublishNoPage = 3,           // index.html could not be read from the template or written
+    kPublishNoPoster = 4,         // poster.png could not be made from the poster picture
+    kPublishNoAdvertisement = 5,  // the advertisement files or ad/logo.png could not be made
+    kPublishNotRun = 6,           // no page was generated yet
 };
 
 }  // namespace mervane

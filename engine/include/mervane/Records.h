@@ -150,6 +150,15 @@ struct HistoryEntry {
 
 inline constexpr int kHistoryEntries = 10;
 
+inline constexpr int kTemplateNameUnits = 128;
+
+// One entry of the page template catalogue.
+struct TemplateInfo {
+    char16_t m_Name[kTemplateNameUnits];  // folder name below Templates/, at most 127 units
+    BOOL32 m_bHasAd;                      // the folder had an ad/ subfolder at start-up
+    char16_t m_Preview[kPathUnits];       // <app folder>/Templates/Resource/<name>.png
+};
+
 }  // extern "C"
 
 inline constexpr int kSettingsSize = 3692;
@@ -256,6 +265,11 @@ MERVANE_CHECK_FIELD(swfinfo, FrameRate, 16);
 MERVANE_CHECK_FIELD(swfinfo, FrameRateRemainder, 20);
 MERVANE_CHECK_FIELD(swfinfo, FrameCount, 24);
 MERVANE_CHECK_FIELD(swfinfo, BkColor, 28);
+
+static_assert(sizeof(TemplateInfo) == 780);
+MERVANE_CHECK_FIELD(TemplateInfo, m_Name, 0);
+MERVANE_CHECK_FIELD(TemplateInfo, m_bHasAd, 256);
+MERVANE_CHECK_FIELD(TemplateInfo, m_Preview, 260);
 
 static_assert(sizeof(HistoryEntry) == 1032);
 MERVANE_CHECK_FIELD(HistoryEntry, m_Title, 0);
