@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text/CaseCompare.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/Player.h"
 
@@ -392,13 +393,6 @@ void Interpreter::Run(std::span<const uint8_t> code) {
     }
 }
 
-bool IsKeyword(std::string_view segment, std::string_view keyword) {
-    return segment.size() == keyword.size() &&
-           std::equal(segment.begin(), segment.end(), keyword.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
-
 }  // namespace
 
 MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path) {
@@ -414,11 +408,13 @@ MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path)
         const size_t end = path.find(separator);
         const std::string_view segment = path.substr(0, end);
         path = end == std::string_view::npos ? std::string_view{} : path.substr(end + 1);
-        if (segment.empty() || segment == "." || IsKeyword(segment, "this")) continue;
-        if (segment == ".." || IsKeyword(segment, "_parent")) {
+        if (segment.empty() || segment == "." || text::EqualsIgnoreAsciiCase(segment, "this"))
+            continue;
+        if (segment == ".." || text::EqualsIgnoreAsciiCase(segment, "_parent")) {
             DisplayObject* parent = clip->Parent();
             clip = parent ? parent->AsMovieClip() : nullptr;
-        } else if (IsKeyword(segment, "_root") || IsKeyword(segment, "_level0")) {
+        } else if (text::EqualsIgnoreAsciiCase(segment, "_root") ||
+                   text::EqualsIgnoreAsciiCase(segment, "_level0")) {
             clip = root;
         } else {
             DisplayObject* child = clip->ChildByName(segment);
