@@ -14,6 +14,9 @@
 #include "flash/display/Player.h"
 
 namespace flash::display {
+
+using text::EqualsIgnoreAsciiCase;
+
 namespace {
 
 // Action codes.
@@ -408,13 +411,12 @@ MovieClip* ResolveTarget(Player& player, MovieClip& base, std::string_view path)
         const size_t end = path.find(separator);
         const std::string_view segment = path.substr(0, end);
         path = end == std::string_view::npos ? std::string_view{} : path.substr(end + 1);
-        if (segment.empty() || segment == "." || text::EqualsIgnoreAsciiCase(segment, "this"))
-            continue;
-        if (segment == ".." || text::EqualsIgnoreAsciiCase(segment, "_parent")) {
+        if (segment.empty() || segment == "." || EqualsIgnoreAsciiCase(segment, "this")) continue;
+        if (segment == ".." || EqualsIgnoreAsciiCase(segment, "_parent")) {
             DisplayObject* parent = clip->Parent();
             clip = parent ? parent->AsMovieClip() : nullptr;
-        } else if (text::EqualsIgnoreAsciiCase(segment, "_root") ||
-                   text::EqualsIgnoreAsciiCase(segment, "_level0")) {
+        } else if (EqualsIgnoreAsciiCase(segment, "_root") ||
+                   EqualsIgnoreAsciiCase(segment, "_level0")) {
             clip = root;
         } else {
             DisplayObject* child = clip->ChildByName(segment);
