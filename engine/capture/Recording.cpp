@@ -397,15 +397,6 @@ std::u16string FreeFolderName(std::u16string_view root, std::u16string_view name
 
 }  // namespace
 
-std::u16string RecordingBaseName(std::u16string_view moviePath) {
-    std::u16string_view name = moviePath.substr(0, kPathUnits - 1);
-    const size_t slash = name.find_last_of(u'/');
-    if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
-    const size_t dot = name.find_last_of(u'.');
-    if (dot != std::u16string_view::npos) name = name.substr(0, dot);
-    return std::u16string(name);
-}
-
 extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
     if (PlayerThreadRunning()) {
         LogMessage(kLogError, "The player is still running; stop it before recording\n");
@@ -424,7 +415,7 @@ extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
     g_Player.previewHost = host;
     g_Player.notifyWindow = task;
 
-    const std::u16string base = RecordingBaseName(View(g_TaskInfo.m_FlashFile));
+    const std::u16string base = TitleFromPath(View(g_TaskInfo.m_FlashFile));
     const std::u16string folder = FreeFolderName(View(g_Settings.m_OutputFolder), base);
     CopyBounded(g_OutputPath, folder);
     if (::mkdir(ToUtf8(View(g_OutputPath)).c_str(), 0777) != 0) {

@@ -11,9 +11,6 @@
 
 namespace mervane {
 
-// The job folder's name for a movie: its file name without folder and extension.
-std::u16string RecordingBaseName(std::u16string_view moviePath);
-
 // Ordinal 28: makes the output folder, starts the live encoder and a player in recording mode.
 extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task);
 

@@ -31,7 +31,8 @@ void PruneHistory();
 // Task filling, steps that do not involve the player.
 void FillTask(TaskInfo& task, const Settings& settings, std::u16string_view path,
               const swfinfo& info);
-// The title of a movie: its file name without folder and extension.
+// The title of a movie, and the name of its recording's job folder: its file name without folder
+// and extension (of the path's first 259 units).
 std::u16string TitleFromPath(std::u16string_view path);
 
 // Exports.

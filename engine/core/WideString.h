@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/CaseCompare.h"
+#include "common/text/Utf.h"
+
 namespace mervane {
 
 size_t Length(const char16_t* text);
@@ -27,12 +30,11 @@ std::u16string_view View(const char16_t (&text)[N]) {
     return {text, n};
 }
 
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-// UTF-8 to UTF-16; malformed bytes become U+FFFD.
-std::u16string FromUtf8(std::string_view text);
+// UTF-16 to UTF-8 and back, invalid input as common/text/Utf.h says (U+FFFD).
+using text::FromUtf8;
+using text::ToUtf8;
 
-// Case-insensitive equality, unit by unit under the C library's case mapping.
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+// Case-insensitive equality of engine strings: the system's comparison (common/text).
+using text::EqualsIgnoreCase;
 
 }  // namespace mervane

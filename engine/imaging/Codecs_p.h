@@ -33,6 +33,25 @@ inline void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
     PutLe16(out, v >> 16);
 }
 
+// Reads a picture through a reader of common/codecs (Open, Width, Height, ReadBgra): a size
+// beyond the picture limits is refused as "<format>: picture size is zero or too large".
+template <class Reader>
+bool ReadPicture(Reader& reader, std::span<const uint8_t> data, const char* format,
+                 Picture& picture, std::string& error) {
+    if (!reader.Open(data, error)) return false;
+    if (!PictureSizeAllowed(reader.Width(), reader.Height())) {
+        error = std::string(format) + ": picture size is zero or too large";
+        return false;
+    }
+    picture =
+        MakePicture(static_cast<int32_t>(reader.Width()), static_cast<int32_t>(reader.Height()));
+    if (picture.Empty()) {
+        error = "out of memory";
+        return false;
+    }
+    return reader.ReadBgra(picture.pixels.data(), picture.Stride(), error);
+}
+
 // Decoders: on success out holds the picture; on failure out is untouched and error is set.
 bool DecodePng(std::span<const uint8_t> data, Picture& out, std::string& error);
 bool DecodeJpeg(std::span<const uint8_t> data, Picture& out, std::string& error);

@@ -46,13 +46,6 @@ constexpr ExtensionSlot kExtensionEncoders[] = {
 constexpr int32_t kOk = 0;
 constexpr int32_t kFail = static_cast<int32_t>(0x80004005u);
 
-bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 }  // namespace
 
 EncoderId g_ImageEncoderSlots[5] = {};
@@ -64,7 +57,7 @@ std::span<const ImageEncoderInfo> ImageEncoders() {
 void StartImaging() {
     for (const ImageEncoderInfo& encoder : ImageEncoders()) {
         for (size_t slot = 0; slot < std::size(kEncoderSlotMimeTypes); ++slot) {
-            if (AsciiEqualsIgnoreCase(encoder.mimeType, kEncoderSlotMimeTypes[slot])) {
+            if (text::EqualsIgnoreAsciiCase(encoder.mimeType, kEncoderSlotMimeTypes[slot])) {
                 g_ImageEncoderSlots[slot] = encoder.id;
                 break;
             }

@@ -101,6 +101,13 @@ void SeekFrame(int32_t frame) {
     if (DrawFrame(528) && g_PlayerCallbacks.OnFrameDrawn) g_PlayerCallbacks.OnFrameDrawn(1);
 }
 
+// The finish rule of a long movie that stopped by itself: not yet finished, not playing, more
+// than 100 frames, and standing on its last one.
+bool StoppedOnLastFrame(int32_t frame, bool playing) {
+    return Word(g_Player.finished).load() == 0 && !playing && g_TaskInfo.m_TotalFrames > 100 &&
+           g_TaskInfo.m_TotalFrames == frame + 1;
+}
+
 void TrackFrame() {
     const bool playing = ControlPlaying();
     const int32_t frame = CurrentFrame();
@@ -115,9 +122,8 @@ void TrackFrame() {
         if (g_Flash.m_pShockwaveFlash) g_Flash.m_pShockwaveFlash->Stop();
         Notify(WM_PLAYER_FINISHED, 0);
     }
-    if (Word(g_Player.finished).load() == 0 && !playing && g_TaskInfo.m_TotalFrames > 100 &&
-        flash::platform::timeGetTime() - g_Flash.m_InvalidateTime > 1000 &&
-        g_TaskInfo.m_TotalFrames == frame + 1) {
+    if (StoppedOnLastFrame(frame, playing) &&
+        flash::platform::timeGetTime() - g_Flash.m_InvalidateTime > 1000) {
         Word(g_Player.finished).exchange(1);
         Notify(WM_PLAYER_FINISHED, 0);
     }
@@ -205,8 +211,7 @@ void AdvanceFrame() {
 
 void EndCheck() {
     const int32_t frame = CurrentFrame();
-    if (!ControlPlaying() && Word(g_Player.finished).load() == 0 &&
-        g_TaskInfo.m_TotalFrames > 100 && g_TaskInfo.m_TotalFrames == frame + 1) {
+    if (StoppedOnLastFrame(frame, ControlPlaying())) {
         Word(g_Player.finished).exchange(1);
         g_Flash.m_LastReportedFrame = frame;
         Notify(WM_PLAYER_FRAME, static_cast<WPARAM>(frame));

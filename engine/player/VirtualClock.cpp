@@ -2,7 +2,6 @@
 
 #include <sys/eventfd.h>
 
-#include <strings.h>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/text/CaseCompare.h"
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
@@ -90,7 +90,7 @@ flash::HRESULT ReplaceIATEntry(const char* module, flash::ImportFunction target,
                                flash::ImportFunction replacement) {
     flash::HRESULT result = flash::kFail;
     for (flash::ImportSlot& slot : flash::ImportTable()) {
-        if (::strcasecmp(slot.module, module) != 0) continue;
+        if (!text::EqualsIgnoreAsciiCase(slot.module, module)) continue;
         flash::ImportFunction current = slot.address.load();
         if (current == replacement) {
             // Still patched from an earlier player.

@@ -6,48 +6,50 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/WideString.h"
 #include "engine/platform/UniqueFd.h"
+#include "flash/swf/ByteReader.h"
+#include "flash/swf/Compression.h"
+#include "flash/swf/TagCodes.h"
 
 namespace mervane {
 namespace {
 
+using flash::swf::ByteReader;
+using flash::swf::DecodeStatus;
+using flash::swf::InflateZlib;
+using flash::swf::Rgba;
+using flash::swf::TagCode;
+
 constexpr size_t kMinimumBody = 256;
 constexpr uint32_t kBodyCap = 0x10000000;  // 256 MiB
-constexpr uint32_t kMarker = 0x12345678;
+// The first eight bytes of the body buffer before inflating: still there afterwards when the
+// stream produced nothing in their place.
+constexpr uint8_t kMarker[8] = {0x78, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12};
+// The frame rectangle (5 + 4 x 31 bits at the most), rate and count.
+constexpr size_t kMaxFrameHeaderBytes = 17 + 4;
 
-// Bit and byte access over a body; everything past the end reads as zero.
-class BodyBits {
-public:
-    explicit BodyBits(std::span<const uint8_t> body) : body_(body) {}
-
-    uint8_t Byte(uint64_t offset) const { return offset < body_.size() ? body_[offset] : 0; }
-    uint32_t U16(uint64_t offset) const { return Byte(offset) | Byte(offset + 1) << 8; }
-    uint32_t U32(uint64_t offset) const {
-        return U16(offset) | static_cast<uint32_t>(U16(offset + 2)) << 16;
+// The value zlib's uncompress() gives for an inflate that ended so: its code is in a log line.
+int UncompressResult(DecodeStatus status) {
+    switch (status) {
+        case DecodeStatus::Complete:
+            return Z_OK;
+        case DecodeStatus::TooLarge:
+            return Z_BUF_ERROR;
+        case DecodeStatus::Truncated:
+        case DecodeStatus::Corrupt:
+            break;
     }
-
-    uint32_t Bits(int count) {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i) {
-            uint8_t byte = Byte(bitPosition_ >> 3);
-            value = (value << 1) | ((byte >> (7 - (bitPosition_ & 7))) & 1);
-            ++bitPosition_;
-        }
-        return value;
-    }
-    uint64_t BitsRead() const { return bitPosition_; }
-
-private:
-    std::span<const uint8_t> body_;
-    uint64_t bitPosition_ = 0;
-};
+    return Z_DATA_ERROR;
+}
 
 bool ReadFully(int fd, uint8_t* data, size_t size, size_t& got) {
     got = 0;
@@ -66,38 +68,37 @@ bool ReadFully(int fd, uint8_t* data, size_t size, size_t& got) {
 }  // namespace
 
 void ReadSwfBody(std::span<const uint8_t> body, swfinfo& info) {
-    BodyBits bits(body);
-    const int nbits = static_cast<int>(bits.Bits(5));
-    bits.Bits(nbits);  // Xmin
-    const uint32_t xMax = bits.Bits(nbits);
-    bits.Bits(nbits);  // Ymin
-    const uint32_t yMax = bits.Bits(nbits);
+    // The frame header from a zero-padded copy, so that a body cut inside it reads zeros.
+    std::array<uint8_t, kMaxFrameHeaderBytes> head{};
+    std::copy_n(body.begin(), std::min(body.size(), head.size()), head.begin());
+    ByteReader frame(head);
+    const int nbits = static_cast<int>(frame.UBits(5));
+    frame.UBits(nbits);  // Xmin
+    const uint32_t xMax = frame.UBits(nbits);
+    frame.UBits(nbits);  // Ymin
+    const uint32_t yMax = frame.UBits(nbits);
     info.FrameWidth = static_cast<int32_t>(xMax / 20);
     info.FrameHeight = static_cast<int32_t>(yMax / 20);
+    info.FrameRateRemainder = frame.U8();
+    info.FrameRate = frame.U8();
+    info.FrameCount = frame.U16();
 
-    const uint64_t p = (bits.BitsRead() + 7) / 8;
-    info.FrameRateRemainder = bits.Byte(p);
-    info.FrameRate = bits.Byte(p + 1);
-    info.FrameCount = static_cast<int32_t>(bits.U16(p + 2));
-
-    uint64_t q = p + 4;
+    // The tags, while a long tag header and a colour fit before the end of the body.
+    ByteReader tags(body);
+    uint64_t q = frame.Position();
     while (q + 8 < body.size()) {
-        const uint32_t header = bits.U16(q);
-        const uint32_t code = header >> 6;
-        uint64_t headerSize = 2;
+        tags.Seek(static_cast<size_t>(q));
+        const uint16_t header = tags.U16();
         uint64_t length = header & 0x3F;
-        if (length == 0x3F) {
-            headerSize = 6;
-            length = bits.U32(q + 2);
+        if (length == 0x3F) length = tags.U32();
+        const uint64_t tagBody = tags.Position();
+        const auto code = static_cast<TagCode>(header >> 6);
+        if (code == TagCode::End) break;
+        if (code == TagCode::SetBackgroundColor) {
+            const Rgba color = tags.Rgb();
+            info.BkColor |= static_cast<int32_t>(color.r << 16 | color.g << 8 | color.b);
         }
-        if (code == 0) break;
-        if (code == 9) {
-            // The colour follows the tag header, short or long.
-            const uint64_t rgb = q + headerSize;
-            info.BkColor |= static_cast<int32_t>(bits.Byte(rgb) << 16 | bits.Byte(rgb + 1) << 8 |
-                                                 bits.Byte(rgb + 2));
-        }
-        q += headerSize + length;
+        q = tagBody + length;
     }
 }
 
@@ -150,30 +151,27 @@ extern "C" int ReadSwfInfo(const char16_t* widePath, swfinfo* info) {
     }
 
     const uint32_t capacity = std::min(static_cast<uint32_t>(info->FileLength), kBodyCap);
-    std::vector<uint8_t> body(std::max<size_t>(capacity, 8), 0);
-    std::memcpy(body.data(), &kMarker, 4);
-    std::memcpy(body.data() + 4, &kMarker, 4);
-    uLongf bodyLength = capacity;
-    const int result = ::uncompress(body.data(), &bodyLength, rest.data(),
-                                    static_cast<uLong>(rest.size()));
-    // A stream that stops early (truncated or damaged) still counts for what it produced; the
-    // rest of the body reads as zero.
-    if (result != Z_OK) bodyLength = capacity;
+    std::vector<uint8_t> body;
+    const DecodeStatus status = InflateZlib(rest, capacity, body);
+    const int result = UncompressResult(status);
     rest.clear();
     rest.shrink_to_fit();
+    // A stream that stops early (truncated or damaged) still counts for what it produced; the
+    // rest of the body reads as zero, apart from marker bytes where it produced none of the
+    // first eight.
+    const size_t produced = body.size();
+    const size_t bodyLength = status == DecodeStatus::Complete ? produced : capacity;
     if (bodyLength < kMinimumBody) {
         LogMessage(kLogError, "Error File Size=%d\n", static_cast<int>(bodyLength));
         return -1;
     }
-    uint32_t first;
-    uint32_t second;
-    std::memcpy(&first, body.data(), 4);
-    std::memcpy(&second, body.data() + 4, 4);
-    if (first == kMarker && second == kMarker) {
+    body.resize(bodyLength, 0);
+    for (size_t i = produced; i < sizeof(kMarker); ++i) body[i] = kMarker[i];
+    if (std::equal(std::begin(kMarker), std::end(kMarker), body.begin())) {
         LogMessage(kLogError, "Faild(%d) to uncompressfile:%s\n", result, path.c_str());
         return -1;
     }
-    ReadSwfBody(std::span<const uint8_t>(body.data(), bodyLength), *info);
+    ReadSwfBody(body, *info);
     return 0;
 }
 

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/text/Utf.h"
 #include "flash/control/Control.h"
 #include "flash/control/Imports.h"
 #include "flash/control/PlayerVersion.h"
-#include "flash/display/MoviePlayer.h"
 #include "flash/control/SoundThread.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/render/Renderer.h"
 
 namespace flash {
@@ -21,37 +22,6 @@ using display::ScaleMode;
 
 // The control's Quality values: 0 low, 1 high, 2 automatic starting low, 3 automatic high.
 constexpr int32_t kQualityLow = 0;
-
-// UTF-16 to UTF-8 for paths and setting names; unpaired surrogates become U+FFFD.
-std::string ToUtf8(const char16_t* text) {
-    std::string out;
-    if (!text) return out;
-    for (size_t i = 0; text[i]; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::u16string Copy(const char16_t* text) {
     std::u16string out;
@@ -577,7 +547,7 @@ void FlashControl::OnTimer(uint32_t time) {
 HRESULT FlashControl::put_Movie(const char16_t* path) {
     if (!path) return kInvalidArg;
     movie_ = Copy(path);
-    std::string file = ToUtf8(path);
+    std::string file = text::ToUtf8(path);
     if (file.rfind("file://", 0) == 0) file.erase(0, 7);
     loadError_.clear();
     if (!player_.LoadFile(file, &loadError_)) {

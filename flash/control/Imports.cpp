@@ -2,7 +2,9 @@
 
 #include <time.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace flash {
 namespace {
@@ -17,35 +19,14 @@ F* Slot(Import which) {
     return reinterpret_cast<F*>(ImportSlotOf(which).address.load(std::memory_order_acquire));
 }
 
-ImportFunction DefaultOf(Import which) {
-    switch (which) {
-        case Import::TimeGetTime:
-            return Erase(&platform::timeGetTime);
-        case Import::WaveOutOpen:
-            return Erase(&platform::waveOutOpen);
-        case Import::WaveOutClose:
-            return Erase(&platform::waveOutClose);
-        case Import::GetTickCount:
-            return Erase(&platform::GetTickCount);
-        case Import::GetVersion:
-            return Erase(&platform::GetVersion);
-        case Import::GetVersionExA:
-            return Erase(&platform::GetVersionExA);
-        case Import::GetVersionExW:
-            return Erase(&platform::GetVersionExW);
-        case Import::CoCreateInstance:
-            return Erase(&platform::CoCreateInstance);
-        case Import::DirectSoundCreate:
-            return Erase(&platform::DirectSoundCreate);
-        case Import::SetCursor:
-            return Erase(&platform::SetCursor);
-        case Import::Count:
-            break;
-    }
-    return nullptr;
-}
-
-ImportSlot g_importTable[] = {
+// Each import in Import's order: where Windows would take it from, and the platform's own
+// implementation, which is the slot's first value and what ResetImportTable puts back.
+struct ImportDefinition {
+    const char* module;
+    const char* function;
+    ImportFunction platform;
+};
+const ImportDefinition kImports[] = {
     {"WINMM.DLL", "timeGetTime", Erase(&platform::timeGetTime)},
     {"WINMM.DLL", "waveOutOpen", Erase(&platform::waveOutOpen)},
     {"WINMM.DLL", "waveOutClose", Erase(&platform::waveOutClose)},
@@ -57,12 +38,33 @@ ImportSlot g_importTable[] = {
     {"DSOUND.DLL", "DirectSoundCreate", Erase(&platform::DirectSoundCreate)},
     {"USER32.DLL", "SetCursor", Erase(&platform::SetCursor)},
 };
-static_assert(std::size(g_importTable) == static_cast<size_t>(Import::Count));
+constexpr size_t kImportCount = static_cast<size_t>(Import::Count);
+static_assert(std::size(kImports) == kImportCount);
+
+template <size_t... I>
+std::array<ImportSlot, kImportCount> MakeImportTable(std::index_sequence<I...>) {
+    return {{{kImports[I].module, kImports[I].function, kImports[I].platform}...}};
+}
+std::array<ImportSlot, kImportCount> g_importTable =
+    MakeImportTable(std::make_index_sequence<kImportCount>());
 
 constexpr uint32_t kMajor = 10;
 constexpr uint32_t kMinor = 0;
 constexpr uint32_t kBuild = 19045;
 constexpr uint32_t kPlatformWin32Nt = 2;
+
+// GetVersionExA and GetVersionExW: the same fields, the service pack text left empty.
+template <class VersionInfo>
+int32_t FillVersionInfo(VersionInfo* info) {
+    if (!info) return 0;
+    std::memset(info, 0, sizeof *info);
+    info->size = sizeof *info;
+    info->majorVersion = kMajor;
+    info->minorVersion = kMinor;
+    info->buildNumber = kBuild;
+    info->platformId = kPlatformWin32Nt;
+    return 1;
+}
 
 }  // namespace
 
@@ -75,9 +77,8 @@ ImportSlot& ImportSlotOf(Import which) {
 }
 
 void ResetImportTable() {
-    for (size_t i = 0; i < static_cast<size_t>(Import::Count); ++i) {
-        g_importTable[i].address.store(DefaultOf(static_cast<Import>(i)),
-                                       std::memory_order_release);
+    for (size_t i = 0; i < kImportCount; ++i) {
+        g_importTable[i].address.store(kImports[i].platform, std::memory_order_release);
     }
 }
 
@@ -149,25 +150,11 @@ uint32_t GetVersion() {
 }
 
 int32_t GetVersionExA(OsVersionInfoA* info) {
-    if (!info) return 0;
-    std::memset(info, 0, sizeof *info);
-    info->size = sizeof *info;
-    info->majorVersion = kMajor;
-    info->minorVersion = kMinor;
-    info->buildNumber = kBuild;
-    info->platformId = kPlatformWin32Nt;
-    return 1;
+    return FillVersionInfo(info);
 }
 
 int32_t GetVersionExW(OsVersionInfoW* info) {
-    if (!info) return 0;
-    std::memset(info, 0, sizeof *info);
-    info->size = sizeof *info;
-    info->majorVersion = kMajor;
-    info->minorVersion = kMinor;
-    info->buildNumber = kBuild;
-    info->platformId = kPlatformWin32Nt;
-    return 1;
+    return FillVersionInfo(info);
 }
 
 uint32_t waveOutOpen(WaveOutHandle* device, uint32_t, const WaveFormatEx*, uintptr_t, uintptr_t,

@@ -101,6 +101,13 @@ BitmapDecodeResult MakeBitmapResult(DecodedPixels&& pixels, std::string error) {
     return result;
 }
 
+BitmapDecodeResult DecodeToBitmap(std::string (*decode)(std::span<const uint8_t>, DecodedPixels&),
+                                  std::span<const uint8_t> data) {
+    DecodedPixels pixels;
+    std::string error = decode(data, pixels);
+    return MakeBitmapResult(std::move(pixels), std::move(error));
+}
+
 BitmapDecodeResult DecodeDefineBits(std::span<const uint8_t> jpegTables,
                                     std::span<const uint8_t> jpegData) {
     return DecodeJpeg(MergeJpegStreams(jpegTables, jpegData));

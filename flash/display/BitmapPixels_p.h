@@ -32,6 +32,9 @@ std::string DecodeGifPixels(std::span<const uint8_t> data, DecodedPixels& out);
 
 // The finished bitmap, or the error.
 BitmapDecodeResult MakeBitmapResult(DecodedPixels&& pixels, std::string error);
+// The bitmap of one of the decoders above.
+BitmapDecodeResult DecodeToBitmap(std::string (*decode)(std::span<const uint8_t>, DecodedPixels&),
+                                  std::span<const uint8_t> data);
 
 // A straight-alpha channel value scaled by alpha, rounded to nearest.
 inline uint8_t PremultiplyChannel(unsigned value, unsigned alpha) {

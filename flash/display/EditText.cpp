@@ -1,6 +1,8 @@
 // Text fields: font choice, auto-sizing, background and border, clipped drawing.
 #include "flash/display/EditText.h"
 
+#include "common/text/Utf.h"
+
 namespace flash::display {
 
 namespace {
@@ -82,7 +84,8 @@ const TextLayoutResult& EditText::Layout() const {
 }
 
 void EditText::Relayout() const {
-    std::u32string shown = DecodeUtf8(text_);
+    // Text that is not UTF-8 (movies before SWF 6) shows its bytes as Latin-1 characters.
+    std::u32string shown = text::DecodeUtf8(text_, text::InvalidUtf8::Latin1);
     if (password_) {
         for (char32_t& c : shown) {
             if (c != U'\r' && c != U'\n') c = U'*';

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "common/text/CaseCompare.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
 
 namespace flash::display {
+
+using text::EqualsIgnoreAsciiCase;
+
 namespace {
 
 // Action codes.
@@ -395,13 +399,6 @@ void Interpreter::Run(std::span<const uint8_t> code) {
     }
 }
 
-bool IsKeyword(std::string_view segment, std::string_view keyword) {
-    return segment.size() == keyword.size() &&
-           std::equal(segment.begin(), segment.end(), keyword.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
-
 }  // namespace
 
 MovieClip* ResolveTarget(MoviePlayer& player, MovieClip& base, std::string_view path) {
@@ -417,11 +414,12 @@ MovieClip* ResolveTarget(MoviePlayer& player, MovieClip& base, std::string_view 
         const size_t end = path.find(separator);
         const std::string_view segment = path.substr(0, end);
         path = end == std::string_view::npos ? std::string_view{} : path.substr(end + 1);
-        if (segment.empty() || segment == "." || IsKeyword(segment, "this")) continue;
-        if (segment == ".." || IsKeyword(segment, "_parent")) {
+        if (segment.empty() || segment == "." || EqualsIgnoreAsciiCase(segment, "this")) continue;
+        if (segment == ".." || EqualsIgnoreAsciiCase(segment, "_parent")) {
             DisplayObject* parent = clip->Parent();
             clip = parent ? parent->AsMovieClip() : nullptr;
-        } else if (IsKeyword(segment, "_root") || IsKeyword(segment, "_level0")) {
+        } else if (EqualsIgnoreAsciiCase(segment, "_root") ||
+                   EqualsIgnoreAsciiCase(segment, "_level0")) {
             clip = root;
         } else {
             DisplayObject* child = clip->ChildByName(segment);

@@ -1,24 +1,16 @@
 #include "flash/display/MovieClip.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
-#include "flash/display/SwfToRender.h"
+#include "common/text/CaseCompare.h"
 #include "flash/display/MoviePlayer.h"
+#include "flash/display/SwfToRender.h"
 #include "flash/display/ScalingGrid.h"
 
 namespace flash::display {
-namespace {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
+using text::EqualsIgnoreAsciiCase;
 
 // ---- Timeline -------------------------------------------------------------------------------
 
@@ -79,7 +71,7 @@ std::span<const swf::Tag> Timeline::FrameTags(uint32_t frame) const {
 
 std::optional<uint32_t> Timeline::FrameOfLabel(std::string_view label) const {
     for (const auto& [name, frame] : labels) {
-        if (EqualsIgnoreCase(name, label)) return frame;
+        if (EqualsIgnoreAsciiCase(name, label)) return frame;
     }
     return std::nullopt;
 }
@@ -386,7 +378,7 @@ DisplayObject* MovieClip::ChildAtDepth(int depth) const {
 DisplayObject* MovieClip::ChildByName(std::string_view name) const {
     const bool caseSensitive = GetPlayer().SwfVersion() >= 7;
     for (const auto& [depth, child] : children_) {
-        if (caseSensitive ? child->Name() == name : EqualsIgnoreCase(child->Name(), name)) {
+        if (caseSensitive ? child->Name() == name : EqualsIgnoreAsciiCase(child->Name(), name)) {
             return child.get();
         }
     }

@@ -2,13 +2,14 @@
 #include "flash/text/DeviceFont.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+
+#include "common/text/CaseCompare.h"
 
 namespace flash::display {
 
@@ -86,13 +87,6 @@ extern "C" int OutlineCubicTo(const FT_Vector* control1, const FT_Vector* contro
     }
     sink->pen = *to;
     return 0;
-}
-
-std::string Lowercase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 }  // namespace
@@ -195,7 +189,7 @@ DeviceFontLibrary::DeviceFontLibrary() : fontconfig_(std::make_unique<Fontconfig
 DeviceFontLibrary::~DeviceFontLibrary() = default;
 
 std::vector<std::string> DeviceFontLibrary::CandidateFamilies(std::string_view name) {
-    const std::string lower = Lowercase(name);
+    const std::string lower = text::ToLowerAscii(name);
     if (lower == "_sans" || lower.empty()) return {"Arial", "sans-serif"};
     if (lower == "_serif") return {"Times New Roman", "serif"};
     if (lower == "_typewriter") return {"Courier New", "monospace"};
@@ -234,7 +228,7 @@ std::pair<std::string, int> DeviceFontLibrary::MatchFile(const std::vector<std::
 
 FontPtr DeviceFontLibrary::Find(std::string_view name, bool bold, bool italic) {
     std::lock_guard lock(mutex_);
-    const auto key = std::make_tuple(Lowercase(name), bold, italic);
+    const auto key = std::make_tuple(text::ToLowerAscii(name), bold, italic);
     if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
 
     std::shared_ptr<DeviceFontFace> face;

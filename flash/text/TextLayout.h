@@ -55,10 +55,6 @@ struct TextLayoutResult {
 TextLayoutResult LayoutText(std::u32string_view text, const TextFormat& format, double areaWidth,
                             bool wordWrap, double originX = 0, double originY = 0);
 
-// UTF-8 text as code points; bytes that are not valid UTF-8 are taken as Latin-1 characters.
-std::u32string DecodeUtf8(std::string_view text);
-std::string EncodeUtf8(std::u32string_view text);
-
 // The text of a simple HTML string: tags removed (<br> and paragraph ends become line breaks),
 // the common entities decoded.
 std::string StripHtml(std::string_view html);

@@ -4,31 +4,20 @@
 // end entry ends the process; on failure the plug-in's error entry is called and dec exits 1.
 #include <dlfcn.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/core/WideString.h"
-#include "engine/ipc/Ipc.h"
 #include "framefeed/FrameFeed.h"
 #include "tools/common/ChildLog.h"
+#include "tools/common/JobArgument.h"
 #include "tools/common/LibraryLog.h"
 #include "tools/dec/PictureDecoder.h"
 
 namespace {
 
 using encoder_tools::ChildLog;
-
-bool ParseHandle(const char* text, int32_t* handle) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno || end == text || *end || value == 0 || value > INT32_MAX) return false;
-    *handle = int32_t(value);
-    return true;
-}
 
 // Binds the plug-in's table through ordinal 1 of its ordinal table.
 bool LoadFeed(const std::string& path, FramefeedTable* table, ChildLog& log) {
@@ -62,18 +51,11 @@ bool LoadFeed(const std::string& path, FramefeedTable* table, ChildLog& log) {
 int main(int argc, char** argv) {
     // A window whose reader is gone makes a post fail, not the process die.
     std::signal(SIGPIPE, SIG_IGN);
-    int32_t handle = 0;
-    if (argc != 2 || !ParseHandle(argv[1], &handle)) {
-        ChildLog(0, "dec").Error("usage: dec <job mapping handle>");
-        return 2;
-    }
-    size_t size = 0;
-    void* view = mervane::ipc::MapWhole(handle, &size);
-    if (!view || size < sizeof(DecoderJob)) {
-        ChildLog(0, "dec").Error("handle %d is not a decoder job", handle);
-        return 1;
-    }
-    const DecoderJob& job = *static_cast<const DecoderJob*>(view);
+    int exitCode = 0;
+    const DecoderJob* mapped =
+        encoder_tools::MapJobArgument<DecoderJob>(argc, argv, "dec", "a decoder job", &exitCode);
+    if (!mapped) return exitCode;
+    const DecoderJob& job = *mapped;
     ChildLog log(job.m_hLogFile, "dec");
     encoder_tools::RouteLibraryLog(&log);
 

@@ -7,21 +7,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/common/AvError.h"
+
 namespace decoder_tool {
-namespace {
 
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
-}
-
-bool Fail(std::string* error, const std::string& what, int code) {
-    *error = what + ": " + AvError(code);
-    return false;
-}
-
-}  // namespace
+using encoder_tools::Fail;
 
 PictureDecoder::~PictureDecoder() {
     sws_freeContext(scaler_);

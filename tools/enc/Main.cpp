@@ -15,6 +15,7 @@
 #include "engine/ipc/Ipc.h"
 #include "mervane/EncoderBlocks.h"
 #include "tools/common/ChildLog.h"
+#include "tools/common/JobArgument.h"
 #include "tools/common/LibraryLog.h"
 #include "tools/enc/CodecSettings.h"
 #include "tools/enc/OutputFile.h"
@@ -29,15 +30,6 @@ using encoder_tools::VideoInput;
 
 // How long a wait for the producer lasts before the encoder checks that its parent still runs.
 constexpr int kParentCheckMs = 1000;
-
-bool ParseHandle(const char* text, int32_t* handle) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value <= 0 || value > INT32_MAX) return false;
-    *handle = int32_t(value);
-    return true;
-}
 
 // Reads one pending signal of an event without waiting; the counters say what happened.
 void Reset(int event) {
@@ -206,18 +198,11 @@ private:
 int main(int argc, char** argv) {
     // A window whose reader is gone makes a post fail, not the process die.
     std::signal(SIGPIPE, SIG_IGN);
-    int32_t handle = 0;
-    if (argc != 2 || !ParseHandle(argv[1], &handle)) {
-        ChildLog(0, "enc").Error("usage: enc <job mapping handle>");
-        return 2;
-    }
-    size_t size = 0;
-    void* view = mervane::ipc::MapWhole(handle, &size);
-    if (!view || size < sizeof(EncoderJob)) {
-        ChildLog(0, "enc").Error("handle %d is not an encoder job", handle);
-        return 1;
-    }
-    const EncoderJob& job = *static_cast<const EncoderJob*>(view);
+    int exitCode = 0;
+    const EncoderJob* mapped =
+        encoder_tools::MapJobArgument<EncoderJob>(argc, argv, "enc", "an encoder job", &exitCode);
+    if (!mapped) return exitCode;
+    const EncoderJob& job = *mapped;
     ChildLog log(job.m_hLogFile, "enc");
     encoder_tools::RouteLibraryLog(&log);
     Encoder encoder(job, log);

@@ -13,19 +13,10 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "tools/common/AvError.h"
+
 namespace encoder_tools {
 namespace {
-
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
-}
-
-bool Fail(std::string* error, std::string what, int code) {
-    *error = std::move(what) + ": " + AvError(code);
-    return false;
-}
 
 // Options the encoder or muxer did not take are named, so a misspelt setting shows.
 std::string Leftovers(AVDictionary* options) {

@@ -1,4 +1,4 @@
-// Writing 32-bit BGRX pictures as 8-bit RGB PNG files.
+// Writing 32-bit BGRX pictures as 8-bit RGB PNG files (common/codecs).
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text/Utf.h"
 #include "flash/control/Control.h"
 #include "flash/swf/Reader.h"
 #include "tools/swfplay/HeadlessSite.h"
@@ -159,36 +160,6 @@ struct Control {
     }
 };
 
-std::u16string Widen(const std::string& utf8) {
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const uint8_t c = uint8_t(utf8[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0 && i + 3 < utf8.size()) {
-            cp = (c & 0x07u) << 18 | (uint8_t(utf8[i + 1]) & 0x3Fu) << 12 |
-                 (uint8_t(utf8[i + 2]) & 0x3Fu) << 6 | (uint8_t(utf8[i + 3]) & 0x3Fu);
-            n = 4;
-        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-            cp = (c & 0x0Fu) << 12 | (uint8_t(utf8[i + 1]) & 0x3Fu) << 6 |
-                 (uint8_t(utf8[i + 2]) & 0x3Fu);
-            n = 3;
-        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-            cp = (c & 0x1Fu) << 6 | (uint8_t(utf8[i + 1]) & 0x3Fu);
-            n = 2;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-        i += n;
-    }
-    return out;
-}
-
 // A 44.1 kHz 16-bit stereo WAV file.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -297,9 +268,9 @@ int Run(const Options& options) {
         control.object->SetClientSite(&site);
 
         if (!options.quality.empty()) {
-            control.flash->put_Quality2(Widen(options.quality).c_str());
+            control.flash->put_Quality2(text::FromUtf8(options.quality).c_str());
         }
-        const std::u16string path = Widen(options.movie);
+        const std::u16string path = text::FromUtf8(options.movie);
         if (Failed(control.flash->put_Movie(path.c_str()))) {
             char reason[512] = {};
             control.diagnostics->GetLoadError(reason, sizeof reason);
