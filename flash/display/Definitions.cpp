@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "flash/display/BitmapDecoder.h"
+#include "flash/codecs/BitmapDecoder.h"
 #include "flash/display/Button.h"
 #include "flash/display/SwfToRender.h"
 #include "flash/display/DisplayBitmap.h"

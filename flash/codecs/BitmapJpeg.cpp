@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "common/codecs/Jpeg.h"
-#include "flash/display/BitmapDecoder.h"
-#include "flash/display/BitmapPixels_p.h"
+#include "flash/codecs/BitmapDecoder.h"
+#include "flash/codecs/BitmapPixels_p.h"
 
 namespace flash::display {
 

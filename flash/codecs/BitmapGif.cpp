@@ -1,8 +1,8 @@
 // GIF bitmaps through common/codecs: the first image of the file, placed on the logical screen,
 // with the transparent colour of its graphic control extension.
 #include "common/codecs/Gif.h"
-#include "flash/display/BitmapDecoder.h"
-#include "flash/display/BitmapPixels_p.h"
+#include "flash/codecs/BitmapDecoder.h"
+#include "flash/codecs/BitmapPixels_p.h"
 
 namespace flash::display {
 

@@ -1,7 +1,7 @@
 // PNG bitmaps through common/codecs, premultiplied.
 #include "common/codecs/Png.h"
-#include "flash/display/BitmapDecoder.h"
-#include "flash/display/BitmapPixels_p.h"
+#include "flash/codecs/BitmapDecoder.h"
+#include "flash/codecs/BitmapPixels_p.h"
 
 namespace flash::display {
 

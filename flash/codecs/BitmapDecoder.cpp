@@ -1,7 +1,7 @@
 // The bitmap tag decoders: payload sniffing, JPEG alpha planes and the lossless formats.
-#include "flash/display/BitmapDecoder.h"
+#include "flash/codecs/BitmapDecoder.h"
 
-#include "flash/display/BitmapPixels_p.h"
+#include "flash/codecs/BitmapPixels_p.h"
 
 #include <algorithm>
 #include <cstdint>

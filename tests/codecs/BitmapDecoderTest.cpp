@@ -14,7 +14,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "flash/display/BitmapDecoder.h"
+#include "flash/codecs/BitmapDecoder.h"
 #include "flash/swf/Reader.h"
 #include "flash/swf/Writer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/display/BitmapDecoder.h"
+#include "flash/codecs/BitmapDecoder.h"
 #include "flash/render/Geometry.h"
 
 namespace flash::display {
