@@ -41,8 +41,8 @@ struct Settings {
     char16_t m_WatermarkFile[kPathUnits];
     int32_t m_WatermarkImageWidth;
     int32_t m_WatermarkImageHeight;
-    int32_t m_WatermarkHAlign;  // 1 left, 2 centre, 4 right
-    int32_t m_WatermarkVAlign;  // 1 top, 2 centre, 4 bottom
+    int32_t m_WatermarkHAlign;        // 1 left, 2 centre, 4 right
+    int32_t m_WatermarkVAlign;        // 1 top, 2 centre, 4 bottom
     int32_t m_WatermarkTransparency;  // 0..200
     char16_t m_AdImageFile[kPathUnits];
     int32_t m_AdImageWidth;
@@ -54,6 +54,10 @@ struct Settings {
     BOOL32 m_bSkipHint;
 };
 
+// The engine's player threads read the task while a player runs. A caller that changes an int32
+// field then writes it as an interlocked word (std::atomic_ref<int32_t>); it changes a text field
+// only while no player runs, or right before sending the command that names it
+// (WatermarkChanged).
 struct TaskInfo {
     char16_t m_FlashFile[kPathUnits];
     char16_t m_Title[kTitleUnits];
