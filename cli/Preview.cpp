@@ -1,6 +1,7 @@
 // The commands that run the preview player headless: grab and play. The command line plays the
 // application's part: it makes the lifecycle, notify and preview-host windows, serves its message
 // queue and reacts to the player's notices.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,11 @@ bool ParseInt(const char* text, long low, long high, int32_t* out) {
     if (!*text || *end || value < low || value > high) return false;
     *out = static_cast<int32_t>(value);
     return true;
+}
+
+// The preview player reads the task's int32 fields from its own threads while it runs.
+void SetTaskWord(int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t>(field).store(value);
 }
 
 }  // namespace
@@ -49,16 +55,19 @@ int RunGrab(const GrabOptions& options) {
             rc = 1;
         } else {
             std::memcpy(task->m_WatermarkFile, mark.c_str(), (mark.size() + 1) * sizeof(char16_t));
-            task->m_WatermarkImageWidth = task->m_WatermarkWidth = width;
-            task->m_WatermarkImageHeight = task->m_WatermarkHeight = height;
-            task->m_WatermarkLeft = task->m_WatermarkTop = 0;
-            task->m_WatermarkTransparency = 0;
+            SetTaskWord(task->m_WatermarkImageWidth, width);
+            SetTaskWord(task->m_WatermarkWidth, width);
+            SetTaskWord(task->m_WatermarkImageHeight, height);
+            SetTaskWord(task->m_WatermarkHeight, height);
+            SetTaskWord(task->m_WatermarkLeft, 0);
+            SetTaskWord(task->m_WatermarkTop, 0);
+            SetTaskWord(task->m_WatermarkTransparency, 0);
             CLI_BIND(WatermarkChanged)();
         }
     }
     if (rc == 0) {
-        task->m_Brightness = options.brightness;
-        task->m_Contrast = options.contrast;
+        SetTaskWord(task->m_Brightness, options.brightness);
+        SetTaskWord(task->m_Contrast, options.contrast);
         CLI_BIND(SendPlayerMessage)(WM_PLAYER_EFFECTS_CHANGED, 0, 0);
         CLI_BIND(Seek)(options.frame);
         CLI_BIND(GrabFrame)();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/ipc/Ipc.h"
+#include "engine/platform/Mapping.h"
 
 namespace {
 
@@ -36,14 +37,11 @@ __attribute__((constructor)) void SelectUserLocale() {
     std::setlocale(LC_ALL, "");
 }
 
+// A view of at least minimumSize bytes, kept until the decoder's process ends; null otherwise.
 void* MapView(int32_t handle, size_t minimumSize) {
-    size_t size = 0;
-    void* view = mervane::ipc::MapWhole(handle, &size);
-    if (view && size < minimumSize) {
-        mervane::ipc::Unmap(view, size);
-        return nullptr;
-    }
-    return view;
+    mervane::Mapping view = mervane::Mapping::WholeFile(handle);
+    if (view.size() < minimumSize) return nullptr;
+    return view.Release();
 }
 
 int32_t FeedOpen(const DecoderJob* job) {

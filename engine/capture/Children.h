@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/Messages.h"
+#include "engine/platform/UniqueFd.h"
 
 namespace mervane {
 
@@ -15,7 +16,7 @@ namespace mervane {
 // and inherits every descriptor that is not close-on-exec.
 struct ChildProcess {
     pid_t pid = 0;
-    int pidfd = -1;  // readable once the child has ended
+    UniqueFd pidfd;  // readable once the child has ended
 };
 
 // Starts program with args (argv[0] is the program itself). workDir: null to inherit. On failure

@@ -1,5 +1,6 @@
 // The encoder processes and the blocks they share with the engine: rings, job blocks, the live
 // encoder's end, the transcode pass with its refeed thread and its watch over the children.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "engine/capture/Job.h"
@@ -40,22 +42,6 @@ std::string AppFolder() {
     return ToUtf8(View(g_AppFolder));
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
-template <typename T>
-void UnmapBlock(T*& view, int& mapping, size_t size) {
-    ipc::Unmap(view, size);
-    view = nullptr;
-    CloseFd(mapping);
-}
-
-void ReleaseEncoderBlock(EncoderSlot& encoder) {
-    UnmapBlock(encoder.job, encoder.jobMapping, sizeof(EncoderJob));
-}
-
 // The first failure of a job is the one it reports.
 void NoteFailure(RecordingResult result) {
     int32_t expected = kRecordingOk;
@@ -69,71 +55,58 @@ void NoteEncoderEnd(int status) {
 
 }  // namespace
 
+bool SharedBlock::Create(size_t bytes) {
+    file = UniqueFd(ipc::CreateMapping(bytes));
+    view = Mapping::WholeFile(file.get());
+    if (!view) file.Close();
+    return static_cast<bool>(view);
+}
+
+void Job::Reset() {
+    // A transcode pass of an earlier job that was never completed is let go of here.
+    if (refeed.joinable()) refeed.join();
+    if (watch.joinable()) watch.join();
+    static_cast<JobResources&>(*this) = JobResources();
+    cancelled.store(0);
+    result.store(kRecordingOk);
+}
+
 bool CreateVideoRing(VideoRing& ring, bool holdsData, int32_t width, int32_t height) {
-    const size_t size = holdsData ? VideoRingSize(width, height) : kVideoRingHeaderSize;
-    ring.mapping = ipc::CreateMapping(size);
-    auto* view = static_cast<uint8_t*>(ipc::MapWhole(ring.mapping, &ring.size));
-    if (!view) {
-        CloseFd(ring.mapping);
+    ring = {};
+    if (!ring.block.Create(holdsData ? VideoRingSize(width, height) : kVideoRingHeaderSize)) {
         return false;
     }
-    std::memset(view, 0, kVideoRingHeaderSize);
-    ring.header = reinterpret_cast<VideoRingHeader*>(view);
-    ring.slots = holdsData ? view + kVideoSlotsOffset : nullptr;
-    ring.header->m_hFrameTaken = ipc::CreateEvent();
-    ring.header->m_hFrameReady = ipc::CreateEvent();
+    ring.holdsData = holdsData;
+    ring.frameTaken = UniqueFd(ipc::CreateEvent());
+    ring.frameReady = UniqueFd(ipc::CreateEvent());
+    VideoRingHeader* header = ring.header();
+    std::memset(header, 0, kVideoRingHeaderSize);
+    header->m_hFrameTaken = ring.frameTaken.get();
+    header->m_hFrameReady = ring.frameReady.get();
     return true;
 }
 
 bool CreateAudioRing(AudioRing& ring, bool holdsData) {
-    const size_t size = holdsData ? kAudioRingMappingSize : kAudioHeaderSize;
-    ring.mapping = ipc::CreateMapping(size);
-    auto* view = static_cast<uint8_t*>(ipc::MapWhole(ring.mapping, &ring.size));
-    if (!view) {
-        CloseFd(ring.mapping);
-        return false;
-    }
-    std::memset(view, 0, kAudioHeaderSize);
-    ring.header = reinterpret_cast<AudioRingHeader*>(view);
-    ring.data = holdsData ? view + kAudioDataOffset : nullptr;
-    ring.header->m_hDataTaken = ipc::CreateEvent();
-    ring.header->m_hDataReady = ipc::CreateEvent();
+    ring = {};
+    if (!ring.block.Create(holdsData ? kAudioRingMappingSize : kAudioHeaderSize)) return false;
+    ring.holdsData = holdsData;
+    ring.dataTaken = UniqueFd(ipc::CreateEvent());
+    ring.dataReady = UniqueFd(ipc::CreateEvent());
+    AudioRingHeader* header = ring.header();
+    std::memset(header, 0, kAudioHeaderSize);
+    header->m_hDataTaken = ring.dataTaken.get();
+    header->m_hDataReady = ring.dataReady.get();
     return true;
-}
-
-void ReleaseVideoRing(VideoRing& ring) {
-    if (ring.header) {
-        ::close(ring.header->m_hFrameTaken);
-        ::close(ring.header->m_hFrameReady);
-        ipc::Unmap(ring.header, ring.size);
-    }
-    ring.header = nullptr;
-    ring.slots = nullptr;
-    CloseFd(ring.mapping);
-}
-
-void ReleaseAudioRing(AudioRing& ring) {
-    if (ring.header) {
-        ::close(ring.header->m_hDataTaken);
-        ::close(ring.header->m_hDataReady);
-        ipc::Unmap(ring.header, ring.size);
-    }
-    ring.header = nullptr;
-    ring.data = nullptr;
-    CloseFd(ring.mapping);
 }
 
 void StartEncoder(int32_t formatIndex, int32_t encoderIndex, int notifyWindow) {
     EncoderSlot& encoder = g_Job.encoders[encoderIndex];
-    encoder.jobMapping = ipc::CreateMapping(sizeof(EncoderJob));
-    encoder.job = static_cast<EncoderJob*>(ipc::MapWhole(encoder.jobMapping));
-    if (!encoder.job) {
-        CloseFd(encoder.jobMapping);
+    if (!encoder.jobBlock.Create(sizeof(EncoderJob))) {
         LogMessage(kLogError, "Faild(%d) to CreateProcess\n", errno);
         NoteFailure(kRecordingEncoderStart);
         return;
     }
-    EncoderJob& job = *encoder.job;
+    EncoderJob& job = *encoder.job();
     const FormatRow& format = kFormatTable[formatIndex];
     CopyBounded(job.m_OutputFile, OutputFileOf(formatIndex));
     CopyBounded(job.m_FormatName, format.name);
@@ -147,13 +120,13 @@ void StartEncoder(int32_t formatIndex, int32_t encoderIndex, int notifyWindow) {
     job.m_AudioBitRate = 96000;
     job.m_SampleRate = 44100;
     job.m_Channels = 2;
-    job.m_hVideoRing = g_Job.videoRings[encoderIndex].mapping;
-    job.m_hAudioRing = g_Job.audioRings[encoderIndex].mapping;
+    job.m_hVideoRing = g_Job.videoRings[encoderIndex].block.Handle();
+    job.m_hAudioRing = g_Job.audioRings[encoderIndex].block.Handle();
     if (encoderIndex > 0) {
         // The frames and the sound lie in ring 0's mappings, shared by both encoders.
-        job.m_hVideoData = g_Job.videoRings[0].mapping;
+        job.m_hVideoData = g_Job.videoRings[0].block.Handle();
         job.m_VideoDataOffset = kVideoSlotsOffset;
-        job.m_hAudioData = g_Job.audioRings[0].mapping;
+        job.m_hAudioData = g_Job.audioRings[0].block.Handle();
         job.m_AudioDataOffset = kAudioDataOffset;
     }
     job.m_AudioRingSize = kAudioRingSize;
@@ -161,7 +134,7 @@ void StartEncoder(int32_t formatIndex, int32_t encoderIndex, int notifyWindow) {
     job.m_hNotifyWnd = notifyWindow > 0 ? notifyWindow : 0;
     job.m_NotifyMsg = static_cast<int32_t>(WM_ENCODER_FINISHED);
     job.m_Index = encoderIndex;
-    job.m_hSelf = encoder.jobMapping;
+    job.m_hSelf = encoder.jobBlock.Handle();
 
     encoder.process = StartChild(AppFolder() + "/enc", {std::to_string(job.m_hSelf)});
     if (encoder.process.pid == 0) {
@@ -173,6 +146,7 @@ void StartEncoder(int32_t formatIndex, int32_t encoderIndex, int notifyWindow) {
 
 bool LiveEncoderAlive() {
     if (g_Job.cancelled.load()) return false;
+    std::lock_guard lock(g_Job.liveMutex);
     EncoderSlot& live = g_Job.encoders[0];
     if (live.process.pid == 0) return false;
     int status = 0;
@@ -184,25 +158,48 @@ bool LiveEncoderAlive() {
     return true;
 }
 
+namespace {
+
+// Waits until the live encoder has ended and reaps it, unless CancelRecording kills and reaps it
+// first. The wait is on a copy of the process's descriptor, without the lock, so that a cancel
+// is not held up by an encoder that is still writing its file.
+void WaitForLiveEncoderEnd() {
+    EncoderSlot& live = g_Job.encoders[0];
+    UniqueFd ended;
+    {
+        std::lock_guard lock(g_Job.liveMutex);
+        if (live.process.pid == 0) return;
+        if (live.process.pidfd) {
+            ended = UniqueFd(::fcntl(live.process.pidfd.get(), F_DUPFD_CLOEXEC, 0));
+        }
+    }
+    if (ended) WaitServingSentMessages(ended.get(), -1);
+    std::lock_guard lock(g_Job.liveMutex);
+    if (live.process.pid == 0) return;
+    live.exitStatus = WaitChild(live.process);
+    NoteEncoderEnd(live.exitStatus);
+}
+
+}  // namespace
+
 void FinishLiveEncoder() {
     VideoRing& video = g_Job.videoRings[0];
     AudioRing& audio = g_Job.audioRings[0];
     EncoderSlot& live = g_Job.encoders[0];
     if (!g_Job.cancelled.load()) {
-        if (video.header) {
-            Interlocked(video.header->m_bEndOfStream).exchange(1);
-        }
-        if (audio.header) Interlocked(audio.header->m_bEndOfStream).exchange(1);
-        if (video.header) ipc::SetEvent(video.header->m_hFrameReady);
-        if (audio.header) ipc::SetEvent(audio.header->m_hDataReady);
-        if (live.process.pid) {
-            live.exitStatus = WaitChild(live.process);
-            NoteEncoderEnd(live.exitStatus);
-        }
-        ReleaseEncoderBlock(live);
+        VideoRingHeader* videoHeader = video.header();
+        AudioRingHeader* audioHeader = audio.header();
+        if (videoHeader) Interlocked(videoHeader->m_bEndOfStream).exchange(1);
+        if (audioHeader) Interlocked(audioHeader->m_bEndOfStream).exchange(1);
+        if (videoHeader) ipc::SetEvent(videoHeader->m_hFrameReady);
+        if (audioHeader) ipc::SetEvent(audioHeader->m_hDataReady);
+        WaitForLiveEncoderEnd();
+        std::lock_guard lock(g_Job.liveMutex);
+        live.jobBlock = {};
     }
-    ReleaseVideoRing(video);
-    ReleaseAudioRing(audio);
+    std::lock_guard lock(g_Job.liveMutex);
+    video = {};
+    audio = {};
 }
 
 extern "C" BOOL32 HasPendingEncodes() {
@@ -215,11 +212,11 @@ namespace {
 // shared audio bytes in 8 MiB pieces, never more than 24 MiB ahead of the slower encoder.
 void Refeed(int file, int32_t rings) {
     const off_t size = ::lseek(file, 0, SEEK_END);
-    uint8_t* data = g_Job.audioRings[0].data;
+    uint8_t* data = g_Job.audioRings[0].data();
     off_t position = 0;
     while (position < size && data) {
         for (int32_t i = 0; i < rings; ++i) {
-            AudioRingHeader* header = g_Job.audioRings[i].header;
+            AudioRingHeader* header = g_Job.audioRings[i].header();
             while (Interlocked(header->m_BytesQueued).load() > 0x1800000 &&
                    !g_Job.cancelled.load()) {
                 ipc::WaitEvent(header->m_hDataTaken, 200);
@@ -237,14 +234,14 @@ void Refeed(int file, int32_t rings) {
         }
         if (done < size_t(n)) std::memset(data + ((position + done) & kAudioRingMask), 0, n - done);
         for (int32_t i = 0; i < rings; ++i) {
-            AudioRingHeader* header = g_Job.audioRings[i].header;
+            AudioRingHeader* header = g_Job.audioRings[i].header();
             Interlocked(header->m_BytesQueued).fetch_add(n);
             ipc::SetEvent(header->m_hDataReady);
         }
         position += n;
     }
     for (int32_t i = 0; i < rings; ++i) {
-        AudioRingHeader* header = g_Job.audioRings[i].header;
+        AudioRingHeader* header = g_Job.audioRings[i].header();
         Interlocked(header->m_bEndOfStream).exchange(1);
         ipc::SetEvent(header->m_hDataReady);
     }
@@ -263,8 +260,8 @@ void WatchTranscode(HWND window, ChildProcess decoder, int32_t encoders) {
         int which[3];
         for (int i = 0; i < 3; ++i) {
             if (i < 2 && i >= encoders) continue;
-            if (watched[i]->pid && watched[i]->pidfd >= 0) {
-                fds[count] = {watched[i]->pidfd, POLLIN, 0};
+            if (watched[i]->pid && watched[i]->pidfd) {
+                fds[count] = {watched[i]->pidfd.get(), POLLIN, 0};
                 which[count++] = i;
             }
         }
@@ -309,42 +306,41 @@ extern "C" int32_t StartEncoding(HWND window) {
         CreateVideoRing(job.videoRings[i], i == 0, job.width, job.height);
         CreateAudioRing(job.audioRings[i], i == 0);
     }
-    job.transcodeMapping = ipc::CreateMapping(sizeof(TranscodeControl));
-    job.transcode = static_cast<TranscodeControl*>(ipc::MapWhole(job.transcodeMapping));
-    TranscodeControl& control = *job.transcode;
+    job.transcodeBlock.Create(sizeof(TranscodeControl));
+    TranscodeControl& control = *job.transcode();
     control.m_cEncoders = encoders;
     control.m_Width = job.width;
     control.m_Height = job.height;
-    job.windowPipe = OpenWindowPipe(window);
-    control.m_hwndMessage = job.windowPipe;
+    job.windowPipe = UniqueFd(OpenWindowPipe(window));
+    control.m_hwndMessage = job.windowPipe.get();
     control.m_FrameCount = job.framesRecorded;
     control.m_CurrentFrame = 0;
     bool started = true;
     for (int32_t i = 0; i < encoders; ++i) {
-        control.m_hVideoStream[i] = job.videoRings[i].mapping;
-        StartEncoder(job.formats[i + 1], i, job.windowPipe);
+        control.m_hVideoStream[i] = job.videoRings[i].block.Handle();
+        StartEncoder(job.formats[i + 1], i, job.windowPipe.get());
         started = started && job.encoders[i].process.pid != 0;
     }
     ChildProcess decoder;
     if (started) {
-        job.refeed = std::thread(Refeed, job.tempAudio, encoders);
-        job.decoderMapping = ipc::CreateMapping(sizeof(DecoderJob));
-        job.decoder = static_cast<DecoderJob*>(ipc::MapWhole(job.decoderMapping));
-        DecoderJob& decoderJob = *job.decoder;
+        job.refeed = std::thread(Refeed, job.tempAudio.get(), encoders);
+        job.decoderBlock.Create(sizeof(DecoderJob));
+        DecoderJob& decoderJob = *job.decoder();
         const std::string source = ToUtf8(OutputFileOf(job.formats[0]));
         std::strncpy(decoderJob.m_SourceFile, source.c_str(), sizeof(decoderJob.m_SourceFile) - 1);
         decoderJob.m_hLogFile = LogDescriptor() >= 0 ? LogDescriptor() : 0;
         CopyBounded(decoderJob.m_PluginFile, FromUtf8(AppFolder() + "/libframefeed.so"));
-        decoderJob.m_hTranscodeControl = job.transcodeMapping;
+        decoderJob.m_hTranscodeControl = job.transcodeBlock.Handle();
         const std::string folder = AppFolder();
-        decoder = StartChild(folder + "/dec", {std::to_string(job.decoderMapping)}, folder.c_str());
+        decoder = StartChild(folder + "/dec", {std::to_string(job.decoderBlock.Handle())},
+                             folder.c_str());
         if (decoder.pid == 0) {
             LogMessage(kLogError, "Faild(%d) to CreateProcess\n", errno);
             NoteFailure(kRecordingEncoderStart);
         }
     }
     // Only the children hold the window pipe now; its relay ends when they have all ended.
-    CloseFd(job.windowPipe);
+    job.windowPipe.Close();
     if (!started || decoder.pid == 0) {
         // Nothing will feed or finish this pass: end it at once with the notices the encoding
         // window waits for.
@@ -355,12 +351,12 @@ extern "C" int32_t StartEncoding(HWND window) {
         for (int32_t i = 0; i < encoders; ++i) PostMessage(window, WM_ENCODER_FINISHED, 0, -1);
         return 0;
     }
-    job.watch = std::thread(WatchTranscode, window, decoder, encoders);
+    job.watch = std::thread(WatchTranscode, window, std::move(decoder), encoders);
     return 0;
 }
 
 extern "C" TranscodeControl* GetEncodingStatus() {
-    return g_Job.transcode;
+    return g_Job.transcode();
 }
 
 extern "C" BOOL32 EncoderPassDone(int32_t) {
@@ -376,13 +372,13 @@ extern "C" BOOL32 EncoderPassDone(int32_t) {
             encoder.exitStatus = WaitChild(encoder.process);
             NoteEncoderEnd(encoder.exitStatus);
         }
-        ReleaseEncoderBlock(encoder);
-        ReleaseVideoRing(job.videoRings[i]);
-        ReleaseAudioRing(job.audioRings[i]);
+        encoder.jobBlock = {};
+        job.videoRings[i] = {};
+        job.audioRings[i] = {};
     }
-    UnmapBlock(job.decoder, job.decoderMapping, sizeof(DecoderJob));
-    UnmapBlock(job.transcode, job.transcodeMapping, sizeof(TranscodeControl));
-    CloseFd(job.tempAudio);
+    job.decoderBlock = {};
+    job.transcodeBlock = {};
+    job.tempAudio.Close();
     job.transcodeRunning = false;
     return 1;
 }
@@ -391,18 +387,21 @@ extern "C" int32_t CancelRecording() {
     Job& job = g_Job;
     job.cancelled.store(1);
     NoteFailure(kRecordingCancelled);
-    EncoderSlot& live = job.encoders[0];
-    if (live.process.pid) KillChild(live.process);
-    if (live.job) live.job->m_hProcess = 0;
-    ReleaseEncoderBlock(live);
-    if (VideoRingHeader* video = job.videoRings[0].header) {
-        Interlocked(video->m_SlotsInUse).exchange(0);
-        Interlocked(video->m_EntriesPending).exchange(0);
-        ipc::SetEvent(video->m_hFrameTaken);
-    }
-    if (AudioRingHeader* audio = job.audioRings[0].header) {
-        Interlocked(audio->m_BytesQueued).exchange(0);
-        ipc::SetEvent(audio->m_hDataTaken);
+    {
+        std::lock_guard lock(job.liveMutex);
+        EncoderSlot& live = job.encoders[0];
+        if (live.process.pid) KillChild(live.process);
+        if (EncoderJob* liveJob = live.job()) liveJob->m_hProcess = 0;
+        live.jobBlock = {};
+        if (VideoRingHeader* video = job.videoRings[0].header()) {
+            Interlocked(video->m_SlotsInUse).exchange(0);
+            Interlocked(video->m_EntriesPending).exchange(0);
+            ipc::SetEvent(video->m_hFrameTaken);
+        }
+        if (AudioRingHeader* audio = job.audioRings[0].header()) {
+            Interlocked(audio->m_BytesQueued).exchange(0);
+            ipc::SetEvent(audio->m_hDataTaken);
+        }
     }
     // A path this short is no job folder; nothing is deleted then.
     const std::u16string_view folder = View(g_OutputPath);

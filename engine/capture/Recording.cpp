@@ -5,7 +5,6 @@
 // the clip's) is the first recorded frame, and a picture drawn by a step waits for the next one.
 // Frames wait in an overflow queue in memory while the encoder is behind.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +20,11 @@
 #include "engine/capture/FrameOps.h"
 #include "engine/capture/Job.h"
 #include "engine/capture/Recording.h"
+#include "engine/capture/RenderTarget.h"
 #include "engine/core/Folders.h"
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
-#include "engine/imaging/Watermark.h"
 #include "engine/ipc/Ipc.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/PlayerThread.h"
@@ -58,21 +57,14 @@ struct LiveState {
     // The picture the next clock step records, as I420; fresh until it has been queued once.
     std::unique_ptr<uint8_t[]> pending;
     bool pendingFresh = false;
-    // Render target.
-    void* renderMapping = MAP_FAILED;
-    size_t renderSize = 0;
-    uint8_t* render = nullptr;
-    flash::DeviceContext dc;
+    RenderTarget target;
     std::vector<uint8_t> cropOutput;
-    bool tableInUse = false;
-    EffectTable table{};
-    Picture watermark;
 };
 
 LiveState g_Live;
 
 VideoRingHeader* Video() {
-    return g_Job.videoRings[0].header;
+    return g_Job.videoRings[0].header();
 }
 
 bool RingHasRoom() {
@@ -183,26 +175,17 @@ void WaitingWindow() {
 }
 
 void ReleaseRenderTarget() {
-    g_Live.watermark = {};
-    if (g_Live.renderMapping != MAP_FAILED) ::munmap(g_Live.renderMapping, g_Live.renderSize);
-    g_Live.renderMapping = MAP_FAILED;
-    g_Live.render = nullptr;
-    g_Live.dc = {};
+    g_Live.target.Release();
     g_Live.cropOutput.clear();
     g_Live.cropOutput.shrink_to_fit();
-    g_Live.tableInUse = false;
 }
 
 // Effects, watermark, crop copy and preview shading; shows the frame. Returns the picture to
 // record (output size, stride W x 4).
 const uint8_t* ProcessFrame() {
-    uint8_t* render = g_Live.render;
-    const int32_t pw = g_Player.playerWidth, ph = g_Player.playerHeight;
-    if (g_Live.tableInUse) ApplyEffectTable(g_Live.table, render, size_t(pw) * ph);
-    if (!g_Live.watermark.Empty()) {
-        DrawWatermark(render, pw, ph, pw * 4, g_Live.watermark, g_TaskInfo.m_WatermarkLeft,
-                      g_TaskInfo.m_WatermarkTop);
-    }
+    uint8_t* render = g_Live.target.pixels();
+    const int32_t pw = g_Live.target.width(), ph = g_Live.target.height();
+    g_Live.target.Adjust();
     const uint8_t* result = render;
     const CropGeometry& c = g_Live.crop;
     if (c.active) {
@@ -295,29 +278,13 @@ int RecordStart() {
     const int32_t w = g_Job.width, h = g_Job.height;
     g_Live.frameBytes = w * h * 3 / 2;
     for (int32_t k = 0; k < kSlotCount; ++k) {
-        g_Live.slotY[k] = g_Job.videoRings[0].slots
-                              ? g_Job.videoRings[0].slots + size_t(k) * g_Live.frameBytes
-                              : nullptr;
+        uint8_t* slots = g_Job.videoRings[0].slots();
+        g_Live.slotY[k] = slots ? slots + size_t(k) * g_Live.frameBytes : nullptr;
     }
-    const int32_t pw = g_Player.playerWidth, ph = g_Player.playerHeight;
-    if (pw > 0 && ph > 0) {
-        g_Live.renderSize = size_t(pw) * ph * 4;
-        g_Live.renderMapping = ::mmap(nullptr, g_Live.renderSize, PROT_READ | PROT_WRITE,
-                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (g_Live.renderMapping != MAP_FAILED) {
-            g_Live.render = static_cast<uint8_t*>(g_Live.renderMapping);
-            g_Live.dc = {g_Live.render, pw, ph, pw * 4};
-        }
-    }
+    g_Live.target.Create(g_Player.playerWidth, g_Player.playerHeight);
     if (g_Live.crop.active) g_Live.cropOutput.assign(size_t(w) * h * 4, 0);
-    g_Live.tableInUse = g_TaskInfo.m_Brightness != 0 || g_TaskInfo.m_Contrast != 0;
-    if (g_Live.tableInUse)
-        g_Live.table = BuildEffectTable(g_TaskInfo.m_Brightness, g_TaskInfo.m_Contrast);
-    if (g_TaskInfo.m_WatermarkFile[0]) {
-        g_Live.watermark =
-            PrepareWatermark(ToUtf8(View(g_TaskInfo.m_WatermarkFile)), g_TaskInfo.m_WatermarkWidth,
-                             g_TaskInfo.m_WatermarkHeight, g_TaskInfo.m_WatermarkTransparency);
-    }
+    g_Live.target.ChooseEffects();
+    g_Live.target.PrepareWatermark();
     return 0;
 }
 
@@ -326,12 +293,12 @@ int RecordCommand(UINT) {
 }
 
 int RecordDrawDC(flash::HDC* dc) {
-    *dc = &g_Live.dc;
+    *dc = g_Live.target.dc();
     return 0;
 }
 
 int RecordFrame(BOOL32 forced) {
-    if (!g_Live.render) return 0;
+    if (!g_Live.target.pixels()) return 0;
     const uint8_t* picture = ProcessFrame();
     // A clock step's draw: the step records the picture it began with. Redraws, seeks and the
     // first picture only replace the picture the next step records.
@@ -349,20 +316,22 @@ int RepeatLastFrame() {
 
 int RecordAudio(const uint8_t* data, UINT bytes) {
     AudioRing& ring = g_Job.audioRings[0];
-    if (g_Job.tempAudio >= 0) {
-        [[maybe_unused]] ssize_t n = ::write(g_Job.tempAudio, data, bytes);
+    if (g_Job.tempAudio) {
+        [[maybe_unused]] ssize_t n = ::write(g_Job.tempAudio.get(), data, bytes);
     }
-    if (!ring.header || !LiveEncoderAlive()) return 0;
+    AudioRingHeader* header = ring.header();
+    uint8_t* bytesAt = ring.data();
+    if (!header || !LiveEncoderAlive()) return 0;
     if (!g_Live.overflow.empty() && RingHasRoom()) DrainOne();
-    if (int64_t{Interlocked(ring.header->m_BytesQueued).load()} + bytes > kAudioRingSize) {
+    if (int64_t{Interlocked(header->m_BytesQueued).load()} + bytes > kAudioRingSize) {
         WaitingWindow();
     }
     const uint32_t at = g_Live.audioBytes & kAudioRingMask;
     const uint32_t first = std::min<uint32_t>(bytes, kAudioRingSize - at);
-    std::memcpy(ring.data + at, data, first);
-    if (first < bytes) std::memcpy(ring.data, data + first, bytes - first);
-    Interlocked(ring.header->m_BytesQueued).fetch_add(static_cast<int32_t>(bytes));
-    ipc::SetEvent(ring.header->m_hDataReady);
+    std::memcpy(bytesAt + at, data, first);
+    if (first < bytes) std::memcpy(bytesAt, data + first, bytes - first);
+    Interlocked(header->m_BytesQueued).fetch_add(static_cast<int32_t>(bytes));
+    ipc::SetEvent(header->m_hDataReady);
     g_Live.audioBytes += bytes;
     return 0;
 }
@@ -403,12 +372,7 @@ extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
         g_Job.result.store(kRecordingPlayerBusy);
         return 0;
     }
-    // A transcode pass of an earlier job that was never completed is let go of here.
-    if (g_Job.refeed.joinable()) g_Job.refeed.join();
-    if (g_Job.watch.joinable()) g_Job.watch.join();
-    if (g_Job.tempAudio >= 0) ::close(g_Job.tempAudio);
-    g_Job.~Job();
-    new (&g_Job) Job();
+    g_Job.Reset();
     g_Live.crop = {};
     std::memset(g_OutputPath, 0, sizeof(g_OutputPath));
     g_Player = {};
@@ -430,11 +394,12 @@ extern "C" int32_t StartRecording(HWND lifecycle, HWND host, HWND task) {
     }
     if (g_Job.formatCount >= 2) {
         // Nameless, so it goes away with the process whatever happens.
-        g_Job.tempAudio = ::open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (g_Job.tempAudio < 0) {
+        g_Job.tempAudio =
+            UniqueFd(::open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!g_Job.tempAudio) {
             std::string pattern = TempFolder() + "/tempaudioXXXXXX";
-            g_Job.tempAudio = ::mkostemp(pattern.data(), O_CLOEXEC);
-            if (g_Job.tempAudio >= 0) ::unlink(pattern.c_str());
+            g_Job.tempAudio = UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
+            if (g_Job.tempAudio) ::unlink(pattern.c_str());
         }
     }
     g_Live.crop = ComputeCropGeometry(

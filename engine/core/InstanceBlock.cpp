@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "engine/core/Folders.h"
+#include "engine/platform/Mapping.h"
 #include "engine/platform/UniqueFd.h"
 
 namespace mervane {
@@ -66,23 +66,21 @@ void Attach() {
     if (FlockRetrying(mutex.get(), LOCK_EX) != 0) return;
 
     struct stat st;
-    void* memory = MAP_FAILED;
-    if (::fstat(block.get(), &st) == 0 &&
-        (st.st_size >= static_cast<off_t>(kBlockSize) ||
-         ::ftruncate(block.get(), kBlockSize) == 0)) {
-        memory = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, block.get(), 0);
+    Mapping memory;
+    if (::fstat(block.get(), &st) == 0 && (st.st_size >= static_cast<off_t>(kBlockSize) ||
+                                           ::ftruncate(block.get(), kBlockSize) == 0)) {
+        memory = Mapping::Shared(block.get(), kBlockSize);
     }
-    if (memory != MAP_FAILED) {
-        auto* words = static_cast<InstanceWords*>(memory);
+    if (memory) {
+        auto* words = memory.As<InstanceWords>();
         // No member alive: the block starts over.
         if (::flock(block.get(), LOCK_EX | LOCK_NB) == 0) {
             std::atomic_ref<int32_t>(words->instanceCount).store(0);
             std::atomic_ref<uint32_t>(words->mainWindow).store(0);
         }
+        // A member keeps the block mapped for the life of its process.
         if (FlockRetrying(block.get(), LOCK_SH) == 0) {
-            g_Block = words;
-        } else {
-            ::munmap(memory, kBlockSize);
+            g_Block = static_cast<InstanceWords*>(memory.Release());
         }
     }
     FlockRetrying(mutex.get(), LOCK_UN);

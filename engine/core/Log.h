@@ -26,11 +26,10 @@ std::string LogPath();
 void LogMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void LogRaw(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The line for a failed checked call: "Failed(0x%x) on %hs, FILE:%s, LINE:%d\n".
+// The line for a failed checked call: "Failed(0x%x) on %hs, FILE:%s, LINE:%d\n". `file` and
+// `line` are not this source's: they are the fixed source names ("Flash", "Winmm") and line
+// numbers the log format carries for each checked call, which readers of the log match on, so
+// they stay as they are whatever happens to this code.
 void LogFailedCall(long result, const char* call, const char* file, int line);
 
 }  // namespace mervane
-
-// Logs a failed call with the call's own text, file and line.
-#define MERVANE_LOG_FAILED(result, call) \
-    ::mervane::LogFailedCall((result), #call, __FILE_NAME__, __LINE__)

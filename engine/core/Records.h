@@ -9,6 +9,17 @@
 namespace mervane {
 
 extern Settings g_Settings;
+// The task record belongs to the application, which may write it while a player runs (the
+// settings panels, the track bar, the trim and watermark editors). A player's threads read it
+// under one rule:
+// - An int32 field is read as an interlocked word, Word(g_TaskInfo.m_...).load(), each on its
+//   own and in no order with the others: a rectangle being edited may be seen half old and half
+//   new for one frame, and whatever uses it clips to the frame. Whoever writes such a field while
+//   a player may read it writes it the same way (std::atomic_ref on the same word), as the
+//   editors do; the record's layout stays as it is.
+// - The text fields (the movie and the watermark file) are read when a player starts and while
+//   it carries out the command that names them (WatermarkChanged); the application changes them
+//   only while no player runs or right before sending that command, which orders the two.
 extern TaskInfo g_TaskInfo;
 extern HistoryEntry g_History[kHistoryEntries];
 

@@ -3,13 +3,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "engine/platform/Mapping.h"
+#include "engine/platform/UniqueFd.h"
 #include "mervane/EncoderBlocks.h"
 
 namespace mervane::ipc {
@@ -44,23 +44,15 @@ bool WaitEvent(int event, int timeoutMs) {
 }
 
 int CreateMapping(size_t size) {
-    int fd = ::memfd_create("mervane", 0);
-    if (fd < 0) return -1;
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    UniqueFd fd(::memfd_create("mervane", 0));
+    if (!fd || ::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) return -1;
+    return fd.Release();
 }
 
 void* MapWhole(int mapping, size_t* size) {
-    struct stat st {};
-    if (mapping < 0 || ::fstat(mapping, &st) != 0 || st.st_size <= 0) return nullptr;
-    void* view = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE,
-                        MAP_SHARED, mapping, 0);
-    if (view == MAP_FAILED) return nullptr;
-    if (size) *size = static_cast<size_t>(st.st_size);
-    return view;
+    Mapping view = Mapping::WholeFile(mapping);
+    if (view && size) *size = view.size();
+    return view.Release();
 }
 
 void Unmap(void* view, size_t size) {

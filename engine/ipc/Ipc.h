@@ -17,7 +17,9 @@ bool WaitEvent(int event, int timeoutMs = -1);
 
 // A shared memory file of `size` bytes reading as zeros, inherited by children. -1 on failure.
 int CreateMapping(size_t size);
-// Maps the whole file read-write and shared; null on failure. `size` receives its size.
+// Maps the whole file read-write and shared; null on failure. `size` receives its size. The
+// view is the caller's to Unmap; code that can hold a Mapping (engine/platform/Mapping.h) uses
+// Mapping::WholeFile instead.
 void* MapWhole(int mapping, size_t* size = nullptr);
 void Unmap(void* view, size_t size);
 

@@ -1,4 +1,5 @@
-// Ownership of one file descriptor.
+// Ownership of one file descriptor: closed when its owner goes, so no early return can leave it
+// open. Header-only and self-contained: the player library and the tools use it as well.
 #pragma once
 
 #include <unistd.h>

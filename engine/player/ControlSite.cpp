@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Records.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/player/VirtualClock.h"
 
 namespace mervane {
@@ -14,7 +15,9 @@ namespace {
 
 using flash::HRESULT;
 
-// A failing step: the line with the call's text, source "Flash" and its fixed line number.
+// A failing step: the line with the call's text, source "Flash" and its line number. The numbers
+// passed here are the fixed values the log format carries for each call (see LogFailedCall), not
+// lines of this file.
 HRESULT Check(HRESULT hr, const char* call, int line) {
     if (flash::Failed(hr)) LogFailedCall(hr, call, "Flash", line);
     return hr;
@@ -181,7 +184,7 @@ HRESULT CFlash::CreateControl(int32_t playerWidth, int32_t playerHeight) {
     m_pOleInPlaceObjectWindowless = nullptr;
     m_pTimerSink = nullptr;
     m_Bounds = {0, 0, playerWidth, playerHeight};
-    m_BKColor = g_TaskInfo.m_BkColor;
+    m_BKColor = Word(g_TaskInfo.m_BkColor).load();
     references_ = 1;
     m_hdc = nullptr;
     m_LastReportedFrame = 0;
@@ -230,9 +233,9 @@ HRESULT CFlash::CreateControl(int32_t playerWidth, int32_t playerHeight) {
     if (flash::Failed(hr = Check(m_pShockwaveFlash->get_TotalFrames(&totalFrames),
                                  "m_pShockwaveFlash->get_TotalFrames(&lTotalFrame)", 459)))
         return hr;
-    g_TaskInfo.m_TotalFrames = totalFrames;
-    if (g_TaskInfo.m_ClipStart != 0) {
-        m_pShockwaveFlash->GotoFrame(g_TaskInfo.m_ClipStart);
+    Word(g_TaskInfo.m_TotalFrames).store(totalFrames);
+    if (const int32_t clipStart = Word(g_TaskInfo.m_ClipStart).load(); clipStart != 0) {
+        m_pShockwaveFlash->GotoFrame(clipStart);
         m_pShockwaveFlash->Play();
     }
     int32_t background = 0;

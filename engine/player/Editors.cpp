@@ -5,6 +5,7 @@
 
 #include "engine/core/Records.h"
 #include "engine/platform/HostWindows.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 
@@ -56,10 +57,11 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
 }
 
 void SetTrim(int32_t left, int32_t top, int32_t width, int32_t height) {
-    g_TaskInfo.m_TrimLeft = left;
-    g_TaskInfo.m_TrimTop = top;
-    g_TaskInfo.m_TrimWidth = width;
-    g_TaskInfo.m_TrimHeight = height;
+    // The player thread reads these words while it draws (see Records.h).
+    Word(g_TaskInfo.m_TrimLeft).store(left);
+    Word(g_TaskInfo.m_TrimTop).store(top);
+    Word(g_TaskInfo.m_TrimWidth).store(width);
+    Word(g_TaskInfo.m_TrimHeight).store(height);
     RedrawAndNotify(WM_PLAYER_TRIM_MOVED);
 }
 
@@ -134,8 +136,8 @@ void DragTrim(int32_t x, int32_t y) {
 }
 
 void SetWatermark(int32_t left, int32_t top) {
-    g_TaskInfo.m_WatermarkLeft = left;
-    g_TaskInfo.m_WatermarkTop = top;
+    Word(g_TaskInfo.m_WatermarkLeft).store(left);
+    Word(g_TaskInfo.m_WatermarkTop).store(top);
     RedrawAndNotify(WM_PLAYER_WATERMARK_MOVED);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -41,16 +42,22 @@ alignas(16) const uint8_t g_Silence[262144] = {};
 // player's last notice.
 std::thread& g_PlayerThread = *new std::thread;
 
-// Where a headless caller wants playback to end (SetPlaybackEnd); player thread only, apart from
-// the setting itself, which is sent through the event window's thread by the caller's timing.
+// Where a headless caller wants playback to end (SetPlaybackEnd).
 struct PlaybackEnd {
-    std::atomic<int32_t> stopFrame{-1};
-    std::atomic<uint32_t> stillMs{0};
-    std::atomic<bool> reported{false};
-    // Raised by every setting; the player thread starts its counts afresh when it changes.
-    std::atomic<uint32_t> generation{0};
+    // The setting: written by any thread, and taken whole by the player thread at every clock
+    // step, both under the mutex, so a step never sees half of one setting and half of another.
+    struct Setting {
+        int32_t stopFrame = -1;
+        uint32_t stillMs = 0;
+        // Raised by every setting; the player thread starts its counts afresh when it changes.
+        uint32_t generation = 0;
+    };
+    std::mutex mutex;
+    Setting setting;
+
     // Player thread only.
     uint32_t seenGeneration = 0;
+    bool reported = false;  // for the setting of seenGeneration
     int32_t lastFrame = -1;
     uint32_t stillFor = 0;
     // The frame a clock step found current, and the frame time since which it has been.
@@ -81,6 +88,8 @@ void Notify(UINT message, WPARAM wParam) {
 }
 
 // Draws the current picture into the mode's device context; false after a logged failure.
+// failureLine is the fixed number the log line carries (see LogFailedCall): 528 for redraws and
+// seeks, 535 for clock steps.
 bool DrawFrame(int failureLine) {
     if (g_PlayerCallbacks.GetDrawDC) g_PlayerCallbacks.GetDrawDC(&g_Flash.m_hdc);
     const flash::HRESULT hr = g_Flash.Draw();
@@ -104,8 +113,9 @@ void SeekFrame(int32_t frame) {
 // The finish rule of a long movie that stopped by itself: not yet finished, not playing, more
 // than 100 frames, and standing on its last one.
 bool StoppedOnLastFrame(int32_t frame, bool playing) {
-    return Word(g_Player.finished).load() == 0 && !playing && g_TaskInfo.m_TotalFrames > 100 &&
-           g_TaskInfo.m_TotalFrames == frame + 1;
+    const int32_t totalFrames = Word(g_TaskInfo.m_TotalFrames).load();
+    return Word(g_Player.finished).load() == 0 && !playing && totalFrames > 100 &&
+           totalFrames == frame + 1;
 }
 
 void TrackFrame() {
@@ -117,7 +127,8 @@ void TrackFrame() {
         g_NextFrameReportTime = RealTickCount() + 500;
         Notify(WM_PLAYER_FRAME, static_cast<WPARAM>(frame));
     }
-    if (g_TaskInfo.m_ClipEnd != 0 && frame > g_TaskInfo.m_ClipEnd) {
+    const int32_t clipEnd = Word(g_TaskInfo.m_ClipEnd).load();
+    if (clipEnd != 0 && frame > clipEnd) {
         Word(g_Player.finished).exchange(1);
         if (g_Flash.m_pShockwaveFlash) g_Flash.m_pShockwaveFlash->Stop();
         Notify(WM_PLAYER_FINISHED, 0);
@@ -132,13 +143,13 @@ void TrackFrame() {
 // How long one frame of the movie lasts, in milliseconds; 0 when the movie names no rate (it then
 // advances a frame every clock step).
 uint32_t MovieFrameMs() {
-    const int32_t rate = g_TaskInfo.m_SrcFrameRate;
+    const int32_t rate = Word(g_TaskInfo.m_SrcFrameRate).load();
     return rate > 0 ? static_cast<uint32_t>(1000 / rate) : 0;
 }
 
 // The most frames of the movie one clock step can advance.
 int32_t MovieFramesPerStep() {
-    const int32_t rate = g_TaskInfo.m_SrcFrameRate;
+    const int32_t rate = Word(g_TaskInfo.m_SrcFrameRate).load();
     return rate > 0 ? static_cast<int32_t>((int64_t{g_Clock.frameStep} * rate + 999) / 1000) : 1;
 }
 
@@ -151,15 +162,20 @@ int32_t MovieFramesPerStep() {
 // movie time.
 void CheckPlaybackEnd(int32_t before, uint32_t stepStart) {
     PlaybackEnd& end = g_PlaybackEnd;
-    const int32_t stopFrame = end.stopFrame.load();
-    const uint32_t stillMs = end.stillMs.load();
-    if ((stopFrame < 0 && stillMs == 0) || end.reported.load()) return;
-    const uint32_t generation = end.generation.load();
-    if (generation != end.seenGeneration) {
-        end.seenGeneration = generation;
+    PlaybackEnd::Setting setting;
+    {
+        std::lock_guard lock(end.mutex);
+        setting = end.setting;
+    }
+    if (setting.generation != end.seenGeneration) {
+        end.seenGeneration = setting.generation;
+        end.reported = false;
         end.lastFrame = end.heldFrame = -1;
         end.stillFor = 0;
     }
+    const int32_t stopFrame = setting.stopFrame;
+    const uint32_t stillMs = setting.stillMs;
+    if ((stopFrame < 0 && stillMs == 0) || end.reported) return;
     const int32_t frame = CurrentFrame();
     if (before != end.heldFrame) {
         end.heldFrame = before;
@@ -185,7 +201,7 @@ void CheckPlaybackEnd(int32_t before, uint32_t stepStart) {
     end.lastFrame = frame;
     reached = reached || (stillMs != 0 && end.stillFor >= stillMs);
     if (!reached) return;
-    end.reported.store(true);
+    end.reported = true;
     Word(g_Clock.running).exchange(0);
     Notify(WM_PLAYER_FINISHED, 0);
 }
@@ -224,7 +240,7 @@ void PlayCommand() {
     if (Word(g_Player.finished).load()) {
         Word(g_Player.finished).exchange(0);
         if (control) {
-            control->GotoFrame(g_TaskInfo.m_ClipStart);
+            control->GotoFrame(Word(g_TaskInfo.m_ClipStart).load());
             control->Play();
         }
     }
@@ -232,7 +248,7 @@ void PlayCommand() {
     if (Word(g_Player.seekPending).load()) {
         Word(g_Player.seekPending).store(0);
         if (Word(g_Player.finished).exchange(0) && control) {
-            control->GotoFrame(g_TaskInfo.m_ClipStart);
+            control->GotoFrame(Word(g_TaskInfo.m_ClipStart).load());
         }
         if (control) control->Play();
     }
@@ -426,9 +442,7 @@ int32_t StartPlayerThread(HWND lifecycle) {
         return -1;
     }
     WaitForPlayerThreadEnd();
-    g_PlaybackEnd.stopFrame.store(-1);
-    g_PlaybackEnd.stillMs.store(0);
-    g_PlaybackEnd.reported.store(false);
+    SetPlaybackEnd(-1, 0);
     Word(g_Player.messageWindow).store(CreateMessageWindow(PlayerMessageProc));
     Word(g_Player.lifecycleWindow).store(lifecycle);
     std::promise<DWORD> started;
@@ -520,10 +534,9 @@ extern "C" int32_t EndWatermarkEdit() {
     return SendToPlayer(WM_PLAYER_WATERMARK_EDIT_END, HasWatermarkFile());
 }
 extern "C" int32_t SetPlaybackEnd(int32_t stopFrame, uint32_t stillMs) {
-    g_PlaybackEnd.stopFrame.store(stopFrame);
-    g_PlaybackEnd.stillMs.store(stillMs);
-    g_PlaybackEnd.reported.store(false);
-    g_PlaybackEnd.generation.fetch_add(1);
+    std::lock_guard lock(g_PlaybackEnd.mutex);
+    PlaybackEnd::Setting& setting = g_PlaybackEnd.setting;
+    setting = {stopFrame, stillMs, setting.generation + 1};
     return 0;
 }
 

@@ -258,13 +258,15 @@ struct Patch {
     flash::ImportFunction target;
     flash::ImportFunction replacement;
     const char* call;
+    // The fixed line number the failure's log line carries (see LogFailedCall), not a line of
+    // this file.
     int line;
 };
 
 }  // namespace
 
 flash::HRESULT StartClock() {
-    ResetClock(g_TaskInfo.m_FrameRate);
+    ResetClock(Word(g_TaskInfo.m_FrameRate).load());
     Word(g_Player.seekPending).store(0);
     InitAudioEndpoint();
     StartFrameTimer(Word(g_Player.eventWindow).load());

@@ -43,7 +43,7 @@ struct Endpoint {
     IMMDevice* device = nullptr;
     IAudioClient* client = nullptr;
     IAudioRenderClient* render = nullptr;
-    int event = -1;
+    mervane::UniqueFd event;
     uint32_t bufferFrames = 0;
 
     ~Endpoint() {
@@ -51,7 +51,6 @@ struct Endpoint {
         ReleaseAndClear(client);
         ReleaseAndClear(device);
         ReleaseAndClear(enumerator);
-        if (event >= 0) ::close(event);
     }
 
     // waveOut first, then DirectSound, then Core Audio. This player writes sound only through
@@ -62,8 +61,7 @@ struct Endpoint {
             imports::waveOutClose(wave);
         }
         IUnknown* directSound = nullptr;
-        if (Succeeded(imports::DirectSoundCreate(nullptr, &directSound, nullptr)) &&
-            directSound) {
+        if (Succeeded(imports::DirectSoundCreate(nullptr, &directSound, nullptr)) && directSound) {
             directSound->Release();
         }
         HRESULT hr = imports::CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL,
@@ -81,9 +79,9 @@ struct Endpoint {
         if (Failed(client->GetBufferSize(&bufferFrames)) || bufferFrames == 0) {
             return Fail(problem, "the audio client has no buffer", kFail);
         }
-        event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (event < 0) return Fail(problem, "no event for the audio client", kFail);
-        hr = client->SetEventHandle(event);
+        event = mervane::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!event) return Fail(problem, "no event for the audio client", kFail);
+        hr = client->SetEventHandle(event.get());
         if (Failed(hr)) return Fail(problem, "the audio client takes no event", hr);
         hr = client->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&render));
         if (Failed(hr) || !render) return Fail(problem, "no audio render client", hr);
@@ -116,12 +114,12 @@ void SoundThread::Wake() {
     std::unique_lock lock(mutex_);
     if (quit_ || ended_) return;
     if (!thread_.joinable()) {
-        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake_ < 0) return;
+        wake_ = mervane::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!wake_) return;
         thread_ = std::thread([this] { Run(); });
     }
     const uint64_t request = ++requests_;
-    Signal(wake_);
+    Signal(wake_.get());
     if (streaming_) return;
     if (!handled_.wait_for(lock, kStartWait,
                            [&] { return answered_ >= request || quit_ || ended_; })) {
@@ -135,20 +133,19 @@ void SoundThread::Shut() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
-        if (wake_ >= 0) Signal(wake_);
+        if (wake_) Signal(wake_.get());
         thread = std::move(thread_);
     }
     if (thread.joinable()) thread.join();
     std::lock_guard lock(mutex_);
-    if (wake_ >= 0) ::close(wake_);
-    wake_ = -1;
+    wake_.Close();
 }
 
 void SoundThread::Run() {
     int wake;
     {
         std::lock_guard lock(mutex_);
-        wake = wake_;
+        wake = wake_.get();
     }
     auto quitting = [this] {
         std::lock_guard lock(mutex_);
@@ -193,17 +190,18 @@ void SoundThread::Run() {
             }
             continue;
         }
-        pollfd fds[2] = {{endpoint.event, POLLIN, 0}, {wake, POLLIN, 0}};
+        pollfd fds[2] = {{endpoint.event.get(), POLLIN, 0}, {wake, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents) Reset(wake);
         if (!(fds[0].revents & POLLIN)) continue;
-        Reset(endpoint.event);
+        Reset(endpoint.event.get());
         if (quitting()) break;
 
         // The free part of the buffer: the endpoint sizes it to one frame of its clock.
         uint32_t padding = 0;
         if (Failed(endpoint.client->GetCurrentPadding(&padding))) padding = 0;
-        const uint32_t frames = padding < endpoint.bufferFrames ? endpoint.bufferFrames - padding : 0;
+        const uint32_t frames =
+            padding < endpoint.bufferFrames ? endpoint.bufferFrames - padding : 0;
         if (frames == 0) continue;
         uint8_t* data = nullptr;
         if (Failed(endpoint.render->GetBuffer(frames, &data)) || !data) continue;

@@ -8,13 +8,14 @@
 // then pull the sound itself (IFlashDiagnostics::MixSound).
 #pragma once
 
-#include <cstdint>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
+
+#include "engine/platform/UniqueFd.h"
 
 namespace flash::display {
 
@@ -46,7 +47,7 @@ private:
     std::mutex mutex_;
     std::condition_variable handled_;
     std::thread thread_;
-    int wake_ = -1;  // eventfd: a sound started, or Shut
+    mervane::UniqueFd wake_;  // eventfd: a sound started, or Shut
     bool quit_ = false;
     bool ended_ = false;      // the thread gave up (no endpoint)
     bool streaming_ = false;  // the endpoint is started

@@ -83,6 +83,103 @@ private:
     size_t pos_ = 0;
 };
 
+// One action record: its code and, for codes from 0x80 on, its payload.
+struct ActionRecord {
+    uint8_t code = kEnd;
+    std::span<const uint8_t> payload;
+};
+
+// Walks the records of one block of actions. Jumps and skipped blocks move it; a record that
+// does not fit in the block ends it.
+class ActionCursor {
+public:
+    explicit ActionCursor(std::span<const uint8_t> code) : code_(code) {}
+
+    // The next record; false at the end of the block, at an End action or at a record whose
+    // length runs past the block.
+    bool Next(ActionRecord& record) {
+        if (pos_ >= code_.size()) return false;
+        record.code = code_[pos_++];
+        if (record.code == kEnd) return false;
+        record.payload = {};
+        if (record.code >= 0x80) {
+            if (pos_ + 2 > code_.size()) return false;
+            const size_t length = code_[pos_] | (code_[pos_ + 1] << 8);
+            pos_ += 2;
+            if (pos_ + length > code_.size()) return false;
+            record.payload = code_.subspan(pos_, length);
+            pos_ += length;
+        }
+        return true;
+    }
+    // Steps over `bytes` after the record just read (a function body, a with or try block),
+    // or to the end of the block when fewer are left.
+    void Skip(size_t bytes) { pos_ = bytes > code_.size() - pos_ ? code_.size() : pos_ + bytes; }
+    // Moves by `offset` from the record after the one just read; false when that leaves the
+    // block.
+    bool Jump(int16_t offset) {
+        const int64_t to = int64_t(pos_) + offset;
+        if (to < 0 || to > int64_t(code_.size())) return false;
+        pos_ = static_cast<size_t>(to);
+        return true;
+    }
+
+private:
+    std::span<const uint8_t> code_;
+    size_t pos_ = 0;
+};
+
+// The bytes a block-opening action's payload says follow it (DefineFunction, DefineFunction2,
+// With, Try); nullopt when the payload is malformed.
+std::optional<size_t> BlockSize(const ActionRecord& record) {
+    PayloadReader in(record.payload);
+    switch (record.code) {
+        case kDefineFunction: {
+            std::string name;
+            uint16_t params = 0;
+            if (!in.String(name) || !in.U16(params)) return std::nullopt;
+            for (uint16_t i = 0; i < params; ++i) {
+                std::string param;
+                if (!in.String(param)) return std::nullopt;
+            }
+            uint16_t size = 0;
+            if (!in.U16(size)) return std::nullopt;
+            return size;
+        }
+        case kDefineFunction2: {
+            std::string name;
+            uint16_t params = 0, flags = 0;
+            uint8_t registers = 0;
+            if (!in.String(name) || !in.U16(params) || !in.U8(registers) || !in.U16(flags)) {
+                return std::nullopt;
+            }
+            for (uint16_t i = 0; i < params; ++i) {
+                uint8_t reg = 0;
+                std::string param;
+                if (!in.U8(reg) || !in.String(param)) return std::nullopt;
+            }
+            uint16_t size = 0;
+            if (!in.U16(size)) return std::nullopt;
+            return size;
+        }
+        case kWith: {
+            uint16_t size = 0;
+            if (!in.U16(size)) return std::nullopt;
+            return size;
+        }
+        case kTry: {
+            uint8_t flags = 0;
+            uint16_t trySize = 0, catchSize = 0, finallySize = 0;
+            if (!in.U8(flags) || !in.U16(trySize) || !in.U16(catchSize) || !in.U16(finallySize)) {
+                return std::nullopt;
+            }
+            return size_t(trySize) + catchSize + finallySize;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 // A value on the stack as far as this subset knows it.
 struct Value {
     enum class Kind { Unknown, String, Number, Other } kind = Kind::Unknown;
@@ -107,7 +204,12 @@ private:
     // After an action whose stack effect this subset does not model.
     void ForgetStack() { stack_.clear(); }
 
+    // Carries out one record; false when the block ends with it (an If, or a malformed record).
+    bool Execute(const ActionRecord& record, ActionCursor& cursor);
+    // The actions that move the target's timeline; false on a malformed payload.
+    bool RunTimelineAction(const ActionRecord& record);
     bool Push(std::span<const uint8_t> payload);
+    bool ReadConstantPool(std::span<const uint8_t> payload);
     void GotoFrame2(const Value& frame, bool play, uint16_t bias);
     void SetTarget(std::string_view path);
 
@@ -240,163 +342,126 @@ void Interpreter::SetTarget(std::string_view path) {
 }
 
 void Interpreter::Run(std::span<const uint8_t> code) {
-    size_t pos = 0;
-    for (int steps = 0; steps < kMaxSteps && pos < code.size(); ++steps) {
-        const uint8_t op = code[pos++];
-        if (op == kEnd) return;
-        std::span<const uint8_t> payload;
-        if (op >= 0x80) {
-            if (pos + 2 > code.size()) return;
-            const size_t length = code[pos] | (code[pos + 1] << 8);
-            pos += 2;
-            if (pos + length > code.size()) return;
-            payload = code.subspan(pos, length);
-            pos += length;
-        }
-        // From here `pos` is the next action; a skipped block moves it further.
-        auto skip = [&](size_t bytes) {
-            if (bytes > code.size() - pos) {
-                pos = code.size();
-            } else {
-                pos += bytes;
-            }
-        };
-        PayloadReader in(payload);
-        switch (op) {
-            case kNextFrame:
-                if (target_) target_->NextFrame();
-                break;
-            case kPreviousFrame:
-                if (target_) target_->PreviousFrame();
-                break;
-            case kPlay:
-                if (target_) target_->Play();
-                break;
-            case kStop:
-                if (target_) target_->Stop();
-                break;
-            case kGotoFrame: {
-                uint16_t frame = 0;
-                if (!in.U16(frame)) return;
-                if (target_) target_->GotoFrame(uint32_t(frame) + 1, true);
-                break;
-            }
-            case kGoToLabel: {
-                std::string label;
-                if (!in.String(label)) return;
-                if (target_) target_->GotoLabel(label, true);
-                break;
-            }
-            case kSetTarget: {
-                std::string path;
-                if (!in.String(path)) return;
-                SetTarget(path);
-                break;
-            }
-            case kSetTarget2: {
-                const Value v = Pop();
-                if (v.kind == Value::Kind::String) {
-                    SetTarget(v.text);
-                } else {
-                    target_ = nullptr;
-                }
-                break;
-            }
-            case kWaitForFrame:
-                // The whole movie is loaded: every frame is there, nothing is skipped.
-                break;
-            case kWaitForFrame2:
-                Pop();
-                break;
-            case kConstantPool: {
-                uint16_t count = 0;
-                if (!in.U16(count)) return;
-                constants_.clear();
-                for (uint16_t i = 0; i < count; ++i) {
-                    std::string s;
-                    if (!in.String(s)) break;
-                    constants_.push_back(std::move(s));
-                }
-                break;
-            }
-            case kPush:
-                if (!Push(payload)) ForgetStack();
-                break;
-            case kGotoFrame2: {
-                uint8_t flags = 0;
-                if (!in.U8(flags)) return;
-                uint16_t bias = 0;
-                if ((flags & 2) && !in.U16(bias)) return;
-                GotoFrame2(Pop(), flags & 1, bias);
-                break;
-            }
-            case kJump: {
-                uint16_t raw = 0;
-                if (!in.U16(raw)) return;
-                const int64_t to = int64_t(pos) + static_cast<int16_t>(raw);
-                if (to < 0 || to > int64_t(code.size())) return;
-                pos = static_cast<size_t>(to);
-                break;
-            }
-            case kIf:
-                // The condition is beyond this subset: stop rather than guess a branch.
-                return;
-            case kDefineFunction: {
-                std::string name;
-                uint16_t params = 0;
-                if (!in.String(name) || !in.U16(params)) return;
-                for (uint16_t i = 0; i < params; ++i) {
-                    std::string param;
-                    if (!in.String(param)) return;
-                }
-                uint16_t size = 0;
-                if (!in.U16(size)) return;
-                skip(size);
-                ForgetStack();
-                break;
-            }
-            case kDefineFunction2: {
-                std::string name;
-                uint16_t params = 0, flags = 0;
-                uint8_t registers = 0;
-                if (!in.String(name) || !in.U16(params) || !in.U8(registers) || !in.U16(flags)) {
-                    return;
-                }
-                for (uint16_t i = 0; i < params; ++i) {
-                    uint8_t reg = 0;
-                    std::string param;
-                    if (!in.U8(reg) || !in.String(param)) return;
-                }
-                uint16_t size = 0;
-                if (!in.U16(size)) return;
-                skip(size);
-                ForgetStack();
-                break;
-            }
-            case kWith: {
-                uint16_t size = 0;
-                if (!in.U16(size)) return;
-                skip(size);
-                ForgetStack();
-                break;
-            }
-            case kTry: {
-                uint8_t flags = 0;
-                uint16_t trySize = 0, catchSize = 0, finallySize = 0;
-                if (!in.U8(flags) || !in.U16(trySize) || !in.U16(catchSize) ||
-                    !in.U16(finallySize)) {
-                    return;
-                }
-                skip(size_t(trySize) + catchSize + finallySize);
-                ForgetStack();
-                break;
-            }
-            default:
-                // Not part of this subset: its effect on the stack is unknown.
-                ForgetStack();
-                break;
-        }
+    ActionCursor cursor(code);
+    ActionRecord record;
+    for (int steps = 0; steps < kMaxSteps && cursor.Next(record); ++steps) {
+        if (!Execute(record, cursor)) return;
     }
+}
+
+bool Interpreter::Execute(const ActionRecord& record, ActionCursor& cursor) {
+    PayloadReader in(record.payload);
+    switch (record.code) {
+        case kNextFrame:
+        case kPreviousFrame:
+        case kPlay:
+        case kStop:
+        case kGotoFrame:
+        case kGoToLabel:
+            return RunTimelineAction(record);
+        case kSetTarget: {
+            std::string path;
+            if (!in.String(path)) return false;
+            SetTarget(path);
+            return true;
+        }
+        case kSetTarget2: {
+            const Value v = Pop();
+            if (v.kind == Value::Kind::String) {
+                SetTarget(v.text);
+            } else {
+                target_ = nullptr;
+            }
+            return true;
+        }
+        case kWaitForFrame:
+            // The whole movie is loaded: every frame is there, nothing is skipped.
+            return true;
+        case kWaitForFrame2:
+            Pop();
+            return true;
+        case kConstantPool:
+            return ReadConstantPool(record.payload);
+        case kPush:
+            if (!Push(record.payload)) ForgetStack();
+            return true;
+        case kGotoFrame2: {
+            uint8_t flags = 0;
+            if (!in.U8(flags)) return false;
+            uint16_t bias = 0;
+            if ((flags & 2) && !in.U16(bias)) return false;
+            GotoFrame2(Pop(), flags & 1, bias);
+            return true;
+        }
+        case kJump: {
+            uint16_t offset = 0;
+            return in.U16(offset) && cursor.Jump(static_cast<int16_t>(offset));
+        }
+        case kIf:
+            // The condition is beyond this subset: stop rather than guess a branch.
+            return false;
+        case kDefineFunction:
+        case kDefineFunction2:
+        case kWith:
+        case kTry: {
+            // Function bodies, with-blocks and try-blocks are not run: skipped whole.
+            const std::optional<size_t> size = BlockSize(record);
+            if (!size) return false;
+            cursor.Skip(*size);
+            ForgetStack();
+            return true;
+        }
+        default:
+            // Not part of this subset: its effect on the stack is unknown.
+            ForgetStack();
+            return true;
+    }
+}
+
+bool Interpreter::RunTimelineAction(const ActionRecord& record) {
+    PayloadReader in(record.payload);
+    switch (record.code) {
+        case kNextFrame:
+            if (target_) target_->NextFrame();
+            return true;
+        case kPreviousFrame:
+            if (target_) target_->PreviousFrame();
+            return true;
+        case kPlay:
+            if (target_) target_->Play();
+            return true;
+        case kStop:
+            if (target_) target_->Stop();
+            return true;
+        case kGotoFrame: {
+            uint16_t frame = 0;
+            if (!in.U16(frame)) return false;
+            if (target_) target_->GotoFrame(uint32_t(frame) + 1, true);
+            return true;
+        }
+        case kGoToLabel: {
+            std::string label;
+            if (!in.String(label)) return false;
+            if (target_) target_->GotoLabel(label, true);
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+bool Interpreter::ReadConstantPool(std::span<const uint8_t> payload) {
+    PayloadReader in(payload);
+    uint16_t count = 0;
+    if (!in.U16(count)) return false;
+    constants_.clear();
+    // A pool cut short keeps the strings read so far.
+    for (uint16_t i = 0; i < count; ++i) {
+        std::string s;
+        if (!in.String(s)) break;
+        constants_.push_back(std::move(s));
+    }
+    return true;
 }
 
 }  // namespace

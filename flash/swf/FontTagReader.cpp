@@ -1,4 +1,5 @@
-// DefineFont 1-3, DefineFontInfo 1-2, DefineFontAlignZones, DefineText 1-2, DefineEditText.
+// DefineFont 1-4, DefineFontInfo 1-2, DefineFontAlignZones, DefineFontName, DefineText 1-2,
+// DefineEditText and CSMTextSettings.
 #include <string>
 
 #include "flash/swf/RecordReaders_p.h"
@@ -246,6 +247,39 @@ DefineEditText ReadDefineEditText(ByteReader& r) {
     e.variableName = r.String();
     if (hasText) e.initialText = r.String();
     return e;
+}
+
+DefineFontName ReadDefineFontName(ByteReader& r) {
+    DefineFontName n;
+    n.fontId = r.U16();
+    n.name = r.String();
+    // The copyright string is sometimes missing.
+    if (r.Ok() && !r.AtEnd()) n.copyright = r.String();
+    return n;
+}
+
+DefineFont4 ReadDefineFont4(ByteReader& r) {
+    DefineFont4 f;
+    f.id = r.U16();
+    const uint8_t flags = r.U8();
+    f.hasFontData = flags & 0x04;
+    f.italic = flags & 0x02;
+    f.bold = flags & 0x01;
+    f.name = r.String();
+    auto rest = r.Rest();
+    f.data = Bytes(rest.begin(), rest.end());
+    return f;
+}
+
+CsmTextSettings ReadCsmTextSettings(ByteReader& r) {
+    CsmTextSettings s;
+    s.textId = r.U16();
+    s.useFlashType = static_cast<uint8_t>(r.UBits(2));
+    s.gridFit = static_cast<uint8_t>(r.UBits(3));
+    r.AlignToByte();
+    s.thickness = r.Float();
+    s.sharpness = r.Float();
+    return s;
 }
 
 }  // namespace flash::swf::detail

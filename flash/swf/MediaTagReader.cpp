@@ -93,4 +93,24 @@ DefineVideoStream ReadDefineVideoStream(ByteReader& r) {
     return v;
 }
 
+StartSound ReadStartSound(ByteReader& r, int version) {
+    StartSound s;
+    s.version = static_cast<uint8_t>(version);
+    if (version == 1) {
+        s.soundId = r.U16();
+    } else {
+        s.className = r.String();
+    }
+    s.info = ReadSoundInfo(r);
+    return s;
+}
+
+VideoFrame ReadVideoFrame(ByteReader& r) {
+    VideoFrame v;
+    v.streamId = r.U16();
+    v.frame = r.U16();
+    v.data = ToBytes(r.Rest());
+    return v;
+}
+
 }  // namespace flash::swf::detail

@@ -170,10 +170,185 @@ DefineSceneAndFrameLabelData ReadSceneAndFrameLabels(ByteReader& r) {
     return d;
 }
 
+RemoveObject ReadRemoveObject(ByteReader& r, int version) {
+    RemoveObject o;
+    o.version = static_cast<uint8_t>(version);
+    if (version == 1) o.characterId = r.U16();
+    o.depth = r.U16();
+    return o;
+}
+
+FrameLabel ReadFrameLabel(ByteReader& r) {
+    FrameLabel l;
+    l.name = r.String();
+    if (r.Ok() && !r.AtEnd()) l.anchor = r.U8() != 0;
+    return l;
+}
+
+DefineButtonCxform ReadDefineButtonCxform(ByteReader& r) {
+    DefineButtonCxform c;
+    c.buttonId = r.U16();
+    c.colorTransform = r.ReadColorTransform(false);
+    return c;
+}
+
+DefineSprite ReadDefineSprite(ByteReader& r, const TagContext& ctx) {
+    DefineSprite s;
+    s.id = r.U16();
+    s.frameCount = r.U16();
+    if (!r.Ok()) return s;
+    if (ctx.spriteDepth >= ctx.options->maxSpriteDepth) {
+        r.Fail("sprites nested deeper than " + std::to_string(ctx.options->maxSpriteDepth) +
+               " levels");
+        return s;
+    }
+    TagContext inner = ctx;
+    inner.spriteDepth = ctx.spriteDepth + 1;
+    const size_t start = r.Position();
+    s.tags = ReadTagList(r.Rest(), ctx.bodyOffset + start, inner);
+    return s;
+}
+
+DoInitAction ReadDoInitAction(ByteReader& r) {
+    DoInitAction a;
+    a.spriteId = r.U16();
+    a.actions = ToBytes(r.Rest());
+    return a;
+}
+
+// DoABC with its flags and name, or the older tag with the byte code alone.
+DoAbc ReadDoAbc(ByteReader& r, bool hasHeader) {
+    DoAbc a;
+    a.hasHeader = hasHeader;
+    if (hasHeader) {
+        a.flags = r.U32();
+        a.name = r.String();
+    }
+    a.data = ToBytes(r.Rest());
+    return a;
+}
+
+ImportAssets ReadImportAssets(ByteReader& r, int version) {
+    ImportAssets i;
+    i.version = static_cast<uint8_t>(version);
+    i.url = r.String();
+    if (i.version == 2) r.Skip(2);  // reserved
+    i.assets = ReadAssetList(r);
+    return i;
+}
+
+DefineBinaryData ReadDefineBinaryData(ByteReader& r) {
+    DefineBinaryData d;
+    d.id = r.U16();
+    r.U32();  // reserved
+    d.data = ToBytes(r.Rest());
+    return d;
+}
+
+DefineScalingGrid ReadDefineScalingGrid(ByteReader& r) {
+    DefineScalingGrid g;
+    g.characterId = r.U16();
+    g.splitter = r.Rect();
+    return g;
+}
+
+FileAttributes ReadFileAttributes(ByteReader& r) {
+    FileAttributes a;
+    const uint8_t flags = r.U8();
+    a.useDirectBlit = flags & 0x40;
+    a.useGpu = flags & 0x20;
+    a.hasMetadata = flags & 0x10;
+    a.actionScript3 = flags & 0x08;
+    a.useNetwork = flags & 0x01;
+    r.Rest();  // reserved
+    return a;
+}
+
+// The rest of the tag as text, without the terminator when there is one.
+std::string ReadTrailingText(ByteReader& r) {
+    auto rest = r.Rest();
+    std::string text(rest.begin(), rest.end());
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+Metadata ReadMetadata(ByteReader& r) {
+    // Tolerate a missing terminator: the text is the rest of the tag.
+    Metadata m;
+    m.xml = ReadTrailingText(r);
+    return m;
+}
+
+ScriptLimits ReadScriptLimits(ByteReader& r) {
+    ScriptLimits s;
+    s.maxRecursionDepth = r.U16();
+    s.scriptTimeoutSeconds = r.U16();
+    return s;
+}
+
+SetTabIndex ReadSetTabIndex(ByteReader& r) {
+    SetTabIndex s;
+    s.depth = r.U16();
+    s.tabIndex = r.U16();
+    return s;
+}
+
+Protect ReadProtect(ByteReader& r) {
+    Protect p;
+    if (r.AtEnd()) return p;
+    // Written as a reserved 16-bit zero and the password hash; older files have the hash alone.
+    auto head = r.Data();
+    if (head.size() >= 2 && head[0] == 0 && head[1] == 0) r.Skip(2);
+    p.password = ReadTrailingText(r);
+    return p;
+}
+
+EnableDebugger ReadEnableDebugger(ByteReader& r, int version) {
+    EnableDebugger d;
+    d.version = static_cast<uint8_t>(version);
+    if (version == 2) r.U16();  // reserved
+    d.password = ReadTrailingText(r);
+    return d;
+}
+
+ProductInfo ReadProductInfo(ByteReader& r) {
+    ProductInfo p;
+    p.productId = r.U32();
+    p.edition = r.U32();
+    p.majorVersion = r.U8();
+    p.minorVersion = r.U8();
+    p.build = r.U64();
+    p.compilationDate = r.U64();
+    return p;
+}
+
+// One body by its tag code; codes this library does not know come back as RawTag.
 TagBody ReadKnownBody(ByteReader& r, const TagContext& ctx) {
     switch (static_cast<TagCode>(ctx.code)) {
+        // Timelines and the display list.
         case TagCode::ShowFrame:
             return ShowFrame{};
+        case TagCode::PlaceObject:
+            return ReadPlaceObject1(r);
+        case TagCode::PlaceObject2:
+            return ReadPlaceObject23(r, 2, ctx.swfVersion);
+        case TagCode::PlaceObject3:
+            return ReadPlaceObject23(r, 3, ctx.swfVersion);
+        case TagCode::RemoveObject:
+            return ReadRemoveObject(r, 1);
+        case TagCode::RemoveObject2:
+            return ReadRemoveObject(r, 2);
+        case TagCode::FrameLabel:
+            return ReadFrameLabel(r);
+        case TagCode::SetBackgroundColor:
+            return SetBackgroundColor{r.Rgb()};
+        case TagCode::DefineSprite:
+            return ReadDefineSprite(r, ctx);
+        case TagCode::DefineSceneAndFrameLabelData:
+            return ReadSceneAndFrameLabels(r);
+        case TagCode::SetTabIndex:
+            return ReadSetTabIndex(r);
+        // Shapes and bitmaps.
         case TagCode::DefineShape:
             return ReadDefineShape(r, 1);
         case TagCode::DefineShape2:
@@ -186,33 +361,6 @@ TagBody ReadKnownBody(ByteReader& r, const TagContext& ctx) {
             return ReadDefineMorphShape(r, 1);
         case TagCode::DefineMorphShape2:
             return ReadDefineMorphShape(r, 2);
-        case TagCode::PlaceObject:
-            return ReadPlaceObject1(r);
-        case TagCode::PlaceObject2:
-            return ReadPlaceObject23(r, 2, ctx.swfVersion);
-        case TagCode::PlaceObject3:
-            return ReadPlaceObject23(r, 3, ctx.swfVersion);
-        case TagCode::RemoveObject: {
-            RemoveObject o;
-            o.version = 1;
-            o.characterId = r.U16();
-            o.depth = r.U16();
-            return o;
-        }
-        case TagCode::RemoveObject2: {
-            RemoveObject o;
-            o.version = 2;
-            o.depth = r.U16();
-            return o;
-        }
-        case TagCode::FrameLabel: {
-            FrameLabel l;
-            l.name = r.String();
-            if (r.Ok() && !r.AtEnd()) l.anchor = r.U8() != 0;
-            return l;
-        }
-        case TagCode::SetBackgroundColor:
-            return SetBackgroundColor{r.Rgb()};
         case TagCode::DefineBits:
             return ReadDefineBitsJpeg(r, 1);
         case TagCode::DefineBitsJPEG2:
@@ -227,6 +375,9 @@ TagBody ReadKnownBody(ByteReader& r, const TagContext& ctx) {
             return ReadDefineBitsLossless(r, 1);
         case TagCode::DefineBitsLossless2:
             return ReadDefineBitsLossless(r, 2);
+        case TagCode::DefineScalingGrid:
+            return ReadDefineScalingGrid(r);
+        // Fonts and text.
         case TagCode::DefineFont:
             return ReadDefineFont1(r);
         case TagCode::DefineFont2:
@@ -239,85 +390,34 @@ TagBody ReadKnownBody(ByteReader& r, const TagContext& ctx) {
             return ReadDefineFontInfo(r, 2);
         case TagCode::DefineFontAlignZones:
             return ReadDefineFontAlignZones(r);
-        case TagCode::DefineFontName: {
-            DefineFontName n;
-            n.fontId = r.U16();
-            n.name = r.String();
-            // The copyright string is sometimes missing.
-            if (r.Ok() && !r.AtEnd()) n.copyright = r.String();
-            return n;
-        }
-        case TagCode::DefineFont4: {
-            DefineFont4 f;
-            f.id = r.U16();
-            const uint8_t flags = r.U8();
-            f.hasFontData = flags & 0x04;
-            f.italic = flags & 0x02;
-            f.bold = flags & 0x01;
-            f.name = r.String();
-            f.data = ToBytes(r.Rest());
-            return f;
-        }
-        case TagCode::CSMTextSettings: {
-            CsmTextSettings s;
-            s.textId = r.U16();
-            s.useFlashType = static_cast<uint8_t>(r.UBits(2));
-            s.gridFit = static_cast<uint8_t>(r.UBits(3));
-            r.AlignToByte();
-            s.thickness = r.Float();
-            s.sharpness = r.Float();
-            return s;
-        }
+        case TagCode::DefineFontName:
+            return ReadDefineFontName(r);
+        case TagCode::DefineFont4:
+            return ReadDefineFont4(r);
+        case TagCode::CSMTextSettings:
+            return ReadCsmTextSettings(r);
         case TagCode::DefineText:
             return ReadDefineText(r, 1);
         case TagCode::DefineText2:
             return ReadDefineText(r, 2);
         case TagCode::DefineEditText:
             return ReadDefineEditText(r);
+        // Buttons.
         case TagCode::DefineButton:
             return ReadDefineButton(r, 1);
         case TagCode::DefineButton2:
             return ReadDefineButton(r, 2);
-        case TagCode::DefineButtonCxform: {
-            DefineButtonCxform c;
-            c.buttonId = r.U16();
-            c.colorTransform = r.ReadColorTransform(false);
-            return c;
-        }
+        case TagCode::DefineButtonCxform:
+            return ReadDefineButtonCxform(r);
         case TagCode::DefineButtonSound:
             return ReadDefineButtonSound(r);
-        case TagCode::DefineSprite: {
-            DefineSprite s;
-            s.id = r.U16();
-            s.frameCount = r.U16();
-            if (!r.Ok()) return s;
-            if (ctx.spriteDepth >= ctx.options->maxSpriteDepth) {
-                r.Fail("sprites nested deeper than " + std::to_string(ctx.options->maxSpriteDepth) +
-                       " levels");
-                return s;
-            }
-            TagContext inner = ctx;
-            inner.spriteDepth = ctx.spriteDepth + 1;
-            const size_t start = r.Position();
-            s.tags = ReadTagList(r.Rest(), ctx.bodyOffset + start, inner);
-            return s;
-        }
+        // Sound and video.
         case TagCode::DefineSound:
             return ReadDefineSound(r);
-        case TagCode::StartSound: {
-            StartSound s;
-            s.version = 1;
-            s.soundId = r.U16();
-            s.info = ReadSoundInfo(r);
-            return s;
-        }
-        case TagCode::StartSound2: {
-            StartSound s;
-            s.version = 2;
-            s.className = r.String();
-            s.info = ReadSoundInfo(r);
-            return s;
-        }
+        case TagCode::StartSound:
+            return ReadStartSound(r, 1);
+        case TagCode::StartSound2:
+            return ReadStartSound(r, 2);
         case TagCode::SoundStreamHead:
             return ReadSoundStreamHead(r, 1);
         case TagCode::SoundStreamHead2:
@@ -326,126 +426,42 @@ TagBody ReadKnownBody(ByteReader& r, const TagContext& ctx) {
             return SoundStreamBlock{ToBytes(r.Rest())};
         case TagCode::DefineVideoStream:
             return ReadDefineVideoStream(r);
-        case TagCode::VideoFrame: {
-            VideoFrame v;
-            v.streamId = r.U16();
-            v.frame = r.U16();
-            v.data = ToBytes(r.Rest());
-            return v;
-        }
+        case TagCode::VideoFrame:
+            return ReadVideoFrame(r);
+        // Scripts and assets.
         case TagCode::DoAction:
             return DoAction{ToBytes(r.Rest())};
-        case TagCode::DoInitAction: {
-            DoInitAction a;
-            a.spriteId = r.U16();
-            a.actions = ToBytes(r.Rest());
-            return a;
-        }
-        case TagCode::DoABC: {
-            DoAbc a;
-            a.flags = r.U32();
-            a.name = r.String();
-            a.data = ToBytes(r.Rest());
-            return a;
-        }
-        case TagCode::DoABCLegacy: {
-            DoAbc a;
-            a.hasHeader = false;
-            a.data = ToBytes(r.Rest());
-            return a;
-        }
+        case TagCode::DoInitAction:
+            return ReadDoInitAction(r);
+        case TagCode::DoABC:
+            return ReadDoAbc(r, true);
+        case TagCode::DoABCLegacy:
+            return ReadDoAbc(r, false);
         case TagCode::ExportAssets:
             return ExportAssets{ReadAssetList(r)};
         case TagCode::ImportAssets:
-        case TagCode::ImportAssets2: {
-            ImportAssets i;
-            i.version = ctx.code == static_cast<uint16_t>(TagCode::ImportAssets) ? 1 : 2;
-            i.url = r.String();
-            if (i.version == 2) r.Skip(2);  // reserved
-            i.assets = ReadAssetList(r);
-            return i;
-        }
+            return ReadImportAssets(r, 1);
+        case TagCode::ImportAssets2:
+            return ReadImportAssets(r, 2);
         case TagCode::SymbolClass:
             return SymbolClass{ReadAssetList(r)};
-        case TagCode::DefineBinaryData: {
-            DefineBinaryData d;
-            d.id = r.U16();
-            r.U32();  // reserved
-            d.data = ToBytes(r.Rest());
-            return d;
-        }
-        case TagCode::DefineSceneAndFrameLabelData:
-            return ReadSceneAndFrameLabels(r);
-        case TagCode::DefineScalingGrid: {
-            DefineScalingGrid g;
-            g.characterId = r.U16();
-            g.splitter = r.Rect();
-            return g;
-        }
-        case TagCode::FileAttributes: {
-            FileAttributes a;
-            const uint8_t flags = r.U8();
-            a.useDirectBlit = flags & 0x40;
-            a.useGpu = flags & 0x20;
-            a.hasMetadata = flags & 0x10;
-            a.actionScript3 = flags & 0x08;
-            a.useNetwork = flags & 0x01;
-            r.Rest();  // reserved
-            return a;
-        }
-        case TagCode::Metadata: {
-            Metadata m;
-            // Tolerate a missing terminator: the text is the rest of the tag.
-            auto rest = r.Rest();
-            m.xml.assign(rest.begin(), rest.end());
-            if (!m.xml.empty() && m.xml.back() == '\0') m.xml.pop_back();
-            return m;
-        }
-        case TagCode::ScriptLimits: {
-            ScriptLimits s;
-            s.maxRecursionDepth = r.U16();
-            s.scriptTimeoutSeconds = r.U16();
-            return s;
-        }
-        case TagCode::SetTabIndex: {
-            SetTabIndex s;
-            s.depth = r.U16();
-            s.tabIndex = r.U16();
-            return s;
-        }
-        case TagCode::Protect: {
-            Protect p;
-            if (r.AtEnd()) return p;
-            // Written as a reserved 16-bit zero and the password hash; older files have the
-            // hash alone.
-            auto head = r.Data();
-            if (head.size() >= 2 && head[0] == 0 && head[1] == 0) r.Skip(2);
-            auto rest = r.Rest();
-            std::string text(rest.begin(), rest.end());
-            if (!text.empty() && text.back() == '\0') text.pop_back();
-            p.password = std::move(text);
-            return p;
-        }
+        case TagCode::DefineBinaryData:
+            return ReadDefineBinaryData(r);
+        // File bookkeeping.
+        case TagCode::FileAttributes:
+            return ReadFileAttributes(r);
+        case TagCode::Metadata:
+            return ReadMetadata(r);
+        case TagCode::ScriptLimits:
+            return ReadScriptLimits(r);
+        case TagCode::Protect:
+            return ReadProtect(r);
         case TagCode::EnableDebugger:
-        case TagCode::EnableDebugger2: {
-            EnableDebugger d;
-            d.version = ctx.code == static_cast<uint16_t>(TagCode::EnableDebugger) ? 1 : 2;
-            if (d.version == 2) r.U16();  // reserved
-            auto rest = r.Rest();
-            d.password.assign(rest.begin(), rest.end());
-            if (!d.password.empty() && d.password.back() == '\0') d.password.pop_back();
-            return d;
-        }
-        case TagCode::ProductInfo: {
-            ProductInfo p;
-            p.productId = r.U32();
-            p.edition = r.U32();
-            p.majorVersion = r.U8();
-            p.minorVersion = r.U8();
-            p.build = r.U64();
-            p.compilationDate = r.U64();
-            return p;
-        }
+            return ReadEnableDebugger(r, 1);
+        case TagCode::EnableDebugger2:
+            return ReadEnableDebugger(r, 2);
+        case TagCode::ProductInfo:
+            return ReadProductInfo(r);
         default:
             return RawTag{ctx.code, ToBytes(r.Rest())};
     }

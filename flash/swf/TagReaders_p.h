@@ -30,6 +30,9 @@ DefineFontInfo ReadDefineFontInfo(ByteReader& r, int version);
 DefineFontAlignZones ReadDefineFontAlignZones(ByteReader& r);
 DefineText ReadDefineText(ByteReader& r, int version);
 DefineEditText ReadDefineEditText(ByteReader& r);
+DefineFontName ReadDefineFontName(ByteReader& r);
+DefineFont4 ReadDefineFont4(ByteReader& r);
+CsmTextSettings ReadCsmTextSettings(ByteReader& r);
 
 // Bitmaps, sound and video (MediaTagReader.cpp).
 DefineBitsJpeg ReadDefineBitsJpeg(ByteReader& r, int version);
@@ -37,6 +40,8 @@ DefineBitsLossless ReadDefineBitsLossless(ByteReader& r, int version);
 DefineSound ReadDefineSound(ByteReader& r);
 SoundStreamHead ReadSoundStreamHead(ByteReader& r, int version);
 DefineVideoStream ReadDefineVideoStream(ByteReader& r);
+StartSound ReadStartSound(ByteReader& r, int version);
+VideoFrame ReadVideoFrame(ByteReader& r);
 
 // One tag body; a body that fails to parse is reported and comes back as RawTag.
 TagBody ReadTagBodyInContext(std::span<const uint8_t> body, const TagContext& ctx);

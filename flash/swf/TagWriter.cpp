@@ -147,9 +147,6 @@ void WriteClipActions(ByteWriter& w, const ClipActions& clip, uint8_t swfVersion
 
 namespace {
 
-template <typename T>
-constexpr bool kIs = false;
-
 void WritePascalName(ByteWriter& w, const std::string& name) {
     if (name.size() > 255) throw std::invalid_argument("name longer than 255 bytes");
     w.U8(static_cast<uint8_t>(name.size()));
@@ -173,7 +170,194 @@ void WriteGlyph(ByteWriter& w, const ShapeRecords& glyph) {
     WriteShapeRecords(w, glyph, 1, 1, 0, true);
 }
 
-uint16_t EncodeFont(ByteWriter& w, const DefineFont& f) {
+// Each Encode writes one record's body and returns its tag code; invalid records throw
+// std::invalid_argument.
+
+// ---- Timeline and display list --------------------------------------------------------------
+
+uint16_t Encode(ByteWriter& w, const RawTag& t, uint8_t) {
+    w.Bytes(t.data);
+    return t.code;
+}
+
+uint16_t Encode(ByteWriter&, const ShowFrame&, uint8_t) {
+    return Code(TagCode::ShowFrame);
+}
+
+uint16_t Encode(ByteWriter& w, const PlaceObject& p, uint8_t swfVersion) {
+    if (p.version == 1) {
+        w.U16(p.characterId.value_or(0));
+        w.U16(p.depth);
+        w.WriteMatrix(p.matrix.value_or(Matrix{}));
+        if (p.colorTransform) w.WriteColorTransform(*p.colorTransform, false);
+        return Code(TagCode::PlaceObject);
+    }
+    const bool v3 = p.version >= 3;
+    uint8_t flags = 0;
+    if (p.clipActions) flags |= 0x80;
+    if (p.clipDepth) flags |= 0x40;
+    if (p.name) flags |= 0x20;
+    if (p.ratio) flags |= 0x10;
+    if (p.colorTransform) flags |= 0x08;
+    if (p.matrix) flags |= 0x04;
+    if (p.characterId) flags |= 0x02;
+    if (p.move) flags |= 0x01;
+    w.U8(flags);
+    if (v3) {
+        uint8_t flags3 = 0;
+        if (p.backgroundColor) flags3 |= 0x40;
+        if (p.visible) flags3 |= 0x20;
+        if (p.hasImage) flags3 |= 0x10;
+        if (p.className) flags3 |= 0x08;
+        if (p.cacheAsBitmap) flags3 |= 0x04;
+        if (p.blendMode) flags3 |= 0x02;
+        if (p.filters) flags3 |= 0x01;
+        w.U8(flags3);
+    } else if (p.className || p.filters || p.blendMode || p.cacheAsBitmap || p.visible ||
+               p.backgroundColor || p.hasImage) {
+        throw std::invalid_argument("PlaceObject3 fields in a PlaceObject2");
+    }
+    w.U16(p.depth);
+    if (p.className) {
+        w.String(*p.className);
+    } else if (p.hasImage && p.characterId) {
+        throw std::invalid_argument(
+            "PlaceObject3 with hasImage and a character needs a class name");
+    }
+    if (p.characterId) w.U16(*p.characterId);
+    if (p.matrix) w.WriteMatrix(*p.matrix);
+    if (p.colorTransform) w.WriteColorTransform(*p.colorTransform, true);
+    if (p.ratio) w.U16(*p.ratio);
+    if (p.name) w.String(*p.name);
+    if (p.clipDepth) w.U16(*p.clipDepth);
+    if (p.filters) WriteFilterList(w, *p.filters);
+    if (p.blendMode) w.U8(static_cast<uint8_t>(*p.blendMode));
+    if (p.cacheAsBitmap) w.U8(*p.cacheAsBitmap ? 1 : 0);
+    if (p.visible) w.U8(*p.visible ? 1 : 0);
+    if (p.backgroundColor) w.Color(*p.backgroundColor, true);
+    if (p.clipActions) WriteClipActions(w, *p.clipActions, swfVersion);
+    return Code(v3 ? TagCode::PlaceObject3 : TagCode::PlaceObject2);
+}
+
+uint16_t Encode(ByteWriter& w, const RemoveObject& t, uint8_t) {
+    if (t.version == 1) {
+        w.U16(t.characterId);
+        w.U16(t.depth);
+        return Code(TagCode::RemoveObject);
+    }
+    w.U16(t.depth);
+    return Code(TagCode::RemoveObject2);
+}
+
+uint16_t Encode(ByteWriter& w, const FrameLabel& t, uint8_t) {
+    w.String(t.name);
+    if (t.anchor) w.U8(1);
+    return Code(TagCode::FrameLabel);
+}
+
+uint16_t Encode(ByteWriter& w, const SetBackgroundColor& t, uint8_t) {
+    w.Color(t.color, false);
+    return Code(TagCode::SetBackgroundColor);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineSprite& t, uint8_t swfVersion) {
+    w.U16(t.id);
+    w.U16(t.frameCount);
+    w.Bytes(EncodeTagList(t.tags, swfVersion));
+    return Code(TagCode::DefineSprite);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineSceneAndFrameLabelData& t, uint8_t) {
+    w.EncodedU32(static_cast<uint32_t>(t.scenes.size()));
+    for (const auto& s : t.scenes) {
+        w.EncodedU32(s.frameOffset);
+        w.String(s.name);
+    }
+    w.EncodedU32(static_cast<uint32_t>(t.labels.size()));
+    for (const auto& l : t.labels) {
+        w.EncodedU32(l.frame);
+        w.String(l.label);
+    }
+    return Code(TagCode::DefineSceneAndFrameLabelData);
+}
+
+uint16_t Encode(ByteWriter& w, const SetTabIndex& t, uint8_t) {
+    w.U16(t.depth);
+    w.U16(t.tabIndex);
+    return Code(TagCode::SetTabIndex);
+}
+
+// ---- Shapes and bitmaps ---------------------------------------------------------------------
+
+uint16_t Encode(ByteWriter& w, const DefineShape& t, uint8_t) {
+    if (t.version < 1 || t.version > 4) throw std::invalid_argument("shape version");
+    w.U16(t.id);
+    w.Rect(t.bounds);
+    if (t.version >= 4) {
+        w.Rect(t.edgeBounds);
+        w.UBits(0, 5);
+        w.UBits(t.usesFillWindingRule, 1);
+        w.UBits(t.usesNonScalingStrokes, 1);
+        w.UBits(t.usesScalingStrokes, 1);
+        w.FlushBits();
+    }
+    WriteShapeStyles(w, t.styles, t.version);
+    WriteShapeRecords(w, t.records, t.version, t.styles.fills.size(), t.styles.lines.size(), true);
+    static constexpr TagCode codes[] = {TagCode::DefineShape, TagCode::DefineShape2,
+                                        TagCode::DefineShape3, TagCode::DefineShape4};
+    return Code(codes[t.version - 1]);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineMorphShape& t, uint8_t) {
+    WriteMorphShapeBody(w, t);
+    return Code(t.version >= 2 ? TagCode::DefineMorphShape2 : TagCode::DefineMorphShape);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineBitsJpeg& t, uint8_t) {
+    w.U16(t.id);
+    if (t.version >= 3) {
+        w.U32(static_cast<uint32_t>(t.imageData.size()));
+        if (t.version >= 4) w.Fixed8(t.deblocking);
+        w.Bytes(t.imageData);
+        w.Bytes(t.alphaData);
+    } else {
+        w.Bytes(t.imageData);
+    }
+    static constexpr TagCode codes[] = {TagCode::DefineBits, TagCode::DefineBitsJPEG2,
+                                        TagCode::DefineBitsJPEG3, TagCode::DefineBitsJPEG4};
+    if (t.version < 1 || t.version > 4) throw std::invalid_argument("JPEG version");
+    return Code(codes[t.version - 1]);
+}
+
+uint16_t Encode(ByteWriter& w, const JpegTables& t, uint8_t) {
+    w.Bytes(t.data);
+    return Code(TagCode::JPEGTables);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineBitsLossless& t, uint8_t) {
+    w.U16(t.id);
+    w.U8(static_cast<uint8_t>(t.format));
+    w.U16(t.width);
+    w.U16(t.height);
+    if (t.format == LosslessFormat::ColorMapped8) {
+        if (t.colorTableSize < 1 || t.colorTableSize > 256) {
+            throw std::invalid_argument("colour table holds 1 to 256 entries");
+        }
+        w.U8(static_cast<uint8_t>(t.colorTableSize - 1));
+    }
+    w.Bytes(t.zlibData);
+    return Code(t.version >= 2 ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsLossless);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineScalingGrid& t, uint8_t) {
+    w.U16(t.characterId);
+    w.Rect(t.splitter);
+    return Code(TagCode::DefineScalingGrid);
+}
+
+// ---- Fonts and text -------------------------------------------------------------------------
+
+uint16_t Encode(ByteWriter& w, const DefineFont& f, uint8_t) {
     if (f.version == 1) {
         w.U16(f.id);
         std::vector<std::vector<uint8_t>> shapes;
@@ -272,7 +456,72 @@ uint16_t EncodeFont(ByteWriter& w, const DefineFont& f) {
     return Code(f.version == 3 ? TagCode::DefineFont3 : TagCode::DefineFont2);
 }
 
-uint16_t EncodeText(ByteWriter& w, const DefineText& t) {
+uint16_t Encode(ByteWriter& w, const DefineFontInfo& t, uint8_t) {
+    const bool wide = t.wideCodes || t.version >= 2;
+    w.U16(t.fontId);
+    WritePascalName(w, t.name);
+    w.UBits(0, 2);
+    w.UBits(t.smallText, 1);
+    w.UBits(t.shiftJis, 1);
+    w.UBits(t.ansi, 1);
+    w.UBits(t.italic, 1);
+    w.UBits(t.bold, 1);
+    w.UBits(wide, 1);
+    if (t.version >= 2) w.U8(t.languageCode);
+    for (uint16_t c : t.codeTable) {
+        if (wide) {
+            w.U16(c);
+        } else {
+            w.U8(static_cast<uint8_t>(c));
+        }
+    }
+    return Code(t.version >= 2 ? TagCode::DefineFontInfo2 : TagCode::DefineFontInfo);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineFontAlignZones& t, uint8_t) {
+    w.U16(t.fontId);
+    w.UBits(t.csmTableHint, 2);
+    w.UBits(0, 6);
+    for (const auto& z : t.zones) {
+        w.U8(static_cast<uint8_t>(z.data.size()));
+        for (const auto& d : z.data) {
+            w.Float16(d.position);
+            w.Float16(d.size);
+        }
+        w.UBits(0, 6);
+        w.UBits(z.maskY, 1);
+        w.UBits(z.maskX, 1);
+    }
+    return Code(TagCode::DefineFontAlignZones);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineFontName& t, uint8_t) {
+    w.U16(t.fontId);
+    w.String(t.name);
+    w.String(t.copyright);
+    return Code(TagCode::DefineFontName);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineFont4& t, uint8_t) {
+    w.U16(t.id);
+    w.U8(static_cast<uint8_t>((t.hasFontData ? 4 : 0) | (t.italic ? 2 : 0) | (t.bold ? 1 : 0)));
+    w.String(t.name);
+    w.Bytes(t.data);
+    return Code(TagCode::DefineFont4);
+}
+
+uint16_t Encode(ByteWriter& w, const CsmTextSettings& t, uint8_t) {
+    w.U16(t.textId);
+    w.UBits(t.useFlashType, 2);
+    w.UBits(t.gridFit, 3);
+    w.UBits(0, 3);
+    w.Float(t.thickness);
+    w.Float(t.sharpness);
+    w.U8(0);
+    return Code(TagCode::CSMTextSettings);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineText& t, uint8_t) {
     uint32_t maxIndex = 0;
     int advanceBits = 0;
     for (const auto& r : t.records) {
@@ -307,7 +556,7 @@ uint16_t EncodeText(ByteWriter& w, const DefineText& t) {
     return Code(t.version >= 2 ? TagCode::DefineText2 : TagCode::DefineText);
 }
 
-uint16_t EncodeEditText(ByteWriter& w, const DefineEditText& e) {
+uint16_t Encode(ByteWriter& w, const DefineEditText& e, uint8_t) {
     w.U16(e.id);
     w.Rect(e.bounds);
     w.UBits(e.initialText.has_value(), 1);
@@ -343,62 +592,9 @@ uint16_t EncodeEditText(ByteWriter& w, const DefineEditText& e) {
     return Code(TagCode::DefineEditText);
 }
 
-uint16_t EncodePlaceObject(ByteWriter& w, const PlaceObject& p, uint8_t swfVersion) {
-    if (p.version == 1) {
-        w.U16(p.characterId.value_or(0));
-        w.U16(p.depth);
-        w.WriteMatrix(p.matrix.value_or(Matrix{}));
-        if (p.colorTransform) w.WriteColorTransform(*p.colorTransform, false);
-        return Code(TagCode::PlaceObject);
-    }
-    const bool v3 = p.version >= 3;
-    uint8_t flags = 0;
-    if (p.clipActions) flags |= 0x80;
-    if (p.clipDepth) flags |= 0x40;
-    if (p.name) flags |= 0x20;
-    if (p.ratio) flags |= 0x10;
-    if (p.colorTransform) flags |= 0x08;
-    if (p.matrix) flags |= 0x04;
-    if (p.characterId) flags |= 0x02;
-    if (p.move) flags |= 0x01;
-    w.U8(flags);
-    if (v3) {
-        uint8_t flags3 = 0;
-        if (p.backgroundColor) flags3 |= 0x40;
-        if (p.visible) flags3 |= 0x20;
-        if (p.hasImage) flags3 |= 0x10;
-        if (p.className) flags3 |= 0x08;
-        if (p.cacheAsBitmap) flags3 |= 0x04;
-        if (p.blendMode) flags3 |= 0x02;
-        if (p.filters) flags3 |= 0x01;
-        w.U8(flags3);
-    } else if (p.className || p.filters || p.blendMode || p.cacheAsBitmap || p.visible ||
-               p.backgroundColor || p.hasImage) {
-        throw std::invalid_argument("PlaceObject3 fields in a PlaceObject2");
-    }
-    w.U16(p.depth);
-    if (p.className) {
-        w.String(*p.className);
-    } else if (p.hasImage && p.characterId) {
-        throw std::invalid_argument(
-            "PlaceObject3 with hasImage and a character needs a class name");
-    }
-    if (p.characterId) w.U16(*p.characterId);
-    if (p.matrix) w.WriteMatrix(*p.matrix);
-    if (p.colorTransform) w.WriteColorTransform(*p.colorTransform, true);
-    if (p.ratio) w.U16(*p.ratio);
-    if (p.name) w.String(*p.name);
-    if (p.clipDepth) w.U16(*p.clipDepth);
-    if (p.filters) WriteFilterList(w, *p.filters);
-    if (p.blendMode) w.U8(static_cast<uint8_t>(*p.blendMode));
-    if (p.cacheAsBitmap) w.U8(*p.cacheAsBitmap ? 1 : 0);
-    if (p.visible) w.U8(*p.visible ? 1 : 0);
-    if (p.backgroundColor) w.Color(*p.backgroundColor, true);
-    if (p.clipActions) WriteClipActions(w, *p.clipActions, swfVersion);
-    return Code(v3 ? TagCode::PlaceObject3 : TagCode::PlaceObject2);
-}
+// ---- Buttons --------------------------------------------------------------------------------
 
-uint16_t EncodeButton(ByteWriter& w, const DefineButton& b) {
+uint16_t Encode(ByteWriter& w, const DefineButton& b, uint8_t) {
     const bool v2 = b.version >= 2;
     w.U16(b.id);
     ByteWriter records;
@@ -445,315 +641,191 @@ uint16_t EncodeButton(ByteWriter& w, const DefineButton& b) {
     return Code(TagCode::DefineButton2);
 }
 
+uint16_t Encode(ByteWriter& w, const DefineButtonCxform& t, uint8_t) {
+    w.U16(t.buttonId);
+    w.WriteColorTransform(t.colorTransform, false);
+    return Code(TagCode::DefineButtonCxform);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineButtonSound& t, uint8_t) {
+    w.U16(t.buttonId);
+    for (int i = 0; i < 4; ++i) {
+        w.U16(t.soundIds[i]);
+        if (t.soundIds[i] != 0) WriteSoundInfo(w, t.infos[i]);
+    }
+    return Code(TagCode::DefineButtonSound);
+}
+
+// ---- Sound and video ------------------------------------------------------------------------
+
+uint16_t Encode(ByteWriter& w, const DefineSound& t, uint8_t) {
+    w.U16(t.id);
+    w.UBits(t.format, 4);
+    w.UBits(t.rate, 2);
+    w.UBits(t.is16Bit, 1);
+    w.UBits(t.stereo, 1);
+    w.U32(t.sampleCount);
+    w.Bytes(t.data);
+    return Code(TagCode::DefineSound);
+}
+
+uint16_t Encode(ByteWriter& w, const StartSound& t, uint8_t) {
+    if (t.version >= 2) {
+        w.String(t.className);
+    } else {
+        w.U16(t.soundId);
+    }
+    WriteSoundInfo(w, t.info);
+    return Code(t.version >= 2 ? TagCode::StartSound2 : TagCode::StartSound);
+}
+
+uint16_t Encode(ByteWriter& w, const SoundStreamHead& t, uint8_t) {
+    w.UBits(0, 4);
+    w.UBits(t.playbackRate, 2);
+    w.UBits(t.playback16Bit, 1);
+    w.UBits(t.playbackStereo, 1);
+    w.UBits(t.format, 4);
+    w.UBits(t.streamRate, 2);
+    w.UBits(t.stream16Bit, 1);
+    w.UBits(t.streamStereo, 1);
+    w.U16(t.samplesPerBlock);
+    if (t.format == SoundFormat::Mp3) w.S16(t.latencySeek);
+    return Code(t.version >= 2 ? TagCode::SoundStreamHead2 : TagCode::SoundStreamHead);
+}
+
+uint16_t Encode(ByteWriter& w, const SoundStreamBlock& t, uint8_t) {
+    w.Bytes(t.data);
+    return Code(TagCode::SoundStreamBlock);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineVideoStream& t, uint8_t) {
+    w.U16(t.id);
+    w.U16(t.frameCount);
+    w.U16(t.width);
+    w.U16(t.height);
+    w.UBits(0, 4);
+    w.UBits(t.deblocking, 3);
+    w.UBits(t.smoothing, 1);
+    w.U8(t.codec);
+    return Code(TagCode::DefineVideoStream);
+}
+
+uint16_t Encode(ByteWriter& w, const VideoFrame& t, uint8_t) {
+    w.U16(t.streamId);
+    w.U16(t.frame);
+    w.Bytes(t.data);
+    return Code(TagCode::VideoFrame);
+}
+
+// ---- Scripts and assets ---------------------------------------------------------------------
+
+uint16_t Encode(ByteWriter& w, const DoAction& t, uint8_t) {
+    w.Bytes(t.actions);
+    return Code(TagCode::DoAction);
+}
+
+uint16_t Encode(ByteWriter& w, const DoInitAction& t, uint8_t) {
+    w.U16(t.spriteId);
+    w.Bytes(t.actions);
+    return Code(TagCode::DoInitAction);
+}
+
+uint16_t Encode(ByteWriter& w, const DoAbc& t, uint8_t) {
+    if (!t.hasHeader) {
+        w.Bytes(t.data);
+        return Code(TagCode::DoABCLegacy);
+    }
+    w.U32(t.flags);
+    w.String(t.name);
+    w.Bytes(t.data);
+    return Code(TagCode::DoABC);
+}
+
+uint16_t Encode(ByteWriter& w, const ExportAssets& t, uint8_t) {
+    WriteAssets(w, t.assets);
+    return Code(TagCode::ExportAssets);
+}
+
+uint16_t Encode(ByteWriter& w, const ImportAssets& t, uint8_t) {
+    w.String(t.url);
+    if (t.version >= 2) {
+        w.U8(1);
+        w.U8(0);
+    }
+    WriteAssets(w, t.assets);
+    return Code(t.version >= 2 ? TagCode::ImportAssets2 : TagCode::ImportAssets);
+}
+
+uint16_t Encode(ByteWriter& w, const SymbolClass& t, uint8_t) {
+    WriteAssets(w, t.symbols);
+    return Code(TagCode::SymbolClass);
+}
+
+uint16_t Encode(ByteWriter& w, const DefineBinaryData& t, uint8_t) {
+    w.U16(t.id);
+    w.U32(0);
+    w.Bytes(t.data);
+    return Code(TagCode::DefineBinaryData);
+}
+
+// ---- File bookkeeping -----------------------------------------------------------------------
+
+uint16_t Encode(ByteWriter& w, const FileAttributes& t, uint8_t) {
+    w.U8(static_cast<uint8_t>((t.useDirectBlit ? 0x40 : 0) | (t.useGpu ? 0x20 : 0) |
+                              (t.hasMetadata ? 0x10 : 0) | (t.actionScript3 ? 0x08 : 0) |
+                              (t.useNetwork ? 0x01 : 0)));
+    w.U8(0);
+    w.U8(0);
+    w.U8(0);
+    return Code(TagCode::FileAttributes);
+}
+
+uint16_t Encode(ByteWriter& w, const Metadata& t, uint8_t) {
+    w.String(t.xml);
+    return Code(TagCode::Metadata);
+}
+
+uint16_t Encode(ByteWriter& w, const ScriptLimits& t, uint8_t) {
+    w.U16(t.maxRecursionDepth);
+    w.U16(t.scriptTimeoutSeconds);
+    return Code(TagCode::ScriptLimits);
+}
+
+uint16_t Encode(ByteWriter& w, const Protect& t, uint8_t) {
+    if (t.password) {
+        w.U16(0);
+        w.String(*t.password);
+    }
+    return Code(TagCode::Protect);
+}
+
+uint16_t Encode(ByteWriter& w, const EnableDebugger& t, uint8_t) {
+    if (t.version >= 2) w.U16(0);
+    w.String(t.password);
+    return Code(t.version >= 2 ? TagCode::EnableDebugger2 : TagCode::EnableDebugger);
+}
+
+uint16_t Encode(ByteWriter& w, const ProductInfo& t, uint8_t) {
+    w.U32(t.productId);
+    w.U32(t.edition);
+    w.U8(t.majorVersion);
+    w.U8(t.minorVersion);
+    w.U32(static_cast<uint32_t>(t.build));
+    w.U32(static_cast<uint32_t>(t.build >> 32));
+    w.U32(static_cast<uint32_t>(t.compilationDate));
+    w.U32(static_cast<uint32_t>(t.compilationDate >> 32));
+    return Code(TagCode::ProductInfo);
+}
+
 }  // namespace
 
 }  // namespace detail
 
 EncodedTag EncodeTag(const TagBody& body, uint8_t swfVersion) {
-    using namespace detail;
     ByteWriter w;
-    const uint16_t code = std::visit(
-        [&](const auto& t) -> uint16_t {
-            using T = std::decay_t<decltype(t)>;
-            if constexpr (std::is_same_v<T, RawTag>) {
-                w.Bytes(t.data);
-                return t.code;
-            } else if constexpr (std::is_same_v<T, ShowFrame>) {
-                return Code(TagCode::ShowFrame);
-            } else if constexpr (std::is_same_v<T, PlaceObject>) {
-                return EncodePlaceObject(w, t, swfVersion);
-            } else if constexpr (std::is_same_v<T, RemoveObject>) {
-                if (t.version == 1) {
-                    w.U16(t.characterId);
-                    w.U16(t.depth);
-                    return Code(TagCode::RemoveObject);
-                }
-                w.U16(t.depth);
-                return Code(TagCode::RemoveObject2);
-            } else if constexpr (std::is_same_v<T, FrameLabel>) {
-                w.String(t.name);
-                if (t.anchor) w.U8(1);
-                return Code(TagCode::FrameLabel);
-            } else if constexpr (std::is_same_v<T, SetBackgroundColor>) {
-                w.Color(t.color, false);
-                return Code(TagCode::SetBackgroundColor);
-            } else if constexpr (std::is_same_v<T, DefineShape>) {
-                if (t.version < 1 || t.version > 4) throw std::invalid_argument("shape version");
-                w.U16(t.id);
-                w.Rect(t.bounds);
-                if (t.version >= 4) {
-                    w.Rect(t.edgeBounds);
-                    w.UBits(0, 5);
-                    w.UBits(t.usesFillWindingRule, 1);
-                    w.UBits(t.usesNonScalingStrokes, 1);
-                    w.UBits(t.usesScalingStrokes, 1);
-                    w.FlushBits();
-                }
-                WriteShapeStyles(w, t.styles, t.version);
-                WriteShapeRecords(w, t.records, t.version, t.styles.fills.size(),
-                                  t.styles.lines.size(), true);
-                static constexpr TagCode codes[] = {TagCode::DefineShape, TagCode::DefineShape2,
-                                                    TagCode::DefineShape3, TagCode::DefineShape4};
-                return Code(codes[t.version - 1]);
-            } else if constexpr (std::is_same_v<T, DefineMorphShape>) {
-                WriteMorphShapeBody(w, t);
-                return Code(t.version >= 2 ? TagCode::DefineMorphShape2
-                                           : TagCode::DefineMorphShape);
-            } else if constexpr (std::is_same_v<T, DefineBitsJpeg>) {
-                w.U16(t.id);
-                if (t.version >= 3) {
-                    w.U32(static_cast<uint32_t>(t.imageData.size()));
-                    if (t.version >= 4) w.Fixed8(t.deblocking);
-                    w.Bytes(t.imageData);
-                    w.Bytes(t.alphaData);
-                } else {
-                    w.Bytes(t.imageData);
-                }
-                static constexpr TagCode codes[] = {TagCode::DefineBits, TagCode::DefineBitsJPEG2,
-                                                    TagCode::DefineBitsJPEG3,
-                                                    TagCode::DefineBitsJPEG4};
-                if (t.version < 1 || t.version > 4) throw std::invalid_argument("JPEG version");
-                return Code(codes[t.version - 1]);
-            } else if constexpr (std::is_same_v<T, JpegTables>) {
-                w.Bytes(t.data);
-                return Code(TagCode::JPEGTables);
-            } else if constexpr (std::is_same_v<T, DefineBitsLossless>) {
-                w.U16(t.id);
-                w.U8(static_cast<uint8_t>(t.format));
-                w.U16(t.width);
-                w.U16(t.height);
-                if (t.format == LosslessFormat::ColorMapped8) {
-                    if (t.colorTableSize < 1 || t.colorTableSize > 256) {
-                        throw std::invalid_argument("colour table holds 1 to 256 entries");
-                    }
-                    w.U8(static_cast<uint8_t>(t.colorTableSize - 1));
-                }
-                w.Bytes(t.zlibData);
-                return Code(t.version >= 2 ? TagCode::DefineBitsLossless2
-                                           : TagCode::DefineBitsLossless);
-            } else if constexpr (std::is_same_v<T, DefineFont>) {
-                return EncodeFont(w, t);
-            } else if constexpr (std::is_same_v<T, DefineFontInfo>) {
-                const bool wide = t.wideCodes || t.version >= 2;
-                w.U16(t.fontId);
-                WritePascalName(w, t.name);
-                w.UBits(0, 2);
-                w.UBits(t.smallText, 1);
-                w.UBits(t.shiftJis, 1);
-                w.UBits(t.ansi, 1);
-                w.UBits(t.italic, 1);
-                w.UBits(t.bold, 1);
-                w.UBits(wide, 1);
-                if (t.version >= 2) w.U8(t.languageCode);
-                for (uint16_t c : t.codeTable) {
-                    if (wide) {
-                        w.U16(c);
-                    } else {
-                        w.U8(static_cast<uint8_t>(c));
-                    }
-                }
-                return Code(t.version >= 2 ? TagCode::DefineFontInfo2 : TagCode::DefineFontInfo);
-            } else if constexpr (std::is_same_v<T, DefineFontAlignZones>) {
-                w.U16(t.fontId);
-                w.UBits(t.csmTableHint, 2);
-                w.UBits(0, 6);
-                for (const auto& z : t.zones) {
-                    w.U8(static_cast<uint8_t>(z.data.size()));
-                    for (const auto& d : z.data) {
-                        w.Float16(d.position);
-                        w.Float16(d.size);
-                    }
-                    w.UBits(0, 6);
-                    w.UBits(z.maskY, 1);
-                    w.UBits(z.maskX, 1);
-                }
-                return Code(TagCode::DefineFontAlignZones);
-            } else if constexpr (std::is_same_v<T, DefineFontName>) {
-                w.U16(t.fontId);
-                w.String(t.name);
-                w.String(t.copyright);
-                return Code(TagCode::DefineFontName);
-            } else if constexpr (std::is_same_v<T, DefineFont4>) {
-                w.U16(t.id);
-                w.U8(static_cast<uint8_t>((t.hasFontData ? 4 : 0) | (t.italic ? 2 : 0) |
-                                          (t.bold ? 1 : 0)));
-                w.String(t.name);
-                w.Bytes(t.data);
-                return Code(TagCode::DefineFont4);
-            } else if constexpr (std::is_same_v<T, CsmTextSettings>) {
-                w.U16(t.textId);
-                w.UBits(t.useFlashType, 2);
-                w.UBits(t.gridFit, 3);
-                w.UBits(0, 3);
-                w.Float(t.thickness);
-                w.Float(t.sharpness);
-                w.U8(0);
-                return Code(TagCode::CSMTextSettings);
-            } else if constexpr (std::is_same_v<T, DefineText>) {
-                return EncodeText(w, t);
-            } else if constexpr (std::is_same_v<T, DefineEditText>) {
-                return EncodeEditText(w, t);
-            } else if constexpr (std::is_same_v<T, DefineButton>) {
-                return EncodeButton(w, t);
-            } else if constexpr (std::is_same_v<T, DefineButtonCxform>) {
-                w.U16(t.buttonId);
-                w.WriteColorTransform(t.colorTransform, false);
-                return Code(TagCode::DefineButtonCxform);
-            } else if constexpr (std::is_same_v<T, DefineButtonSound>) {
-                w.U16(t.buttonId);
-                for (int i = 0; i < 4; ++i) {
-                    w.U16(t.soundIds[i]);
-                    if (t.soundIds[i] != 0) WriteSoundInfo(w, t.infos[i]);
-                }
-                return Code(TagCode::DefineButtonSound);
-            } else if constexpr (std::is_same_v<T, DefineSprite>) {
-                w.U16(t.id);
-                w.U16(t.frameCount);
-                w.Bytes(EncodeTagList(t.tags, swfVersion));
-                return Code(TagCode::DefineSprite);
-            } else if constexpr (std::is_same_v<T, DefineSound>) {
-                w.U16(t.id);
-                w.UBits(t.format, 4);
-                w.UBits(t.rate, 2);
-                w.UBits(t.is16Bit, 1);
-                w.UBits(t.stereo, 1);
-                w.U32(t.sampleCount);
-                w.Bytes(t.data);
-                return Code(TagCode::DefineSound);
-            } else if constexpr (std::is_same_v<T, StartSound>) {
-                if (t.version >= 2) {
-                    w.String(t.className);
-                } else {
-                    w.U16(t.soundId);
-                }
-                WriteSoundInfo(w, t.info);
-                return Code(t.version >= 2 ? TagCode::StartSound2 : TagCode::StartSound);
-            } else if constexpr (std::is_same_v<T, SoundStreamHead>) {
-                w.UBits(0, 4);
-                w.UBits(t.playbackRate, 2);
-                w.UBits(t.playback16Bit, 1);
-                w.UBits(t.playbackStereo, 1);
-                w.UBits(t.format, 4);
-                w.UBits(t.streamRate, 2);
-                w.UBits(t.stream16Bit, 1);
-                w.UBits(t.streamStereo, 1);
-                w.U16(t.samplesPerBlock);
-                if (t.format == SoundFormat::Mp3) w.S16(t.latencySeek);
-                return Code(t.version >= 2 ? TagCode::SoundStreamHead2 : TagCode::SoundStreamHead);
-            } else if constexpr (std::is_same_v<T, SoundStreamBlock>) {
-                w.Bytes(t.data);
-                return Code(TagCode::SoundStreamBlock);
-            } else if constexpr (std::is_same_v<T, DefineVideoStream>) {
-                w.U16(t.id);
-                w.U16(t.frameCount);
-                w.U16(t.width);
-                w.U16(t.height);
-                w.UBits(0, 4);
-                w.UBits(t.deblocking, 3);
-                w.UBits(t.smoothing, 1);
-                w.U8(t.codec);
-                return Code(TagCode::DefineVideoStream);
-            } else if constexpr (std::is_same_v<T, VideoFrame>) {
-                w.U16(t.streamId);
-                w.U16(t.frame);
-                w.Bytes(t.data);
-                return Code(TagCode::VideoFrame);
-            } else if constexpr (std::is_same_v<T, DoAction>) {
-                w.Bytes(t.actions);
-                return Code(TagCode::DoAction);
-            } else if constexpr (std::is_same_v<T, DoInitAction>) {
-                w.U16(t.spriteId);
-                w.Bytes(t.actions);
-                return Code(TagCode::DoInitAction);
-            } else if constexpr (std::is_same_v<T, DoAbc>) {
-                if (!t.hasHeader) {
-                    w.Bytes(t.data);
-                    return Code(TagCode::DoABCLegacy);
-                }
-                w.U32(t.flags);
-                w.String(t.name);
-                w.Bytes(t.data);
-                return Code(TagCode::DoABC);
-            } else if constexpr (std::is_same_v<T, ExportAssets>) {
-                WriteAssets(w, t.assets);
-                return Code(TagCode::ExportAssets);
-            } else if constexpr (std::is_same_v<T, ImportAssets>) {
-                w.String(t.url);
-                if (t.version >= 2) {
-                    w.U8(1);
-                    w.U8(0);
-                }
-                WriteAssets(w, t.assets);
-                return Code(t.version >= 2 ? TagCode::ImportAssets2 : TagCode::ImportAssets);
-            } else if constexpr (std::is_same_v<T, SymbolClass>) {
-                WriteAssets(w, t.symbols);
-                return Code(TagCode::SymbolClass);
-            } else if constexpr (std::is_same_v<T, DefineBinaryData>) {
-                w.U16(t.id);
-                w.U32(0);
-                w.Bytes(t.data);
-                return Code(TagCode::DefineBinaryData);
-            } else if constexpr (std::is_same_v<T, DefineSceneAndFrameLabelData>) {
-                w.EncodedU32(static_cast<uint32_t>(t.scenes.size()));
-                for (const auto& s : t.scenes) {
-                    w.EncodedU32(s.frameOffset);
-                    w.String(s.name);
-                }
-                w.EncodedU32(static_cast<uint32_t>(t.labels.size()));
-                for (const auto& l : t.labels) {
-                    w.EncodedU32(l.frame);
-                    w.String(l.label);
-                }
-                return Code(TagCode::DefineSceneAndFrameLabelData);
-            } else if constexpr (std::is_same_v<T, DefineScalingGrid>) {
-                w.U16(t.characterId);
-                w.Rect(t.splitter);
-                return Code(TagCode::DefineScalingGrid);
-            } else if constexpr (std::is_same_v<T, FileAttributes>) {
-                w.U8(static_cast<uint8_t>((t.useDirectBlit ? 0x40 : 0) | (t.useGpu ? 0x20 : 0) |
-                                          (t.hasMetadata ? 0x10 : 0) |
-                                          (t.actionScript3 ? 0x08 : 0) |
-                                          (t.useNetwork ? 0x01 : 0)));
-                w.U8(0);
-                w.U8(0);
-                w.U8(0);
-                return Code(TagCode::FileAttributes);
-            } else if constexpr (std::is_same_v<T, Metadata>) {
-                w.String(t.xml);
-                return Code(TagCode::Metadata);
-            } else if constexpr (std::is_same_v<T, ScriptLimits>) {
-                w.U16(t.maxRecursionDepth);
-                w.U16(t.scriptTimeoutSeconds);
-                return Code(TagCode::ScriptLimits);
-            } else if constexpr (std::is_same_v<T, SetTabIndex>) {
-                w.U16(t.depth);
-                w.U16(t.tabIndex);
-                return Code(TagCode::SetTabIndex);
-            } else if constexpr (std::is_same_v<T, Protect>) {
-                if (t.password) {
-                    w.U16(0);
-                    w.String(*t.password);
-                }
-                return Code(TagCode::Protect);
-            } else if constexpr (std::is_same_v<T, EnableDebugger>) {
-                if (t.version >= 2) w.U16(0);
-                w.String(t.password);
-                return Code(t.version >= 2 ? TagCode::EnableDebugger2 : TagCode::EnableDebugger);
-            } else if constexpr (std::is_same_v<T, ProductInfo>) {
-                w.U32(t.productId);
-                w.U32(t.edition);
-                w.U8(t.majorVersion);
-                w.U8(t.minorVersion);
-                w.U32(static_cast<uint32_t>(t.build));
-                w.U32(static_cast<uint32_t>(t.build >> 32));
-                w.U32(static_cast<uint32_t>(t.compilationDate));
-                w.U32(static_cast<uint32_t>(t.compilationDate >> 32));
-                return Code(TagCode::ProductInfo);
-            } else {
-                static_assert(kIs<T>, "every record needs an encoder");
-            }
-        },
-        body);
+    // Every record type has its Encode above; a new one fails to compile until it has.
+    const uint16_t code =
+        std::visit([&](const auto& t) { return detail::Encode(w, t, swfVersion); }, body);
     return {code, w.Take()};
 }
 

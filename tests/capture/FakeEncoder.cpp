@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/ipc/Ipc.h"
+#include "engine/platform/Mapping.h"
 #include "mervane/EncoderBlocks.h"
 
 using namespace mervane;
@@ -32,18 +33,22 @@ std::string Utf8(const char16_t* text) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    auto* job = static_cast<EncoderJob*>(ipc::MapWhole(std::atoi(argv[1])));
+    const Mapping jobView = Mapping::WholeFile(std::atoi(argv[1]));
+    auto* job = jobView.As<EncoderJob>();
     if (!job) return 2;
-    auto* video = static_cast<VideoRingHeader*>(ipc::MapWhole(job->m_hVideoRing));
-    auto* audio = static_cast<AudioRingHeader*>(ipc::MapWhole(job->m_hAudioRing));
-    auto* videoData =
-        job->m_hVideoData
-            ? static_cast<uint8_t*>(ipc::MapWhole(job->m_hVideoData)) + job->m_VideoDataOffset
-            : reinterpret_cast<uint8_t*>(video) + blocks::kVideoSlotsOffset;
-    auto* audioData =
-        job->m_hAudioData
-            ? static_cast<uint8_t*>(ipc::MapWhole(job->m_hAudioData)) + job->m_AudioDataOffset
-            : reinterpret_cast<uint8_t*>(audio) + blocks::kAudioDataOffset;
+    const Mapping videoView = Mapping::WholeFile(job->m_hVideoRing);
+    const Mapping audioView = Mapping::WholeFile(job->m_hAudioRing);
+    // Handle 0: the data lie in the ring's own mapping.
+    const Mapping videoDataView =
+        job->m_hVideoData ? Mapping::WholeFile(job->m_hVideoData) : Mapping();
+    const Mapping audioDataView =
+        job->m_hAudioData ? Mapping::WholeFile(job->m_hAudioData) : Mapping();
+    auto* video = videoView.As<VideoRingHeader>();
+    auto* audio = audioView.As<AudioRingHeader>();
+    uint8_t* videoData = job->m_hVideoData ? videoDataView.data() + job->m_VideoDataOffset
+                                           : videoView.data() + blocks::kVideoSlotsOffset;
+    uint8_t* audioData = job->m_hAudioData ? audioDataView.data() + job->m_AudioDataOffset
+                                           : audioView.data() + blocks::kAudioDataOffset;
     FILE* out = std::fopen(Utf8(job->m_OutputFile).c_str(), "w");
     if (!out) return 3;
     const uint32_t frameBytes = blocks::FrameSlotSize(job->m_Width, job->m_Height);

@@ -242,9 +242,9 @@ TEST_F(RecordingTest, TwoFormatsKeepTheSoundForTheSecondPass) {
     ASSERT_TRUE(Record(11));
     EXPECT_EQ(HasPendingEncodes(), 1);
     EXPECT_TRUE(std::filesystem::exists(Folder() + "/video.mp4"));
-    ASSERT_GE(g_Job.tempAudio, 0);
+    ASSERT_TRUE(g_Job.tempAudio);
     struct stat st {};
-    ASSERT_EQ(::fstat(g_Job.tempAudio, &st), 0);
+    ASSERT_EQ(::fstat(g_Job.tempAudio.get(), &st), 0);
     EXPECT_EQ(st.st_size, 12 * 7056);
 }
 

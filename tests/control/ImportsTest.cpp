@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "flash/control/Imports.h"
@@ -54,9 +55,24 @@ TEST(Imports, CallsFollowRewrittenSlotsUntilReset) {
               reinterpret_cast<ImportFunction>(&platform::timeGetTime));
 }
 
+uint32_t MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
+
+TEST(Imports, ClocksReadTheMonotonicClockInMilliseconds) {
+    // Both clocks lie between two readings of the monotonic clock taken around them (in 32-bit
+    // arithmetic, so a wrap between the readings counts right).
+    const uint32_t before = MonotonicMilliseconds();
+    const uint32_t time = imports::timeGetTime();
+    const uint32_t ticks = imports::GetTickCount();
+    const uint32_t after = MonotonicMilliseconds();
+    EXPECT_LE(time - before, after - before);
+    EXPECT_LE(ticks - time, after - time);
+}
+
 TEST(Imports, PlatformAnswers) {
-    const uint32_t first = imports::timeGetTime();
-    EXPECT_GE(imports::timeGetTime() - first, 0u);
     OsVersionInfoW info{};
     info.size = 1;
     EXPECT_EQ(imports::GetVersionExW(&info), 1);

@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/display/DisplayFixtures.h"
+#include "engine/platform/UniqueFd.h"
 #include "flash/control/Audio.h"
 #include "flash/control/Control.h"
 #include "flash/control/Imports.h"
+#include "tests/display/DisplayFixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -59,12 +60,9 @@ class TestEndpoint final : public IMMDeviceEnumerator,
 public:
     static constexpr uint32_t kShare = 1764;
     bool refuseFormat = false;
-    int event = -1;
+    mervane::UniqueFd event;
     std::vector<int16_t> buffer, rendered;
 
-    ~TestEndpoint() override {
-        if (event >= 0) ::close(event);
-    }
     HRESULT QueryInterface(const Guid&, void** object) override {
         *object = nullptr;
         return kNoInterface;
@@ -121,7 +119,7 @@ public:
     }
     HRESULT Reset() override { return kOk; }
     HRESULT SetEventHandle(EventHandle handle) override {
-        event = ::dup(handle);
+        event = mervane::UniqueFd(::dup(handle));
         return kOk;
     }
     HRESULT GetService(const Guid& iid, void** object) override {
@@ -141,7 +139,7 @@ public:
     // The endpoint's clock: asks for the next buffer.
     void Ask() const {
         uint64_t one = 1;
-        ASSERT_EQ(::write(event, &one, sizeof(one)), 8);
+        ASSERT_EQ(::write(event.get(), &one, sizeof(one)), 8);
     }
 };
 

@@ -1,9 +1,14 @@
 // The ordinal table as callers see it, through the shared library.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <cstring>
+#include <filesystem>
 #include <set>
+#include <string>
 
 #include "mervane/Exports.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -38,14 +43,43 @@ TEST(ExportTable, RedrawIsOneFunctionUnderTwoOrdinals) {
     EXPECT_EQ(g_MervaneOrdinals[kOrdRedrawPreview], g_MervaneOrdinals[kOrdRedrawPreview2]);
 }
 
+template <typename Function>
+Function Bound(int ordinal) {
+    return reinterpret_cast<Function>(g_MervaneOrdinals[ordinal]);
+}
+
+// Paths under the temporary folder are ASCII.
+std::string Narrow(const char16_t* text) {
+    std::string narrow;
+    for (; *text; ++text) narrow += static_cast<char>(*text);
+    return narrow;
+}
+
 TEST(ExportTable, PlayerCommandsWithoutAPlayerDoNothing) {
+    testing_support::IsolatedHome home;
+    ASSERT_EQ(Bound<PFN_InitPaths>(kOrdInitPaths)(), 0);
+    const std::string grabPath = Narrow(Bound<PFN_GetGrabImagePath>(kOrdGetGrabImagePath)());
+    ASSERT_EQ(grabPath.rfind(home.Path(), 0), 0u) << grabPath;
+    const Settings* settings = Bound<PFN_GetSettings>(kOrdGetSettings)();
+    const Settings settingsBefore = *settings;
+    const int queue = Bound<PFN_GetQueueDescriptor>(kOrdGetQueueDescriptor)();
+    ASSERT_GE(queue, 0);
+
     for (int ordinal :
          {kOrdPlay, kOrdPause, kOrdGrabFrame, kOrdResizePreview, kOrdBeginTrimEdit, kOrdEndTrimEdit,
           kOrdBeginSeekDrag, kOrdEndSeekDrag, kOrdRedrawPreview, kOrdTrimChanged,
           kOrdBeginWatermarkEdit, kOrdEndWatermarkEdit, kOrdWatermarkChanged}) {
-        EXPECT_EQ(reinterpret_cast<PFN_PlayerCommand>(g_MervaneOrdinals[ordinal])(), 0) << ordinal;
+        EXPECT_EQ(Bound<PFN_PlayerCommand>(ordinal)(), 0) << ordinal;
     }
-    EXPECT_EQ(reinterpret_cast<PFN_Seek>(g_MervaneOrdinals[kOrdSeek])(5), 0);
+    EXPECT_EQ(Bound<PFN_Seek>(kOrdSeek)(5), 0);
+    EXPECT_EQ(Bound<PFN_SendPlayerMessage>(kOrdSendPlayerMessage)(1128, 0, 0), 0);
+
+    // Nothing was posted to the calling thread, no grab picture was written, and the settings
+    // are as they were.
+    pollfd pending{queue, POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(grabPath));
+    EXPECT_EQ(std::memcmp(&settingsBefore, settings, sizeof(Settings)), 0);
 }
 
 TEST(ExportTable, RecordPointersAreStable) {

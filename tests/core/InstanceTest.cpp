@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/UniqueFd.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -21,11 +22,16 @@ class Probe {
 public:
     explicit Probe(std::vector<std::string> args) {
         int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return;
+        if (::pipe2(in, O_CLOEXEC)) return;
+        mervane::UniqueFd childIn(in[0]);
+        stdin_ = mervane::UniqueFd(in[1]);
+        if (::pipe2(out, O_CLOEXEC)) return;
+        stdout_ = mervane::UniqueFd(out[0]);
+        mervane::UniqueFd childOut(out[1]);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, childIn.get(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, childOut.get(), STDOUT_FILENO);
         std::string path = testing_support::TestProgramPath("instance_probe");
         std::vector<char*> argv{path.data()};
         for (auto& a : args) argv.push_back(a.data());
@@ -33,24 +39,19 @@ public:
         if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
     }
     ~Probe() { Finish(); }
 
     std::string Line() {
         std::string line;
         char c;
-        while (::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
+        while (::read(stdout_.get(), &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
 
     int Finish() {
-        if (stdin_ >= 0) ::close(stdin_);
-        if (stdout_ >= 0) ::close(stdout_);
-        stdin_ = stdout_ = -1;
+        stdin_.Close();
+        stdout_.Close();
         int status = 0;
         if (pid_ > 0) ::waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -59,8 +60,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
+    mervane::UniqueFd stdin_;
+    mervane::UniqueFd stdout_;
 };
 
 TEST(Instance, LaterProcessesCountOnAndGetTheFirstWindow) {
@@ -95,7 +96,8 @@ TEST(Instance, SecondStartBeforeTheFirstWindowGetsNoWindow) {
 TEST(Instance, ManySimultaneousStartsGetDistinctCounts) {
     testing_support::IsolatedHome home;
     std::vector<std::unique_ptr<Probe>> probes;
-    for (int i = 0; i < 12; ++i) probes.push_back(std::make_unique<Probe>(std::vector<std::string>{}));
+    for (int i = 0; i < 12; ++i)
+        probes.push_back(std::make_unique<Probe>(std::vector<std::string>{}));
     std::vector<bool> seen(13, false);
     for (auto& p : probes) {
         int count = std::stoi(p->Line());

@@ -175,7 +175,9 @@ TEST(BlendRow, Sse2MatchesScalar) {
         }
         std::vector<uint8_t> simd = scalar;
         imaging::BlendRowScalar(scalar.data(), source.data(), count);
-        if (!imaging::BlendRowSse2(simd.data(), source.data(), count)) GTEST_SKIP();
+        if (!imaging::BlendRowSse2(simd.data(), source.data(), count)) {
+            GTEST_SKIP() << "this build blends without SSE2";
+        }
         ASSERT_EQ(simd, scalar) << count;
     }
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/UniqueFd.h"
+
 namespace mervane {
 namespace {
 
@@ -212,15 +214,14 @@ TEST(Messages, SenderIsReleasedWhenTheOwnerThreadEnds) {
 }
 
 TEST(Messages, WaitingOnAnEventServesSentMessages) {
-    int event = ::eventfd(0, EFD_CLOEXEC);
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC));
     std::promise<HWND> made;
     std::atomic<int> served{0};
     std::thread waiter([&] {
-        HWND w = CreateMessageWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-            return ++served;
-        });
+        HWND w =
+            CreateMessageWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return ++served; });
         made.set_value(w);
-        EXPECT_EQ(WaitServingSentMessages(event, -1), 1);
+        EXPECT_EQ(WaitServingSentMessages(event.get(), -1), 1);
         DestroyWindow(w);
     });
     HWND w = made.get_future().get();
@@ -228,10 +229,10 @@ TEST(Messages, WaitingOnAnEventServesSentMessages) {
     EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 1);
     EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 2);
     uint64_t one = 1;
-    ASSERT_EQ(::write(event, &one, sizeof(one)), 8);
+    ASSERT_EQ(::write(event.get(), &one, sizeof(one)), 8);
     waiter.join();
-    EXPECT_EQ(WaitServingSentMessages(::eventfd(0, EFD_CLOEXEC), 20), 0);  // times out
-    ::close(event);
+    UniqueFd unset(::eventfd(0, EFD_CLOEXEC));
+    EXPECT_EQ(WaitServingSentMessages(unset.get(), 20), 0);  // times out
 }
 
 TEST(Messages, WakeDescriptorSignalsPendingWork) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
+#include "engine/platform/UniqueFd.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 #include "engine/player/VirtualClock.h"
@@ -143,11 +144,10 @@ struct TickCounter {
 
     // Serves sent messages until `count` ticks arrived or the wait gives up.
     bool WaitFor(int count, int milliseconds) {
-        int idle = ::eventfd(0, EFD_CLOEXEC);
+        UniqueFd idle(::eventfd(0, EFD_CLOEXEC));
         for (int waited = 0; ticks < count && waited < milliseconds; waited += 10) {
-            WaitServingSentMessages(idle, 10);
+            WaitServingSentMessages(idle.get(), 10);
         }
-        ::close(idle);
         return ticks >= count;
     }
 };

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/ipc/Ipc.h"
+#include "engine/platform/UniqueFd.h"
 #include "framefeed/FrameFeed.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -149,9 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameFeedCheckSize,
 TEST_F(FrameFeed, OpenFailsWhenAViewCannotBeMapped) {
     MakeBlocks(2);
     DecoderJob noControl{};
-    noControl.m_hTranscodeControl = mervane::ipc::CreateEvent();  // not a mapping
+    const mervane::UniqueFd event(mervane::ipc::CreateEvent());
+    noControl.m_hTranscodeControl = event.get();  // not a mapping
     EXPECT_EQ(feed_.FeedOpen(&noControl), -1);
-    ::close(noControl.m_hTranscodeControl);
 
     Control().m_hVideoStream[1] = 987;  // not open
     EXPECT_EQ(feed_.FeedOpen(&job_), -1);

@@ -1,13 +1,15 @@
 #include "tests/support/Process.h"
 
-#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstdlib>
+
+#include "engine/platform/UniqueFd.h"
 
 extern char** environ;
 
@@ -34,19 +36,16 @@ std::string TestProgramPath(const std::string& name) {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
     ProcessResult result;
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) return result;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        return result;
-    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return result;
+    mervane::UniqueFd outRead(ends[0]), outWrite(ends[1]);
+    if (::pipe2(ends, O_CLOEXEC) != 0) return result;
+    mervane::UniqueFd errRead(ends[0]), errWrite(ends[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -54,15 +53,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
     pid_t pid;
     int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        return result;
-    }
+    outWrite.Close();
+    errWrite.Close();
+    if (rc != 0) return result;
 
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    mervane::UniqueFd* readEnds[2] = {&outRead, &errRead};
+    pollfd fds[2] = {{outRead.get(), POLLIN, 0}, {errRead.get(), POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
@@ -74,7 +70,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
             } else {
-                ::close(fds[i].fd);
+                readEnds[i]->Close();
                 fds[i].fd = -1;
                 --open;
             }

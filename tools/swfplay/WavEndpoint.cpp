@@ -44,21 +44,22 @@ WavEndpoint::WavEndpoint() = default;
 
 WavEndpoint::~WavEndpoint() {
     Uninstall();
-    if (event_ >= 0) ::close(event_);
 }
 
 void WavEndpoint::Install() {
     g_Installed = this;
-    ImportSlotOf(Import::CoCreateInstance).address.store(reinterpret_cast<ImportFunction>(
-        static_cast<HRESULT (*)(const Guid&, IUnknown*, uint32_t, const Guid&, void**)>(
-            CreateInstance)));
+    ImportSlotOf(Import::CoCreateInstance)
+        .address.store(reinterpret_cast<ImportFunction>(
+            static_cast<HRESULT (*)(const Guid&, IUnknown*, uint32_t, const Guid&, void**)>(
+                CreateInstance)));
 }
 
 void WavEndpoint::Uninstall() {
     if (g_Installed != this) return;
-    ImportSlotOf(Import::CoCreateInstance).address.store(reinterpret_cast<ImportFunction>(
-        static_cast<HRESULT (*)(const Guid&, IUnknown*, uint32_t, const Guid&, void**)>(
-            platform::CoCreateInstance)));
+    ImportSlotOf(Import::CoCreateInstance)
+        .address.store(reinterpret_cast<ImportFunction>(
+            static_cast<HRESULT (*)(const Guid&, IUnknown*, uint32_t, const Guid&, void**)>(
+                platform::CoCreateInstance)));
     g_Installed = nullptr;
 }
 
@@ -66,13 +67,13 @@ void WavEndpoint::Take(size_t frames, std::vector<int16_t>& out) {
     const size_t at = out.size();
     out.resize(at + 2 * frames, 0);
     std::unique_lock lock(mutex_);
-    if (!started_ || event_ < 0 || frames == 0 || frames > kBufferFrames) return;
+    if (!started_ || !event_ || frames == 0 || frames > kBufferFrames) return;
     out.resize(at);
     out_ = &out;
     share_ = static_cast<uint32_t>(frames);
     waiting_ = true;
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(event_, &one, sizeof(one));
+    [[maybe_unused]] ssize_t n = ::write(event_.get(), &one, sizeof(one));
     // The client renders the share, or stops its stream because nothing plays any more.
     const bool answered =
         changed_.wait_for(lock, kRenderWait, [&] { return !waiting_ || !started_; });
@@ -80,7 +81,7 @@ void WavEndpoint::Take(size_t frames, std::vector<int16_t>& out) {
         waiting_ = false;
         // Not rendered: silence, and the event is cleared for the next Start.
         uint64_t value = 0;
-        [[maybe_unused]] ssize_t r = ::read(event_, &value, sizeof(value));
+        [[maybe_unused]] ssize_t r = ::read(event_.get(), &value, sizeof(value));
         if (!answered) std::fprintf(stderr, "swfplay: the player rendered no sound in time\n");
     }
     out_ = nullptr;
@@ -147,8 +148,8 @@ HRESULT WavEndpoint::GetState(uint32_t* state) {
     return kOk;
 }
 
-HRESULT WavEndpoint::Initialize(AUDCLNT_SHAREMODE, uint32_t flags, REFERENCE_TIME,
-                                REFERENCE_TIME, const WaveFormatEx* format, const Guid*) {
+HRESULT WavEndpoint::Initialize(AUDCLNT_SHAREMODE, uint32_t flags, REFERENCE_TIME, REFERENCE_TIME,
+                                const WaveFormatEx* format, const Guid*) {
     if (flags != AUDCLNT_STREAMFLAGS_EVENTCALLBACK || !SameFormat(format)) return kInvalidArg;
     return kOk;
 }
@@ -196,11 +197,13 @@ HRESULT WavEndpoint::Reset() {
     return kOk;
 }
 HRESULT WavEndpoint::SetEventHandle(EventHandle event) {
-    const int copy = event == kNoEvent ? -1 : ::fcntl(event, F_DUPFD_CLOEXEC, 0);
-    if (event != kNoEvent && copy < 0) return kInvalidArg;
+    mervane::UniqueFd copy;
+    if (event != kNoEvent) {
+        copy = mervane::UniqueFd(::fcntl(event, F_DUPFD_CLOEXEC, 0));
+        if (!copy) return kInvalidArg;
+    }
     std::lock_guard lock(mutex_);
-    if (event_ >= 0) ::close(event_);
-    event_ = copy;
+    event_ = std::move(copy);
     return kOk;
 }
 HRESULT WavEndpoint::GetService(const Guid& iid, void** object) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/platform/UniqueFd.h"
 #include "flash/control/Audio.h"
 
 namespace swfplay {
@@ -32,7 +33,7 @@ public:
 
     // ---- IUnknown ----
     flash::HRESULT QueryInterface(const flash::Guid& iid, void** object) override;
-    uint32_t AddRef() override { return 1; }   // lives as long as swfplay's run
+    uint32_t AddRef() override { return 1; }  // lives as long as swfplay's run
     uint32_t Release() override { return 1; }
 
     // ---- IMMDeviceEnumerator ----
@@ -77,11 +78,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    int event_ = -1;          // the client's event (our copy)
-    bool started_ = false;    // between Start and Stop
-    uint32_t share_ = 0;      // frames the client is to render next
-    bool waiting_ = false;    // Take waits for the client's buffer
-    std::vector<int16_t> buffer_;     // what GetBuffer hands out
+    mervane::UniqueFd event_;      // the client's event (our copy)
+    bool started_ = false;         // between Start and Stop
+    uint32_t share_ = 0;           // frames the client is to render next
+    bool waiting_ = false;         // Take waits for the client's buffer
+    std::vector<int16_t> buffer_;  // what GetBuffer hands out
     std::vector<int16_t>* out_ = nullptr;
 };
 

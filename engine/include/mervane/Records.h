@@ -68,6 +68,10 @@ struct Settings {
     BOOL32 m_bSkipHint;
 };
 
+// The engine's player threads read the task while a player runs. A caller that changes an int32
+// field then writes it as an interlocked word (std::atomic_ref<int32_t>); it changes a text field
+// only while no player runs, or right before sending the command that names it
+// (WatermarkChanged).
 struct TaskInfo {
     char16_t m_FlashFile[kPathUnits];
     char16_t m_Title[kTitleUnits];

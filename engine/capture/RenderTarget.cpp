@@ -1,0 +1,54 @@
+#include "engine/capture/RenderTarget.h"
+
+#include "engine/core/Records.h"
+#include "engine/core/WideString.h"
+#include "engine/imaging/Watermark.h"
+#include "engine/platform/SharedWord.h"
+
+namespace mervane {
+
+bool RenderTarget::Create(int32_t width, int32_t height, int32_t spare) {
+    memory_.Reset();
+    dc_ = {};
+    if (width <= 0 || height <= 0) return false;
+    memory_ = Mapping::Anonymous(size_t(width + spare) * size_t(height + spare) * 4);
+    if (!memory_) return false;
+    dc_ = {memory_.data(), width, height, width * 4};
+    return true;
+}
+
+void RenderTarget::Release() {
+    tableInUse_ = false;
+    watermark_ = {};
+    memory_.Reset();
+    dc_ = {};
+}
+
+void RenderTarget::ChooseEffects() {
+    const int32_t brightness = Word(g_TaskInfo.m_Brightness).load();
+    const int32_t contrast = Word(g_TaskInfo.m_Contrast).load();
+    tableInUse_ = brightness != 0 || contrast != 0;
+    if (tableInUse_) table_ = BuildEffectTable(brightness, contrast);
+}
+
+void RenderTarget::PrepareWatermark() {
+    watermark_ = {};
+    if (g_TaskInfo.m_WatermarkFile[0] == 0) return;
+    watermark_ = mervane::PrepareWatermark(
+        ToUtf8(View(g_TaskInfo.m_WatermarkFile)), Word(g_TaskInfo.m_WatermarkWidth).load(),
+        Word(g_TaskInfo.m_WatermarkHeight).load(), Word(g_TaskInfo.m_WatermarkTransparency).load());
+}
+
+void RenderTarget::Adjust() {
+    uint8_t* pixels = dc_.bits;
+    if (!pixels) return;
+    const int32_t width = dc_.width, height = dc_.height;
+    if (tableInUse_) ApplyEffectTable(table_, pixels, size_t(width) * height);
+    if (!watermark_.Empty()) {
+        DrawWatermark(pixels, width, height, width * 4, watermark_,
+                      Word(g_TaskInfo.m_WatermarkLeft).load(),
+                      Word(g_TaskInfo.m_WatermarkTop).load());
+    }
+}
+
+}  // namespace mervane

@@ -1,0 +1,45 @@
+// The frame the control draws into, and what every drawn frame gets before the preview or the
+// recording does anything else with it: the task's brightness-contrast table and its watermark.
+// Owned by the player thread, from the mode's OnThreadStart to its OnThreadEnd.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/capture/FrameOps.h"
+#include "engine/imaging/Picture.h"
+#include "engine/platform/Mapping.h"
+#include "flash/control/Control.h"
+
+namespace mervane {
+
+class RenderTarget {
+public:
+    // A zero-filled frame of width x height pixels (rows packed, bytes B, G, R, X) with memory for
+    // `spare` more rows and columns behind it; false, and no frame, when it cannot be made.
+    bool Create(int32_t width, int32_t height, int32_t spare = 0);
+    // Lets go of the frame, the table and the watermark.
+    void Release();
+
+    // Null without a frame.
+    uint8_t* pixels() const { return dc_.bits; }
+    int32_t width() const { return dc_.width; }
+    int32_t height() const { return dc_.height; }
+    // The context the control draws into; without a frame the control refuses to draw into it.
+    flash::DeviceContext* dc() { return &dc_; }
+
+    // The table for the task's brightness and contrast; none when both are 0.
+    void ChooseEffects();
+    // The task's watermark picture, prepared again; none when the task names no file.
+    void PrepareWatermark();
+    // The table, then the watermark at the task's watermark position (clipped to the frame).
+    void Adjust();
+
+private:
+    Mapping memory_;
+    flash::DeviceContext dc_;
+    bool tableInUse_ = false;
+    EffectTable table_{};
+    Picture watermark_;
+};
+
+}  // namespace mervane
