@@ -2,6 +2,7 @@
 // encoder's end, the transcode pass with its refeed thread and its watch over the children.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "engine/capture/Job.h"
 #include "engine/core/Log.h"
@@ -160,9 +162,10 @@ bool LiveEncoderAlive() {
 
 namespace {
 
-// Waits until the live encoder has ended and reaps it, unless CancelRecording kills and reaps it
-// first. The wait is on a copy of the process's descriptor, without the lock, so that a cancel
-// is not held up by an encoder that is still writing its file.
+// Waits until the live encoder has ended and reaps it, unless CancelRecording takes it first. The
+// wait serves messages sent to this thread, so it holds no lock: it is on a copy of the process's
+// descriptor (and polls when there is none), and a cancel is not held up by an encoder that is
+// still writing its file.
 void WaitForLiveEncoderEnd() {
     EncoderSlot& live = g_Job.encoders[0];
     UniqueFd ended;
@@ -173,11 +176,21 @@ void WaitForLiveEncoderEnd() {
             ended = UniqueFd(::fcntl(live.process.pidfd.get(), F_DUPFD_CLOEXEC, 0));
         }
     }
-    if (ended) WaitServingSentMessages(ended.get(), -1);
-    std::lock_guard lock(g_Job.liveMutex);
-    if (live.process.pid == 0) return;
-    live.exitStatus = WaitChild(live.process);
-    NoteEncoderEnd(live.exitStatus);
+    for (;;) {
+        if (ended) {
+            WaitServingSentMessages(ended.get(), -1);
+        } else {
+            WaitServingSentMessages(-1, 10);
+        }
+        std::lock_guard lock(g_Job.liveMutex);
+        int status = 0;
+        if (live.process.pid == 0) return;
+        if (ChildEnded(live.process, &status)) {
+            live.exitStatus = status;
+            NoteEncoderEnd(status);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -387,10 +400,15 @@ extern "C" int32_t CancelRecording() {
     Job& job = g_Job;
     job.cancelled.store(1);
     NoteFailure(kRecordingCancelled);
+    // The live encoder is taken out and killed under the lock, so the player thread no longer
+    // reaps it; it is reaped after, since that wait serves messages sent to this thread.
+    ChildProcess killed;
     {
         std::lock_guard lock(job.liveMutex);
         EncoderSlot& live = job.encoders[0];
-        if (live.process.pid) KillChild(live.process);
+        killed.pid = std::exchange(live.process.pid, 0);
+        killed.pidfd = std::move(live.process.pidfd);
+        if (killed.pid) ::kill(killed.pid, SIGKILL);
         if (EncoderJob* liveJob = live.job()) liveJob->m_hProcess = 0;
         live.jobBlock = {};
         if (VideoRingHeader* video = job.videoRings[0].header()) {
@@ -403,6 +421,7 @@ extern "C" int32_t CancelRecording() {
             ipc::SetEvent(audio->m_hDataTaken);
         }
     }
+    WaitChild(killed);
     // A path this short is no job folder; nothing is deleted then.
     const std::u16string_view folder = View(g_OutputPath);
     if (folder.size() < 10) return 0;

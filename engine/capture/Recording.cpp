@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
+#include "engine/player/PreviewRenderer.h"
 
 namespace mervane {
 namespace {
@@ -166,7 +168,9 @@ void WaitingWindow() {
     UniqueFd answered(ipc::CreateEvent());
     if (PostMessage(g_Player.notifyWindow, WM_WAIT_REQUEST, reinterpret_cast<WPARAM>(&waiting),
                     answered.get())) {
-        WaitServingSentMessages(answered.get(), -1);
+        // The receiver fills `waiting`, then sets the event: taking the event (it resets)
+        // orders that write before the read below.
+        if (WaitServingSentMessages(answered.get(), -1) == 1) ipc::WaitEvent(answered.get(), 0);
     }
     SendMessage(waiting, WM_WAIT_BEGIN, 0, 0);
     DrainAll(waiting);
@@ -183,6 +187,7 @@ void ReleaseRenderTarget() {
 // Effects, watermark, crop copy and preview shading; shows the frame. Returns the picture to
 // record (output size, stride W x 4).
 const uint8_t* ProcessFrame() {
+    std::lock_guard lock(FrameLock());
     uint8_t* render = g_Live.target.pixels();
     const int32_t pw = g_Live.target.width(), ph = g_Live.target.height();
     g_Live.target.Adjust();

@@ -247,7 +247,27 @@ HRESULT CMMDevice::Start() {
     return flash::kOk;
 }
 
+// Counts a call as inside the endpoint for StopMonitor; made before the call checks the stop flag.
+class CMMDevice::Inside {
+public:
+    explicit Inside(CMMDevice& device) : device_(device) {
+        Word(device_.callsInside_).fetch_add(1);
+    }
+    ~Inside() {
+        if (Word(device_.callsInside_).fetch_sub(1) == 1 && device_.releaseDone_) {
+            uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = ::write(device_.releaseDone_.get(), &one, sizeof(one));
+        }
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+private:
+    CMMDevice& device_;
+};
+
 HRESULT CMMDevice::Stop() {
+    const Inside inside(*this);
     if (!Stopping() && Word(g_Clock.audioDrivesClock).load() != 0) {
         Word(g_Clock.audioDrivesClock).store(0);
         StartFrameTimer(PlayerEventWindow());
@@ -293,29 +313,19 @@ HRESULT CMMDevice::GetBuffer(uint32_t, uint8_t** data) {
 }
 
 HRESULT CMMDevice::ReleaseBuffer(uint32_t, uint32_t) {
-    Word(inRelease_).fetch_add(1);
-    struct Leave {
-        CMMDevice* device;
-        ~Leave() {
-            if (Word(device->inRelease_).fetch_sub(1) == 1 && device->releaseDone_) {
-                uint64_t one = 1;
-                [[maybe_unused]] ssize_t n = ::write(device->releaseDone_.get(), &one, sizeof(one));
-            }
-        }
-    } leave{this};
+    const Inside inside(*this);
     if (Word(g_Clock.audioDrivesClock).load() == 0 || Stopping()) return flash::kOk;
     const int32_t offset = Word(writeOffset_).load();
-    if (g_PlayerCallbacks.OnAudio) {
-        g_PlayerCallbacks.OnAudio(ring_ + offset, static_cast<UINT>(bytesPerBuffer_));
-    }
     const bool fullSpeed = ClockFlag(g_Clock.fullSpeed);
     if (!fullSpeed) {
         const int32_t next = offset + bytesPerBuffer_;
         Word(writeOffset_).store(next >= ringBytes_ ? 0 : next);
         Word(queued_).fetch_add(bytesPerBuffer_);
     }
-    // Returns once the player has produced the frame.
-    SendMessage(PlayerEventWindow(), WM_PLAYER_ADVANCE, 0, 0);
+    // The player thread hands the buffer to OnAudio and produces the frame; this returns once it
+    // has, so the buffer stays as it is meanwhile.
+    SendMessage(PlayerEventWindow(), WM_PLAYER_ADVANCE, reinterpret_cast<WPARAM>(ring_ + offset),
+                static_cast<LPARAM>(bytesPerBuffer_));
     if (ClockFlag(g_Clock.running) && (fullSpeed || Queued() < kWakeLimit)) SetClientEvent();
     return flash::kOk;
 }
@@ -398,9 +408,11 @@ void CMMDevice::Init() {
 
 void CMMDevice::StopMonitor() {
     Word(stop_).store(1);
-    // A control thread already past the stop check may be sending WM_PLAYER_ADVANCE to this
-    // thread: answer it, so that the control can then be released without a deadlock.
-    while (Word(inRelease_).load() != 0) {
+    // A control thread already past the stop check may be starting a frame timer (Stop), or
+    // sending WM_PLAYER_ADVANCE to this thread (ReleaseBuffer): wait until it has left, answering
+    // it, so that the control can then be released without a deadlock and no timer outlives
+    // the player.
+    while (Word(callsInside_).load() != 0) {
         if (!releaseDone_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;

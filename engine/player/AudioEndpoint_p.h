@@ -170,10 +170,13 @@ private:
     uint32_t monitorsStarted_ = 0;
     int32_t outputKind_ = 0;
 
-    // Calls inside ReleaseBuffer. Such a call may wait in SendMessage for the player thread, so
-    // StopMonitor (on that thread) serves sent messages until none is left; releaseDone_ is set
-    // whenever the last one leaves.
-    int32_t inRelease_ = 0;
+    // Calls inside ReleaseBuffer and Stop, which act only while the stop flag is clear: StopMonitor
+    // sets the flag, then waits until none is left, so none acts after it (Stop would otherwise
+    // start a frame timer that outlives the player). A ReleaseBuffer may wait in SendMessage for
+    // the player thread, so StopMonitor (on that thread) serves sent messages meanwhile;
+    // releaseDone_ is set whenever the last call leaves.
+    class Inside;
+    int32_t callsInside_ = 0;
     UniqueFd releaseDone_;
 };
 

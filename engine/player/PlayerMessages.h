@@ -10,6 +10,8 @@ namespace mervane {
 // Internal to the player event window: clock steps and the sound thread's notices. The messages
 // callers see and send are in mervane/Messages.h.
 inline constexpr UINT WM_PLAYER_TICK = 1025;
+// Sent by the audio endpoint for each buffer of the movie's sound: wParam its address, lParam its
+// size. The player thread gives it to OnAudio, then advances one frame; the sender waits.
 inline constexpr UINT WM_PLAYER_ADVANCE = 1026;
 inline constexpr UINT WM_PLAYER_AUDIO_STOPPED = 1027;
 inline constexpr UINT WM_PLAYER_AUDIO_THREAD_DONE = 1028;

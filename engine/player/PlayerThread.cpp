@@ -92,7 +92,11 @@ void Notify(UINT message, WPARAM wParam) {
 // seeks, 535 for clock steps.
 bool DrawFrame(int failureLine) {
     if (g_PlayerCallbacks.GetDrawDC) g_PlayerCallbacks.GetDrawDC(&g_Flash.m_hdc);
-    const flash::HRESULT hr = g_Flash.Draw();
+    flash::HRESULT hr;
+    {
+        std::lock_guard lock(FrameLock());
+        hr = g_Flash.Draw();
+    }
     if (flash::Failed(hr)) {
         LogFailedCall(hr, kDrawCall, "Flash", failureLine);
         return false;
@@ -290,6 +294,11 @@ LRESULT PlayerEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_PLAYER_ADVANCE:
             // The frame timer that the sound took the clock from ends here.
             JoinEndedFrameTimers();
+            // On this thread like every callback: the recording's state is the player thread's.
+            if (wParam && g_PlayerCallbacks.OnAudio) {
+                g_PlayerCallbacks.OnAudio(reinterpret_cast<const uint8_t*>(wParam),
+                                          static_cast<UINT>(lParam));
+            }
             AdvanceFrame();
             return 0;
         case WM_PLAYER_AUDIO_STOPPED:

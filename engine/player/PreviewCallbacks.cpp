@@ -1,6 +1,7 @@
 #include "engine/player/PreviewCallbacks.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "engine/capture/FrameOps.h"
 #include "engine/capture/RenderTarget.h"
@@ -12,6 +13,7 @@
 #include "engine/platform/SharedWord.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
+#include "engine/player/PreviewRenderer.h"
 
 namespace mervane {
 namespace {
@@ -59,6 +61,7 @@ int GetDrawDC(flash::HDC* dc) {
 int OnFrameDrawn(BOOL32) {
     uint8_t* pixels = g_Preview.pixels();
     if (!pixels) return 0;
+    std::lock_guard lock(FrameLock());
     const int32_t width = g_Preview.width();
     const int32_t height = g_Preview.height();
     g_Preview.Adjust();

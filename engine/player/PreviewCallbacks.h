@@ -10,7 +10,7 @@ namespace mervane {
 void InstallPreviewCallbacks();
 
 // The preview frame (player size, rows packed, bytes B, G, R, X) as last processed; null while no
-// preview player runs. For the player thread and tests.
+// preview player runs. For the player thread and tests; other threads read it under FrameLock().
 const uint8_t* PreviewFramePixels();
 
 }  // namespace mervane

@@ -74,7 +74,10 @@ void Upload(RendererState& r, WPARAM frame) {
     }
     const auto* pixels = reinterpret_cast<const uint8_t*>(frame);
     if (!pixels) return;
-    std::memcpy(r.surface.data(), pixels, r.surface.size());
+    {
+        std::lock_guard lock(FrameLock());
+        std::memcpy(r.surface.data(), pixels, r.surface.size());
+    }
     Present(r);
 }
 
@@ -164,6 +167,11 @@ void RendererThread(int readyFd, std::atomic<int>* started) {
 }
 
 }  // namespace
+
+std::mutex& FrameLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 PreviewFit FitPreview(int32_t mw, int32_t mh, int32_t cw, int32_t ch) {
     PreviewFit fit;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/platform/Messages.h"
 
@@ -30,6 +31,12 @@ void ScaleBilinear(const uint8_t* source, int32_t sourceWidth, int32_t sourceHei
 bool StartRenderer();
 // Ends the renderer thread and waits for it.
 void StopRenderer();
+
+// The frames posted with WM_RENDERER_FRAME lie in the mode's memory, which the player thread
+// writes again for the next frame. The player holds this lock while it writes a frame (the
+// control's drawing, then the mode's processing up to the post) and the renderer while it copies
+// one, so a copy never reads a frame being written; neither waits for anything else meanwhile.
+std::mutex& FrameLock();
 
 // Ordinal 22: refit the preview after the host changed size.
 extern "C" int32_t ResizePreview();

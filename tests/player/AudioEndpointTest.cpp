@@ -103,25 +103,31 @@ private:
     void Run(int32_t rateIndex) {
         ResetClock(rateIndex);
         InitAudioEndpoint();
-        HWND window = CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-            switch (message) {
-                case WM_PLAYER_ADVANCE:
-                    ClockStep(nullptr);
-                    ++advances;
-                    break;
-                case WM_PLAYER_TICK:
-                    ++ticks;
-                    break;
-                case WM_PLAYER_AUDIO_STOPPED:
-                    ++audioStopped;
-                    break;
-                case WM_PLAYER_AUDIO_THREAD_DONE:
-                    ++threadDone;
-                    StopAudioMonitor();
-                    break;
-            }
-            return 0;
-        });
+        HWND window = CreateMessageWindow(
+            [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                switch (message) {
+                    case WM_PLAYER_ADVANCE:
+                        // The buffer the endpoint sends with the step goes to OnAudio.
+                        if (wParam && g_PlayerCallbacks.OnAudio) {
+                            g_PlayerCallbacks.OnAudio(reinterpret_cast<const uint8_t*>(wParam),
+                                                      static_cast<UINT>(lParam));
+                        }
+                        ClockStep(nullptr);
+                        ++advances;
+                        break;
+                    case WM_PLAYER_TICK:
+                        ++ticks;
+                        break;
+                    case WM_PLAYER_AUDIO_STOPPED:
+                        ++audioStopped;
+                        break;
+                    case WM_PLAYER_AUDIO_THREAD_DONE:
+                        ++threadDone;
+                        StopAudioMonitor();
+                        break;
+                }
+                return 0;
+            });
         std::atomic_ref<HWND>(g_Player.eventWindow).store(window);
         g_PlayerCallbacks.OnAudio = RecordAudio;
         threadId_ = GetCurrentThreadId();

@@ -9,6 +9,7 @@
 
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
@@ -157,7 +158,7 @@ TEST(FrameTimer, TicksOnlyWhileRunning) {
     TickCounter counter;
     StartFrameTimer(counter.window);
     EXPECT_FALSE(counter.WaitFor(1, 300));  // running is 0: the clock stands still
-    g_Clock.running = 1;
+    Word(g_Clock.running).store(1);
     EXPECT_TRUE(counter.WaitFor(3, 5000));
     StopFrameTimer();
     EXPECT_FALSE(FrameTimerRunning());
@@ -171,7 +172,7 @@ TEST(FrameTimer, FullSpeedSendsBackToBackOnlyWhileRunning) {
     SetFullSpeed(1);
     StartFrameTimer(counter.window);
     EXPECT_FALSE(counter.WaitFor(1, 250));
-    g_Clock.running = 1;
+    Word(g_Clock.running).store(1);
     // Far more ticks than 100 ms frames would give in the time allowed.
     EXPECT_TRUE(counter.WaitFor(200, 5000));
     StopFrameTimer();
@@ -180,7 +181,7 @@ TEST(FrameTimer, FullSpeedSendsBackToBackOnlyWhileRunning) {
 
 TEST(FrameTimer, StoppingWhileATickIsBeingSentNeverHangs) {
     ResetClock(4);
-    g_Clock.running = 1;
+    Word(g_Clock.running).store(1);
     SetFullSpeed(1);
     TickCounter counter;
     for (int round = 0; round < 50; ++round) {

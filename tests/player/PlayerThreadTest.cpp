@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "engine/player/ControlSite.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PreviewCallbacks.h"
+#include "engine/player/PreviewRenderer.h"
 #include "engine/player/VirtualClock.h"
 #include "engine/sources/SwfReader.h"
 #include "tests/player/ColourMovie.h"
@@ -66,8 +68,10 @@ protected:
         FillTask(g_TaskInfo, g_Settings, FromUtf8(path), info);
     }
 
-    // The frame the preview picture shows now (the player must be idle).
+    // The frame the preview picture shows now; read as the renderer reads it, under the frame
+    // lock, since the clock may be running.
     int ShownFrame() {
+        std::lock_guard lock(FrameLock());
         const uint8_t* pixels = PreviewFramePixels();
         if (!pixels) return -1;
         uint32_t p;
@@ -272,6 +276,7 @@ TEST_F(PlayerTest, EffectsWatermarkAndEditingAidsChangeThePreviewAsTheRecordingW
     ASSERT_TRUE(ui_.Start());
     const uint32_t plain = ColourOfFrame(0);
     auto pixel = [](int x, int y) {
+        std::lock_guard lock(FrameLock());
         uint32_t p;
         std::memcpy(&p, PreviewFramePixels() + (y * 64 + x) * 4, 4);
         return p & 0xFFFFFF;

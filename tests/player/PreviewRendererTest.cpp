@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/platform/SharedWord.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 #include "engine/player/PreviewRenderer.h"
@@ -163,8 +164,8 @@ TEST_F(RendererTest, InputGoesToTheMovieOnlyWhilePlayingAndToTheEditorsWhileEdit
     for (const Case& c : cases) {
         toMovie.clear();
         toEditors.clear();
-        g_Player.mouseMode = c.mouseMode;
-        g_Clock.running = c.running;
+        Word(g_Player.mouseMode).store(c.mouseMode);
+        Word(g_Clock.running).store(c.running);
         PostMessage(g_Player.rendererWindow, c.message, 0, (7 << 16) | 5);
         // A message sent back to this thread is handled while pumping.
         ui_.PumpFor(30);
@@ -174,7 +175,7 @@ TEST_F(RendererTest, InputGoesToTheMovieOnlyWhilePlayingAndToTheEditorsWhileEdit
             EXPECT_EQ(toMovie[0].lParam, (7 << 16) | 5);
         }
     }
-    g_Clock.running = 0;
+    Word(g_Clock.running).store(0);
 }
 
 TEST(MousePosition, IsScaledFromTheShownSizeToThePlayerSize) {
