@@ -351,19 +351,17 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
     return !o->movie.empty() && (o->mp4 || o->webm || o->ogg);
 }
 
-int RunConvert(const ConvertOptions& o) {
-    StartEngine();
-    if (!o.quality.empty()) ::setenv("REELWRIGHT_QUALITY", o.quality.c_str(), 1);
+namespace {
 
-    // The user's settings with the options on top, in memory only: the command line never stores
-    // them.
-    Settings* settings = CLI_BIND(GetSettings)();
+// The user's settings with the options on top, in memory only: the command line never stores
+// them. False, with the reason printed, when an option cannot be taken.
+bool ApplySettings(const ConvertOptions& o, Settings* settings) {
     if (!o.out.empty()) {
         std::error_code error;
         const std::string root = std::filesystem::absolute(o.out, error).lexically_normal();
         if (error || !CopyField(settings->m_OutputFolder, root)) {
             std::fprintf(g_Err, "reelwright-cli: the output folder name is too long\n");
-            return 1;
+            return false;
         }
     }
     if (o.formatsGiven) {
@@ -385,7 +383,7 @@ int RunConvert(const ConvertOptions& o) {
         if (mark.size() >= std::size(settings->m_WatermarkFile) ||
             !CLI_BIND(GetPictureSize)(mark.c_str(), &w, &h)) {
             std::fprintf(g_Err, "reelwright-cli: %s is not a picture\n", o.watermark.c_str());
-            return 1;
+            return false;
         }
         std::memcpy(settings->m_WatermarkFile, mark.c_str(), (mark.size() + 1) * 2);
         settings->m_WatermarkImageWidth = w;
@@ -400,20 +398,29 @@ int RunConvert(const ConvertOptions& o) {
     }
     if (!settings->m_bMP4 && !settings->m_bWebM && !settings->m_bOgg) {
         std::fprintf(g_Err, "reelwright-cli: no output format is chosen (--formats)\n");
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    // The page: template, poster and advertisement are checked before anything is recorded.
-    PrivateImageFiles images;
-    if (!images.Ready()) return 1;
-    const int32_t templateIndex = ChooseTemplate(o.templateChoice, settings->m_DefaultTemplate);
-    if (templateIndex < 0) return 1;
-    if (!o.ad.empty() && !CLI_BIND(GetTemplate)(templateIndex)->m_bHasAd) {
+// What the page shows besides the video, checked before anything is recorded.
+struct PageChoice {
+    int32_t templateIndex = 0;
+    std::u16string adFile;
+    int32_t adImageWidth = 0;
+    int32_t adImageHeight = 0;
+};
+
+bool ChoosePage(const ConvertOptions& o, const Settings& settings, PrivateImageFiles& images,
+                PageChoice* page) {
+    page->templateIndex = ChooseTemplate(o.templateChoice, settings.m_DefaultTemplate);
+    if (page->templateIndex < 0) return false;
+    if (!o.ad.empty() && !CLI_BIND(GetTemplate)(page->templateIndex)->m_bHasAd) {
         std::fprintf(g_Err,
                      "reelwright-cli: the template %s shows no advertisement (see "
                      "reelwright-cli templates)\n",
-                     TemplateName(templateIndex).c_str());
-        return 1;
+                     TemplateName(page->templateIndex).c_str());
+        return false;
     }
     if (o.adLinkGiven && !o.adLink.empty() &&
         (!IsWebLink(o.adLink) || mervane::FromUtf8(o.adLink).size() >= kLinkUnits)) {
@@ -421,137 +428,152 @@ int RunConvert(const ConvertOptions& o) {
                      "reelwright-cli: the advertisement link must be one http, https or mailto "
                      "address of at most %d characters\n",
                      kLinkUnits - 1);
-        return 1;
+        return false;
     }
-    std::u16string adFile;
-    int32_t adImageWidth = 0, adImageHeight = 0;
     if (!o.ad.empty()) {
-        adFile = PictureField<kPathUnits>(o.ad, "advertisement", &adImageWidth, &adImageHeight);
-        if (adFile.empty()) return 1;
+        page->adFile = PictureField<kPathUnits>(o.ad, "advertisement", &page->adImageWidth,
+                                                &page->adImageHeight);
+        if (page->adFile.empty()) return false;
     }
     if (!o.poster.empty()) {
         int32_t w = 0, h = 0;
         const std::u16string poster = PictureField<kPathUnits>(o.poster, "poster", &w, &h);
-        if (poster.empty() || !images.UsePoster(mervane::ToUtf8(poster))) return 1;
+        if (poster.empty() || !images.UsePoster(mervane::ToUtf8(poster))) return false;
     }
-    // An output root that does not exist yet is made.
-    {
-        const std::string root = mervane::ToUtf8(mervane::View(settings->m_OutputFolder));
-        std::error_code error;
-        std::filesystem::create_directories(root, error);
-        if (error || !std::filesystem::is_directory(root)) {
-            std::fprintf(g_Err, "reelwright-cli: the output folder %s could not be made: %s\n",
-                         root.c_str(),
-                         error ? error.message().c_str() : "a file of that name is in the way");
-            return 1;
-        }
-    }
+    return true;
+}
 
-    HeadlessSession session;
-    TaskInfo* task = nullptr;
-    if (!session.Open(o.movie.c_str(), &task)) {
-        session.Close();
-        return 1;
+// An output root that does not exist yet is made.
+bool MakeOutputRoot(const Settings& settings) {
+    const std::string root = mervane::ToUtf8(mervane::View(settings.m_OutputFolder));
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (error || !std::filesystem::is_directory(root)) {
+        std::fprintf(g_Err, "reelwright-cli: the output folder %s could not be made: %s\n",
+                     root.c_str(),
+                     error ? error.message().c_str() : "a file of that name is in the way");
+        return false;
     }
-    // The task: what the settings panels would set.
+    return true;
+}
+
+// The options that depend on the movie, checked against what the open movie has.
+bool CheckAgainstMovie(const ConvertOptions& o, const TaskInfo& task) {
     bool valid = true;
-    if (!o.title.empty() && !CopyField(task->m_Title, o.title)) valid = false;
-    if (o.clipStart >= task->m_TotalFrames || o.clipEnd >= task->m_TotalFrames) {
+    if (mervane::FromUtf8(o.title).size() >= kTitleUnits) {
+        std::fprintf(g_Err, "reelwright-cli: the title is longer than %d characters\n",
+                     kTitleUnits - 1);
+        valid = false;
+    }
+    if (o.clipStart >= task.m_TotalFrames || o.clipEnd >= task.m_TotalFrames) {
         std::fprintf(g_Err, "reelwright-cli: the movie has %d frames (0 to %d)\n",
-                     task->m_TotalFrames, task->m_TotalFrames - 1);
+                     task.m_TotalFrames, task.m_TotalFrames - 1);
         valid = false;
     }
-    task->m_ClipStart = o.clipStart;
-    task->m_ClipEnd = o.clipEnd;
     if (o.trimGiven &&
-        (o.trim[0] + o.trim[2] > task->m_SrcWidth || o.trim[1] + o.trim[3] > task->m_SrcHeight)) {
+        (o.trim[0] + o.trim[2] > task.m_SrcWidth || o.trim[1] + o.trim[3] > task.m_SrcHeight)) {
         std::fprintf(g_Err, "reelwright-cli: the trim rectangle leaves the %dx%d movie\n",
-                     task->m_SrcWidth, task->m_SrcHeight);
+                     task.m_SrcWidth, task.m_SrcHeight);
         valid = false;
     }
-    task->m_Brightness = o.brightness;
-    task->m_Contrast = o.contrast;
-    if (!valid) {
-        session.Close();
-        return 1;
+    return valid;
+}
+
+// The poster: unless the user chose a picture, the first picture the recording takes (the
+// clip's start), as the preview shows it with the brightness and contrast of the video, before
+// the trim shades the preview. The preview player is running: the task's words are written as
+// interlocked words.
+bool TakePoster(const ConvertOptions& o, TaskInfo* task, PrivateImageFiles& images) {
+    SetTaskWord(task->m_ClipStart, o.clipStart);
+    SetTaskWord(task->m_ClipEnd, o.clipEnd);
+    SetTaskWord(task->m_Brightness, o.brightness);
+    SetTaskWord(task->m_Contrast, o.contrast);
+    if (o.brightness || o.contrast) {
+        CLI_BIND(SendPlayerMessage)(mervane::WM_PLAYER_EFFECTS_CHANGED, 0, 0);
     }
-    // The poster: unless the user chose a picture, the first picture the recording takes (the
-    // clip's start), as the preview shows it with the brightness and contrast of the video, before
-    // the trim shades the preview.
-    if (o.brightness || o.contrast) CLI_BIND(SendPlayerMessage)(mervane::WM_PLAYER_EFFECTS_CHANGED, 0, 0);
     if (o.clipStart > 0) CLI_BIND(Seek)(o.clipStart);
     CLI_BIND(GrabFrame)();
-    if (o.poster.empty()) {
-        std::error_code error;
-        std::filesystem::copy_file(images.grab(), images.poster(),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error) {
-            std::fprintf(g_Err, "reelwright-cli: the poster picture could not be taken: %s\n",
-                         error.message().c_str());
-            session.Close();
-            return 1;
-        }
+    if (!o.poster.empty()) return true;
+    std::error_code error;
+    std::filesystem::copy_file(images.grab(), images.poster(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        std::fprintf(g_Err, "reelwright-cli: the poster picture could not be taken: %s\n",
+                     error.message().c_str());
+        return false;
     }
+    return true;
+}
+
+// What the settings panels and the page panel would set for the recording; no player runs.
+void SetRecordingTask(const ConvertOptions& o, const PageChoice& page, TaskInfo* task) {
+    if (!o.title.empty()) CopyField(task->m_Title, o.title);
     if (o.trimGiven) {
         task->m_TrimLeft = o.trim[0];
         task->m_TrimTop = o.trim[1];
         task->m_TrimWidth = o.trim[2];
         task->m_TrimHeight = o.trim[3];
     }
-    // The page's options.
-    task->m_Template = templateIndex;
+    task->m_Template = page.templateIndex;
     if (o.autoplay >= 0) task->m_bAutoplay = o.autoplay;
     if (o.controls >= 0) task->m_bControls = o.controls;
     if (o.loop >= 0) task->m_bLoop = o.loop;
-    if (!adFile.empty()) {
-        CopyField(task->m_AdImageFile, mervane::ToUtf8(adFile));
-        task->m_AdImageWidth = adImageWidth;
-        task->m_AdImageHeight = adImageHeight;
+    if (!page.adFile.empty()) {
+        CopyField(task->m_AdImageFile, mervane::ToUtf8(page.adFile));
+        task->m_AdImageWidth = page.adImageWidth;
+        task->m_AdImageHeight = page.adImageHeight;
         if (o.adWidth) {
             task->m_AdWidth = o.adWidth;
             task->m_AdHeight = o.adHeight;
         } else {
-            FitInto(adImageWidth, adImageHeight, task->m_Width, task->m_Height, &task->m_AdWidth,
-                    &task->m_AdHeight);
+            FitInto(page.adImageWidth, page.adImageHeight, task->m_Width, task->m_Height,
+                    &task->m_AdWidth, &task->m_AdHeight);
         }
     }
     if (o.adLinkGiven) CopyField(task->m_AdLink, o.adLink);
+}
 
-    // Recording: the preview gives way to the recording player.
-    session.Close();
-    session.ResetPlayer();
+// Prints why the conversion into folder failed and removes what it made.
+int Fail(const char16_t* folder, const char* prefix, int32_t result) {
+    RemoveFolder(folder);
+    std::fprintf(g_Err, "%sreelwright-cli: %s\n", prefix, ResultText(result));
+    return 1;
+}
+
+// The recording pass: one pass through the clip or the main timeline, at full speed unless asked
+// otherwise; a movie that stops itself ends after standing still for two seconds. On success the
+// new conversion folder and the length of the recorded movie; 0, or 1 with the reason printed and
+// the folder removed.
+int Record(const ConvertOptions& o, HeadlessSession& session, const TaskInfo& task,
+           const char16_t** folder, double* movieSeconds) {
     struct sigaction interrupt {};
     interrupt.sa_handler = OnInterrupt;
     ::sigaction(SIGINT, &interrupt, nullptr);
     ::sigaction(SIGTERM, &interrupt, nullptr);
-    const auto recordingStart = std::chrono::steady_clock::now();
     CLI_BIND(StartRecording)(session.lifecycle(), session.host(), session.notify());
-    const char16_t* folder = CLI_BIND(GetOutputFolder)();
-    const std::string folderText = mervane::ToUtf8(folder);
+    *folder = CLI_BIND(GetOutputFolder)();
     if (CLI_BIND(GetRecordingResult)() != mervane::kRecordingOk) {
-        std::fprintf(g_Err, "reelwright-cli: %s: %s\n", folderText.c_str(),
+        std::fprintf(g_Err, "reelwright-cli: %s: %s\n", mervane::ToUtf8(*folder).c_str(),
                      ResultText(CLI_BIND(GetRecordingResult)()));
         return 1;
     }
     session.Serve([&] { return session.started || session.stopped; }, -1);
     if (!session.started) {
         std::fprintf(g_Err, "reelwright-cli: the recording player could not start (see the log)\n");
-        RemoveFolder(folder);
+        RemoveFolder(*folder);
         return 1;
     }
-    // One pass through the clip or the main timeline; a movie that stops itself ends after
-    // standing still for two seconds.
-    const int32_t last = task->m_ClipEnd ? task->m_ClipEnd : task->m_TotalFrames - 1;
+    const int32_t last = task.m_ClipEnd ? task.m_ClipEnd : task.m_TotalFrames - 1;
     CLI_BIND(SetPlaybackEnd)(last, 2000);
     CLI_BIND(SetFullSpeed)(o.realtime ? 0 : 1);
     CLI_BIND(Play)();
-    const double rate = task->m_SrcFrameRate > 0 ? task->m_SrcFrameRate : 12;
-    const double movieSeconds = std::max(1.0, (last - task->m_ClipStart + 1) / rate);
+    const double rate = task.m_SrcFrameRate > 0 ? task.m_SrcFrameRate : 12;
+    *movieSeconds = std::max(1.0, (last - task.m_ClipStart + 1) / rate);
     {
         Progress progress("Recording");
         session.Serve(
             [&] {
-                progress.Show(static_cast<int>(session.movieSeconds * 100 / movieSeconds));
+                progress.Show(static_cast<int>(session.movieSeconds * 100 / *movieSeconds));
                 return session.finished || session.stopped || g_Interrupted.load() ||
                        CLI_BIND(GetRecordingResult)() != mervane::kRecordingOk;
             },
@@ -562,45 +584,86 @@ int RunConvert(const ConvertOptions& o) {
     const bool cancelled = g_Interrupted.load();
     if (cancelled) CLI_BIND(CancelRecording)();
     session.Close();
-    int32_t result = CLI_BIND(GetRecordingResult)();
+    const int32_t result = CLI_BIND(GetRecordingResult)();
     if (cancelled || result != mervane::kRecordingOk) {
-        RemoveFolder(folder);
-        std::fprintf(g_Err, "\nreelwright-cli: %s\n",
-                     ResultText(cancelled ? mervane::kRecordingCancelled : result));
+        return Fail(*folder, "\n", cancelled ? mervane::kRecordingCancelled : result);
+    }
+    return 0;
+}
+
+// The second pass, when the recording left formats to transcode. 0, or 1 with the reason printed
+// and the folder removed.
+int Transcode(HeadlessSession& session, const char16_t* folder) {
+    if (!CLI_BIND(HasPendingEncodes)()) return 0;
+    CLI_BIND(StartEncoding)(session.encoding());
+    auto status = reinterpret_cast<const TranscodeControl*>(CLI_BIND(GetEncodingStatus)());
+    Progress progress("Encoding");
+    session.Serve(
+        [&] {
+            // The status block goes away with the last encoder's report.
+            if (session.passComplete || g_Interrupted.load()) return true;
+            if (status && status->m_FrameCount > 0) {
+                progress.Show(static_cast<int>(int64_t{status->m_CurrentFrame} * 100 /
+                                               status->m_FrameCount));
+            }
+            return false;
+        },
+        -1);
+    // When interrupted, the encoders end with this process; what they wrote goes with the folder.
+    if (g_Interrupted.load()) return Fail(folder, "\n", mervane::kRecordingCancelled);
+    progress.Done();
+    const int32_t result = CLI_BIND(GetRecordingResult)();
+    if (result != mervane::kRecordingOk || session.transcodeFailed) {
+        return Fail(folder, "", result ? result : mervane::kRecordingTranscodeFailed);
+    }
+    return 0;
+}
+
+// The page: the template's files, poster.png, the advertisement and index.html. Its path is
+// printed; when it cannot be made, the videos stay where they are.
+int Publish(const char16_t* folder) {
+    char16_t page[kPathUnits] = {};
+    CLI_BIND(PublishPage)(1, page);
+    const int32_t published = CLI_BIND(GetPublishResult)();
+    if (published != mervane::kPublishOk) {
+        std::fprintf(g_Err, "reelwright-cli: %s: %s\n", mervane::ToUtf8(folder).c_str(),
+                     PublishText(published));
         return 1;
     }
+    std::fprintf(g_Out, "%s\n", mervane::ToUtf8(mervane::View(page)).c_str());
+    return 0;
+}
 
-    const auto recordingEnd = std::chrono::steady_clock::now();
-    if (CLI_BIND(HasPendingEncodes)()) {
-        CLI_BIND(StartEncoding)(session.encoding());
-        auto status = reinterpret_cast<const TranscodeControl*>(CLI_BIND(GetEncodingStatus)());
-        Progress progress("Encoding");
-        session.Serve(
-            [&] {
-                // The status block goes away with the last encoder's report.
-                if (session.passComplete || g_Interrupted.load()) return true;
-                if (status && status->m_FrameCount > 0) {
-                    progress.Show(static_cast<int>(int64_t{status->m_CurrentFrame} * 100 /
-                                                   status->m_FrameCount));
-                }
-                return session.passComplete || g_Interrupted.load();
-            },
-            -1);
-        if (g_Interrupted.load()) {
-            // The encoders end with this process; what they wrote goes with the folder.
-            RemoveFolder(folder);
-            std::fprintf(g_Err, "\nreelwright-cli: %s\n", ResultText(mervane::kRecordingCancelled));
-            return 1;
-        }
-        progress.Done();
-        result = CLI_BIND(GetRecordingResult)();
-        if (result != mervane::kRecordingOk || session.transcodeFailed) {
-            RemoveFolder(folder);
-            std::fprintf(g_Err, "reelwright-cli: %s\n",
-                         ResultText(result ? result : mervane::kRecordingTranscodeFailed));
-            return 1;
-        }
+}  // namespace
+
+int RunConvert(const ConvertOptions& o) {
+    StartEngine();
+    if (!o.quality.empty()) ::setenv("REELWRIGHT_QUALITY", o.quality.c_str(), 1);
+    Settings* settings = CLI_BIND(GetSettings)();
+    if (!ApplySettings(o, settings)) return 1;
+    PrivateImageFiles images;
+    if (!images.Ready()) return 1;
+    PageChoice page;
+    if (!ChoosePage(o, *settings, images, &page) || !MakeOutputRoot(*settings)) return 1;
+
+    // The preview: the movie opens as in the application, and the poster is taken from it.
+    HeadlessSession session;
+    TaskInfo* task = nullptr;
+    if (!session.Open(o.movie.c_str(), &task) || !CheckAgainstMovie(o, *task) ||
+        !TakePoster(o, task, images)) {
+        session.Close();
+        return 1;
     }
+    // Recording: the preview gives way to the recording player.
+    session.Close();
+    session.ResetPlayer();
+    SetRecordingTask(o, page, task);
+    const auto recordingStart = std::chrono::steady_clock::now();
+    const char16_t* folder = nullptr;
+    double movieSeconds = 0;
+    if (Record(o, session, *task, &folder, &movieSeconds) != 0) return 1;
+    const auto recordingEnd = std::chrono::steady_clock::now();
+    if (Transcode(session, folder) != 0) return 1;
     if (o.timings) {
         using Seconds = std::chrono::duration<double>;
         const auto end = std::chrono::steady_clock::now();
@@ -608,17 +671,7 @@ int RunConvert(const ConvertOptions& o) {
                      Seconds(recordingEnd - recordingStart).count(), movieSeconds,
                      Seconds(end - recordingEnd).count());
     }
-    // The page: the template's files, poster.png, the advertisement and index.html.
-    char16_t page[kPathUnits] = {};
-    CLI_BIND(PublishPage)(1, page);
-    const int32_t published = CLI_BIND(GetPublishResult)();
-    if (published != mervane::kPublishOk) {
-        // The videos are made; they stay where they are.
-        std::fprintf(g_Err, "reelwright-cli: %s: %s\n", folderText.c_str(), PublishText(published));
-        return 1;
-    }
-    std::fprintf(g_Out, "%s\n", mervane::ToUtf8(mervane::View(page)).c_str());
-    return 0;
+    return Publish(folder);
 }
 
 }  // namespace cli

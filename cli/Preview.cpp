@@ -23,11 +23,6 @@ bool ParseInt(const char* text, long low, long high, int32_t* out) {
     return true;
 }
 
-// The preview player reads the task's int32 fields from its own threads while it runs.
-void SetTaskWord(int32_t& field, int32_t value) {
-    std::atomic_ref<int32_t>(field).store(value);
-}
-
 }  // namespace
 
 int RunGrab(const GrabOptions& options) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,12 @@ using mervane::WM_WAIT_BEGIN;
 using mervane::WM_WAIT_END;
 using mervane::WM_WAIT_PROGRESS;
 using mervane::WM_WAIT_REQUEST;
+
+// The preview player reads the task's int32 fields from its own threads while it runs: a field
+// changed then is written as an interlocked word.
+inline void SetTaskWord(int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t>(field).store(value);
+}
 
 class HeadlessSession {
 public:
