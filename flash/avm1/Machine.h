@@ -1,0 +1,194 @@
+// The ActionScript 1 and 2 machine (AVM1) of one player: the heap of script objects and its
+// collector, the global object with the built-in classes, the interpreter of action blocks, the
+// timers of setInterval and setTimeout, and the script objects of the stage's display objects.
+//
+// The display library knows the machine only as a display::ScriptMachine (the seam in
+// flash/display/ScriptMachine.h); the control makes one machine per player and hands it over.
+//
+// Memory: objects are collected by mark and sweep from the roots (the global object, the
+// built-in prototypes, the display objects on the stage, the timers, and every value a running
+// script holds). A collection runs only between scripts (CollectIfDue at the end of a frame), so
+// native code may hold plain pointers while a script runs.
+//
+// Limits: a frame runs at most Limits::actionsPerFrame actions, calls nest at most
+// Limits::maxCallDepth deep, and the heap holds at most Limits::maxObjects objects; past one of
+// them the running script is stopped (ScriptAbort) with a log line and the movie goes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flash/avm1/Function.h"
+#include "flash/avm1/Object.h"
+#include "flash/avm1/Value.h"
+#include "flash/display/ScriptMachine.h"
+
+namespace flash::display {
+class DisplayObject;
+class MovieClip;
+class MoviePlayer;
+}  // namespace flash::display
+
+namespace flash::avm1 {
+
+class Interpreter;
+class Timers;
+class Stage;
+
+struct Limits {
+    size_t actionsPerFrame = 5'000'000;
+    int maxCallDepth = 256;
+    size_t maxObjects = 2'000'000;
+    // Elements of one array (a larger length is refused as if the memory ran out).
+    size_t maxArrayLength = 16'000'000;
+};
+
+// A `throw` on its way to a catch block (or out of the script).
+struct ScriptThrow {
+    Value value;
+};
+
+// A script stopped by a limit; the reason goes to the log.
+struct ScriptAbort {
+    std::string reason;
+};
+
+// The built-in prototypes and constructors the machine's parts reach for.
+struct Builtins {
+    Object* objectProto = nullptr;
+    Object* functionProto = nullptr;
+    Object* arrayProto = nullptr;
+    Object* stringProto = nullptr;
+    Object* numberProto = nullptr;
+    Object* booleanProto = nullptr;
+    Object* dateProto = nullptr;
+    Object* errorProto = nullptr;
+    Object* movieClipProto = nullptr;
+    Object* buttonProto = nullptr;
+    Object* textFieldProto = nullptr;
+    Object* objectCtor = nullptr;
+    Object* functionCtor = nullptr;
+    Object* arrayCtor = nullptr;
+    Object* stringCtor = nullptr;
+    Object* numberCtor = nullptr;
+    Object* booleanCtor = nullptr;
+};
+
+class Machine final : public display::ScriptMachine {
+public:
+    explicit Machine(Limits limits = {});
+    ~Machine() override;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // ---- the seam (flash/display/ScriptMachine.h) ----
+    void RunFrameActions(display::MoviePlayer& player, display::MovieClip& clip,
+                         std::span<const uint8_t> code) override;
+
+    // ---- the movie ----
+    // The player whose movie runs; null before the first movie.
+    display::MoviePlayer* Player() const { return player_; }
+    // The SWF version of the movie: it decides conversions and case sensitivity.
+    int SwfVersion() const { return swfVersion_; }
+    bool CaseSensitive() const { return swfVersion_ >= 7; }
+    const Limits& GetLimits() const { return limits_; }
+
+    // ---- the heap ----
+    template <typename T, typename... Args>
+    T* New(Args&&... args) {
+        auto object = std::make_unique<T>(*this, std::forward<Args>(args)...);
+        T* raw = object.get();
+        Adopt(std::move(object));
+        return raw;
+    }
+    // A plain object (Object.prototype), an array, a native function with its own `prototype`
+    // object.
+    Object* NewObject();
+    ArrayObject* NewArray(std::vector<Value> elements = {});
+    NativeFunctionObject* NewNative(NativeFunction call, NativeFunction construct = {});
+    size_t LiveObjects() const { return heap_.size(); }
+    // Collects when enough was allocated since the last collection; only between scripts.
+    void CollectIfDue();
+    void Collect();
+
+    Object* Global() const { return global_; }
+    const Builtins& Protos() const { return builtins_; }
+    Builtins& MutableProtos() { return builtins_; }
+
+    // ---- calls ----
+    Value Call(const Value& function, const Value& self, std::span<const Value> args);
+    Value CallMethod(const Value& object, std::string_view name, std::span<const Value> args);
+    Value Construct(const Value& constructor, std::span<const Value> args);
+    // True inside a native function called by `new`.
+    bool Constructing() const { return constructing_; }
+    void SetConstructing(bool constructing) { constructing_ = constructing; }
+    // The calls in progress; ScriptAbort past Limits::maxCallDepth.
+    void EnterCall();
+    void LeaveCall() { --callDepth_; }
+    int CallDepth() const { return callDepth_; }
+
+    // ---- conversions, by the rules of the movie's version (Convert.cpp) ----
+    bool ToBoolean(const Value& value) const;
+    double ToNumber(const Value& value);
+    std::string ToString(const Value& value);
+    // valueOf first, or toString first with preferString (Date objects prefer strings).
+    Value ToPrimitive(const Value& value, bool preferString = false);
+    // Wraps primitives (String, Number, Boolean objects); null for undefined and null.
+    Object* ToObject(const Value& value);
+    int32_t ToInt32(const Value& value);
+
+    // ---- running code ----
+    // Runs one block of actions with `target` as the current clip: frame actions, clip events,
+    // init actions. A script stopped by a limit, or an uncaught throw, ends with a log line.
+    void RunCode(display::DisplayObject& target, std::span<const uint8_t> code);
+    // Counts actions against the frame's budget; ScriptAbort past it.
+    void CountAction() {
+        if (++actionsThisFrame_ > limits_.actionsPerFrame) AbortOverBudget();
+    }
+    void NewFrame() { actionsThisFrame_ = 0; }
+
+    // ---- output ----
+    void Trace(std::string_view line);
+    void Log(std::string_view message);
+    void SetTraceOutput(std::function<void(std::string_view)> sink) { trace_ = std::move(sink); }
+    void SetLogOutput(std::function<void(std::string_view)> sink) { log_ = std::move(sink); }
+
+    // ---- time: milliseconds on the player's clock since the movie started ----
+    double Now() const;
+    void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+    // ---- the parts ----
+    Interpreter& GetInterpreter() { return *interpreter_; }
+    Timers& GetTimers() { return *timers_; }
+    Stage& GetStage() { return *stage_; }
+
+private:
+    void Adopt(std::unique_ptr<Object> object);
+    [[noreturn]] void AbortOverBudget();
+    void MarkRoots(Marker& marker);
+
+    Limits limits_;
+    display::MoviePlayer* player_ = nullptr;
+    int swfVersion_ = 8;
+    std::vector<std::unique_ptr<Object>> heap_;
+    size_t liveAfterLastCollection_ = 0;
+    Object* global_ = nullptr;
+    Builtins builtins_;
+    bool constructing_ = false;
+    int callDepth_ = 0;
+    size_t actionsThisFrame_ = 0;
+    std::function<void(std::string_view)> trace_;
+    std::function<void(std::string_view)> log_;
+    std::function<double()> clock_;
+    std::unique_ptr<Interpreter> interpreter_;
+    std::unique_ptr<Timers> timers_;
+    std::unique_ptr<Stage> stage_;
+};
+
+}  // namespace flash::avm1
