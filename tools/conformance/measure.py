@@ -10,6 +10,7 @@ the worst failures.
 
     tools/conformance/measure.py [--cases DIR] [--swfplay PATH] [--filter TEXT] [--jobs N]
                                  [--worst N] [--keep DIR]
+                                 [--scripts any|with|without]
 
 Only the Python standard library is used; PNG files are decoded here with zlib.
 """
@@ -27,7 +28,7 @@ import tempfile
 import tomllib
 import zlib
 
-from swfcase import locate_swfplay, movie_body
+from swfcase import has_scripts, locate_swfplay, movie_body
 
 
 # ---- PNG --------------------------------------------------------------------------------------
@@ -277,7 +278,9 @@ def run_case(folder, swfplay, keep):
 
 def main():
     cases = [c for c in find_cases(ARGS.cases, ARGS.filter)
-             if not is_actionscript3(os.path.join(c, "test.swf"))]
+             if not is_actionscript3(os.path.join(c, "test.swf"))
+             and (ARGS.scripts == "any"
+                  or has_scripts(os.path.join(c, "test.swf")) == (ARGS.scripts == "with"))]
     if ARGS.keep:
         os.makedirs(ARGS.keep, exist_ok=True)
     results = []
@@ -322,6 +325,8 @@ def parse_args():
     parser.add_argument("--worst", type=int, default=25)
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--keep", default="", help="copy actual and expected images here")
+    parser.add_argument("--scripts", choices=("any", "with", "without"), default="any",
+                        help="only the movies with (or without) ActionScript 1/2")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
     locate_swfplay(parser, args)

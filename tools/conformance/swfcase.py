@@ -39,3 +39,47 @@ def locate_swfplay(parser, args):
     if not args.swfplay or not os.path.exists(args.swfplay):
         parser.error("swfplay not found; give --swfplay")
     args.swfplay = os.path.abspath(args.swfplay)
+
+
+def _tags(body, pos, end):
+    """(code, start, length) of each tag from pos to end."""
+    while pos + 2 <= end:
+        code_length = struct.unpack("<H", body[pos:pos + 2])[0]
+        code, length = code_length >> 6, code_length & 0x3F
+        pos += 2
+        if length == 0x3F:
+            if pos + 4 > end:
+                return
+            length = struct.unpack("<I", body[pos:pos + 4])[0]
+            pos += 4
+        yield code, pos, min(length, end - pos)
+        if code == 0:
+            return
+        pos += length
+
+
+def has_scripts(swf_path):
+    """True when the movie (or one of its sprites) carries ActionScript 1/2: frame actions, init
+    actions, clip actions or button actions."""
+    try:
+        body = movie_body(swf_path, 64 << 20)
+    except ValueError:
+        return False
+    if not body:
+        return False
+    nbits = body[0] >> 3
+    start = (5 + 4 * nbits + 7) // 8 + 4
+
+    def scan(pos, end):
+        for code, at, length in _tags(body, pos, end):
+            if code in (12, 59, 7):  # DoAction, DoInitAction, DefineButton
+                return True
+            if code in (26, 70) and length and body[at] & 0x80:  # PlaceObject2/3 clip actions
+                return True
+            if code == 34 and length >= 5 and struct.unpack("<H", body[at + 3:at + 5])[0]:
+                return True  # DefineButton2 with condition actions
+            if code == 39 and scan(at + 4, at + length):  # DefineSprite
+                return True
+        return False
+
+    return scan(start, len(body))
