@@ -99,6 +99,10 @@ int RunInfo(const char* moviePath) {
                  FormatFrameRate(info.FrameRate, info.FrameRateRemainder).c_str());
     std::fprintf(g_Out, "frame_count: %d\n", info.FrameCount);
     std::fprintf(g_Out, "background: #%06x\n", static_cast<unsigned>(info.BkColor) & 0xFFFFFF);
+    const int32_t actionScript = CLI_BIND(ReadSwfActionScript)(path.c_str());
+    if (actionScript > 0) {
+        std::fprintf(g_Out, "actionscript: %s\n", actionScript == 3 ? "3" : "1/2");
+    }
     return 0;
 }
 

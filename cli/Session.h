@@ -12,6 +12,7 @@
 
 #include "cli/Engine.h"
 #include "engine/core/WideString.h"
+#include "engine/sources/SwfReader.h"
 #include "mervane/Messages.h"
 
 namespace cli {
@@ -78,6 +79,11 @@ public:
         if (CLI_BIND(ReadSwfInfo)(path.c_str(), &info) != 0) {
             std::fprintf(g_Err, "Failed to open the file.\n");
             return false;
+        }
+        // The engine plays such a movie without its scripts: the user is told before anything
+        // is made of it.
+        if (CLI_BIND(ReadSwfActionScript)(path.c_str()) == 3) {
+            std::fprintf(g_Err, "reelwright-cli: %s\n", mervane::kActionScript3Warning);
         }
         ResetPlayer();
         *task = CLI_BIND(CreateTask)(path.c_str(), &info, lifecycle_, host_, notify_);

@@ -9,7 +9,8 @@
 //   77 GetRecordingResult: how the last conversion job ended;
 //   78 SetPlaybackEnd: pause and report the end at a frame or when the movie stands still;
 //   79 GetPublishResult: how the last page generation ended;
-//   80 SetImagePaths: grab and poster pictures of this process only (parallel conversions).
+//   80 SetImagePaths: grab and poster pictures of this process only (parallel conversions);
+//   81 ReadSwfActionScript: whether a movie's scripts are ActionScript 3 (not run by the player).
 #include "engine/capture/Job.h"
 #include "engine/capture/Recording.h"
 #include "engine/core/Environment.h"
@@ -120,7 +121,7 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&SetPlaybackEnd),  // 78
     Entry(&GetPublishResult),    // 79
     Entry(&SetImagePaths),       // 80
-    nullptr,                     // 81
+    Entry(&ReadSwfActionScript),  // 81
     nullptr,                     // 82
     nullptr,                     // 83
     nullptr,                     // 84

@@ -67,7 +67,7 @@ bool ReadFully(int fd, uint8_t* data, size_t size, size_t& got) {
 
 }  // namespace
 
-void ReadSwfBody(std::span<const uint8_t> body, swfinfo& info) {
+void ReadSwfBody(std::span<const uint8_t> body, swfinfo& info, int32_t* actionScript) {
     // The frame header from a zero-padded copy, so that a body cut inside it reads zeros.
     std::array<uint8_t, kMaxFrameHeaderBytes> head{};
     std::copy_n(body.begin(), std::min(body.size(), head.size()), head.begin());
@@ -86,6 +86,7 @@ void ReadSwfBody(std::span<const uint8_t> body, swfinfo& info) {
     // The tags, while a long tag header and a colour fit before the end of the body.
     ByteReader tags(body);
     uint64_t q = frame.Position();
+    bool actionScript3 = false;
     while (q + 8 < body.size()) {
         tags.Seek(static_cast<size_t>(q));
         const uint16_t header = tags.U16();
@@ -97,12 +98,20 @@ void ReadSwfBody(std::span<const uint8_t> body, swfinfo& info) {
         if (code == TagCode::SetBackgroundColor) {
             const Rgba color = tags.Rgb();
             info.BkColor |= static_cast<int32_t>(color.r << 16 | color.g << 8 | color.b);
+        } else if (code == TagCode::FileAttributes && length >= 1) {
+            actionScript3 = actionScript3 || (tags.U8() & 0x08) != 0;
+        } else if (code == TagCode::DoABC || code == TagCode::DoABCLegacy) {
+            actionScript3 = true;
         }
         q = tagBody + length;
     }
+    if (actionScript) *actionScript = actionScript3 ? 3 : 1;
 }
 
-extern "C" int ReadSwfInfo(const char16_t* widePath, swfinfo* info) {
+namespace {
+
+// ReadSwfInfo's work, with the scripts' language besides (3 or 1, see ReadSwfBody).
+int ReadSwfSummary(const char16_t* widePath, swfinfo* info, int32_t* actionScript) {
     std::memset(info, 0, sizeof(*info));
     const std::string path = ToUtf8(View(widePath));
 
@@ -146,7 +155,7 @@ extern "C" int ReadSwfInfo(const char16_t* widePath, swfinfo* info) {
     rest.resize(restRead);
 
     if (plain) {
-        ReadSwfBody(rest, *info);
+        ReadSwfBody(rest, *info, actionScript);
         return 0;
     }
 
@@ -171,8 +180,25 @@ extern "C" int ReadSwfInfo(const char16_t* widePath, swfinfo* info) {
         LogMessage(kLogError, "Faild(%d) to uncompressfile:%s\n", result, path.c_str());
         return -1;
     }
-    ReadSwfBody(body, *info);
+    ReadSwfBody(body, *info, actionScript);
     return 0;
+}
+
+}  // namespace
+
+extern "C" int ReadSwfInfo(const char16_t* widePath, swfinfo* info) {
+    int32_t actionScript = 0;
+    const int result = ReadSwfSummary(widePath, info, &actionScript);
+    if (result == 0 && actionScript == 3) {
+        LogMessage(kLogWarning, "%s\n", kActionScript3Warning);
+    }
+    return result;
+}
+
+extern "C" int32_t ReadSwfActionScript(const char16_t* widePath) {
+    swfinfo info;
+    int32_t actionScript = 0;
+    return ReadSwfSummary(widePath, &info, &actionScript) == 0 ? actionScript : -1;
 }
 
 }  // namespace mervane

@@ -57,12 +57,9 @@ bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) 
     for (const auto& problem : movie->errors) Log(problem.ToString());
     movie_ = std::move(movie);
     library_ = std::make_unique<Library>(movie_->header.version);
+    actionScript3_ = swf::UsesActionScript3(*movie_);
     for (const auto& tag : movie_->tags) {
-        if (const auto* attributes = std::get_if<swf::FileAttributes>(&tag.body)) {
-            actionScript3_ = actionScript3_ || attributes->actionScript3;
-        } else if (std::holds_alternative<swf::DoAbc>(tag.body)) {
-            actionScript3_ = true;
-        } else if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
+        if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
             for (const auto& asset : exports->assets) names_.emplace(asset.name, asset.id);
         } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
             for (const auto& symbol : symbols->symbols) names_.emplace(symbol.name, symbol.id);
@@ -114,8 +111,9 @@ render::Rect MoviePlayer::StageRect() const {
 }
 
 void MoviePlayer::SetBackgroundColor(render::Rgba color) {
+    // Flash Player takes the first SetBackgroundColor it meets; later ones change nothing.
+    if (background_) return;
     color.a = 255;
-    if (background_ && *background_ == color) return;
     background_ = color;
     changed_ = true;
 }

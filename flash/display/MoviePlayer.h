@@ -67,6 +67,9 @@ public:
     render::Rect StageRect() const;
     // SetBackgroundColor's colour, if the movie set one.
     std::optional<render::Rgba> BackgroundColor() const { return background_; }
+    // A SetBackgroundColor tag of the movie: the first one sets the colour for as long as the
+    // movie is loaded, later ones (on any frame, after any jump) are ignored as Flash Player
+    // ignores them.
     void SetBackgroundColor(render::Rgba color);
     // A host's colour in place of the movie's; nullopt gives the movie's back.
     void SetBackgroundOverride(std::optional<render::Rgba> color);

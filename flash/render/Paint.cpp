@@ -65,7 +65,8 @@ bool Finite(const Matrix& m) {
            std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
-// Ramp index of a gradient position after the spread mode.
+// Ramp index of a gradient position after the spread mode: Flash Player splits the run from 0
+// to 1 into 256 equal steps, entry k covering [k / 256, (k + 1) / 256).
 template <SpreadMode spread>
 inline int RampIndex(double t) {
     if constexpr (spread == SpreadMode::Repeat) {
@@ -77,7 +78,7 @@ inline int RampIndex(double t) {
     }
     if (!(t > 0)) return 0;  // also NaN
     if (t >= 1) return 255;
-    return int(t * 255 + 0.5);
+    return std::min(int(t * 256), 255);
 }
 
 template <SpreadMode spread>
@@ -122,6 +123,12 @@ inline uint32_t TransformPixel(uint32_t p, const ColorTransform& ct) {
 
 }  // namespace
 
+// Flash fills the ramp entry by entry, moving on by at most one stop an entry: an entry past the
+// upper stop of the current run makes the next run current. With distinct ratios that is the
+// usual interpolation between the two stops around each entry; where stops share a ratio r (a
+// hard edge), entry r + 1 still belongs to the empty run between them and shows the first of
+// them, and the following entries interpolate from the last of them as if from r. Stops out of
+// ratio order are taken in the order given, the same way.
 void BuildGradientRamp(const Gradient& gradient, const ColorTransform& ct, GradientRamp& ramp) {
     const auto& stops = gradient.stops;
     if (stops.empty()) {
@@ -129,22 +136,23 @@ void BuildGradientRamp(const Gradient& gradient, const ColorTransform& ct, Gradi
         return;
     }
     const bool identity = ct.IsIdentity();
-    size_t next = 0;
+    size_t upper = 0;  // the current run ends at stops[upper]
     for (int i = 0; i < 256; ++i) {
-        while (next < stops.size() && stops[next].ratio < i) ++next;
+        if (upper < stops.size() && i > stops[upper].ratio) ++upper;
         Rgba color;
-        if (next == 0) {
+        if (upper == 0) {
             color = stops.front().color;
-        } else if (next == stops.size()) {
+        } else if (upper == stops.size()) {
             color = stops.back().color;
         } else {
-            const GradientStop& s0 = stops[next - 1];
-            const GradientStop& s1 = stops[next];
-            int span = int(s1.ratio) - int(s0.ratio);
+            const GradientStop& s0 = stops[upper - 1];
+            const GradientStop& s1 = stops[upper];
+            const int span = int(s1.ratio) - int(s0.ratio);
             if (span <= 0) {
-                color = s1.color;
+                color = s0.color;
             } else {
-                color = Interpolate(s0.color, s1.color, i - s0.ratio, span, gradient.interpolation);
+                color = Interpolate(s0.color, s1.color, std::min(i - int(s0.ratio), span), span,
+                                    gradient.interpolation);
             }
         }
         ramp[size_t(i)] = Premultiply(identity ? color : ct.Apply(color));
@@ -284,9 +292,10 @@ void Paint::Generate(int x, int y, int len, uint32_t* out) const {
 }
 
 void Paint::GenerateGradient(int x, int y, int len, uint32_t* out) const {
+    // Flash Player samples a gradient at each pixel's top-left corner, not its centre.
     const Matrix& m = inverse_;
-    double px = x + 0.5;
-    double py = y + 0.5;
+    double px = x;
+    double py = y;
     double gx = m.a * px + m.c * py + m.tx;
     double gy = m.b * px + m.d * py + m.ty;
     const double dx = m.a;

@@ -55,7 +55,8 @@ public:
     bool Solid() const { return kind_ == Kind::Solid; }
     uint32_t SolidColor() const { return solid_; }
 
-    // Pixels for device pixels [x, x + len) of row y, sampled at pixel centres.
+    // Pixels for device pixels [x, x + len) of row y: bitmaps and solid colours sampled at pixel
+    // centres, gradients at pixel corners as Flash Player samples them.
     void Generate(int x, int y, int len, uint32_t* out) const;
 
 private:

@@ -34,6 +34,10 @@ struct Movie {
     bool Clean() const { return valid && errors.empty(); }
 };
 
+// True when the movie's scripts are ActionScript 3: its FileAttributes sets the flag, or it
+// carries DoABC code (either form).
+bool UsesActionScript3(const Movie& movie);
+
 // One frame of a timeline: the tags from after the previous ShowFrame up to and including this
 // frame's ShowFrame. `tagEnd` is one past the ShowFrame (or the end of the list for a last frame
 // without ShowFrame, `shown` false).

@@ -123,6 +123,15 @@ Movie ReadMovie(std::span<const uint8_t> file, const ReadOptions& options) {
     return movie;
 }
 
+bool UsesActionScript3(const Movie& movie) {
+    return std::any_of(movie.tags.begin(), movie.tags.end(), [](const Tag& tag) {
+        if (const auto* attributes = std::get_if<FileAttributes>(&tag.body)) {
+            return attributes->actionScript3;
+        }
+        return std::holds_alternative<DoAbc>(tag.body);
+    });
+}
+
 std::vector<Frame> SplitFrames(std::span<const Tag> tags) {
     std::vector<Frame> frames;
     Frame current;

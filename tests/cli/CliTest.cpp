@@ -53,8 +53,80 @@ TEST(Cli, InfoPrintsTheHeader) {
                   "height: 400\n"
                   "frame_rate: 12.5\n"
                   "frame_count: 48\n"
-                  "background: #0a0b0c\n");
+                  "background: #0a0b0c\n"
+                  "actionscript: 1/2\n");
     EXPECT_EQ(result.err, "");
+}
+
+// A 40x30 movie of 10 frames with a frame script: ActionScript 3 (FileAttributes flag and a
+// DoABC tag), or ActionScript 1 (a stop action in the last frame). Filler data takes it past
+// the engine's smallest movie.
+std::vector<uint8_t> ScriptedMovie(bool actionScript3) {
+    using namespace flash::swf;
+    MovieHeader header;
+    header.version = actionScript3 ? 9 : 8;
+    header.frameSize = {0, 800, 0, 600};
+    header.frameRate = 25 << 8;
+    MovieWriter movie(header);
+    FileAttributes attributes;
+    attributes.actionScript3 = actionScript3;
+    movie.Add(attributes);
+    movie.SetBackgroundColor(0x102030);
+    if (actionScript3) {
+        DoAbc code;
+        code.name = "frame1";
+        code.data = {0x10, 0x00, 0x2E, 0x00, 0x00, 0x00, 0x00, 0x00};
+        movie.Add(code);
+    }
+    movie.Tag(TagCode::DefineBinaryData, std::vector<uint8_t>(300, 0));
+    for (int i = 0; i < 10; ++i) {
+        if (!actionScript3 && i == 9) movie.Add(DoAction{{0x07, 0x00}});
+        movie.ShowFrame();
+    }
+    return movie.Finish();
+}
+
+constexpr char kActionScript3Warning[] =
+    "warning: this movie's scripts are ActionScript 3, which the player does not run yet; the "
+    "frames may be wrong\n";
+
+TEST(Cli, InfoTellsTheScriptsLanguage) {
+    IsolatedHome home;
+    for (const bool actionScript3 : {true, false}) {
+        const std::string path = home.Path() + "/scripted.swf";
+        ASSERT_TRUE(WriteBytes(path, ScriptedMovie(actionScript3)));
+        auto result = RunProcess({BinPath("reelwright-cli"), "info", path});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("background: #102030\nactionscript: " +
+                                  std::string(actionScript3 ? "3" : "1/2") + "\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Cli, GrabAndPlayWarnOfActionScript3AndGoOn) {
+    IsolatedHome home;
+    const std::string warning = std::string("reelwright-cli: ") + kActionScript3Warning;
+    const std::string logLine = std::string("  *  ") + kActionScript3Warning;
+    for (const bool actionScript3 : {true, false}) {
+        const std::string path = home.Path() + "/scripted.swf";
+        ASSERT_TRUE(WriteBytes(path, ScriptedMovie(actionScript3)));
+        const std::string picture = home.Path() + "/frame.bmp";
+        std::filesystem::remove(picture);
+        const std::vector<std::vector<std::string>> commands = {
+            {BinPath("reelwright-cli"), "grab", path, "--frame", "3", "--out", picture},
+            {BinPath("reelwright-cli"), "play", path, "--full-speed"}};
+        for (const auto& command : commands) {
+            auto result = RunProcess(command);
+            EXPECT_EQ(result.exitCode, 0) << command[1] << ": " << result.err;
+            EXPECT_EQ(result.err, actionScript3 ? warning : "") << command[1];
+            // The engine's log (made anew by each run) says it too.
+            const std::string log = ReadText(home.Path() + "/Documents/Log Files/mervane.log");
+            EXPECT_EQ(log.find(logLine) != std::string::npos, actionScript3) << log;
+        }
+        EXPECT_TRUE(std::filesystem::exists(picture)) << "the grab is still written";
+    }
 }
 
 TEST(Cli, FrameRateFractions) {

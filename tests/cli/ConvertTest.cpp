@@ -29,10 +29,20 @@ using testing_support::IsolatedHome;
 using testing_support::RunProcess;
 using testing_support::WriteBytes;
 
-// 160 x 120 at 25 fps: a square crossing a striped stage, one position per frame.
-std::vector<uint8_t> MovingSquare(int frames) {
+// 160 x 120 at 25 fps: a square crossing a striped stage, one position per frame. With
+// actionScript3 the movie says its scripts are ActionScript 3 and carries a DoABC tag.
+std::vector<uint8_t> MovingSquare(int frames, bool actionScript3 = false) {
     using namespace flash::swf;
-    testing_support::MovieBuilder movie(160, 120, 25, frames);
+    testing_support::MovieBuilder movie(160, 120, 25, frames, actionScript3 ? 9 : 8);
+    if (actionScript3) {
+        FileAttributes attributes;
+        attributes.actionScript3 = true;
+        movie.Add(attributes);
+        DoAbc code;
+        code.name = "frame1";
+        code.data = {0x10, 0x00, 0x2E, 0x00, 0x00, 0x00, 0x00, 0x00};
+        movie.Add(code);
+    }
     movie.Add(SetBackgroundColor{Rgba::FromRgb(0x204080)});
     ShapeBuilder square;
     square.Fill1(square.AddSolidFill(Rgba::FromRgb(0xF0C020))).Rectangle(0, 0, 600, 600);
@@ -123,9 +133,9 @@ protected:
         root_ = home_.Path() + "/videos";
         std::filesystem::create_directories(root_);
     }
-    std::string Movie(const std::string& name, int frames) {
+    std::string Movie(const std::string& name, int frames, bool actionScript3 = false) {
         const std::string path = home_.Path() + "/" + name;
-        EXPECT_TRUE(WriteBytes(path, MovingSquare(frames)));
+        EXPECT_TRUE(WriteBytes(path, MovingSquare(frames, actionScript3)));
         return path;
     }
     // Starts the command line without waiting for it; its output goes to a file.
@@ -212,6 +222,25 @@ TEST_F(Convert, WithoutMp4TheLiveFileIsWebmAndOggComesFromIt) {
     EXPECT_TRUE(std::filesystem::exists(root_ + "/pair/video.webm"));
     EXPECT_TRUE(std::filesystem::exists(root_ + "/pair/video.ogv"));
     EXPECT_FALSE(std::filesystem::exists(root_ + "/pair/video.mp4"));
+}
+
+TEST_F(Convert, AnActionScript3MovieIsConvertedAfterOneWarning) {
+    const std::string warning =
+        "reelwright-cli: warning: this movie's scripts are ActionScript 3, which the player does "
+        "not run yet; the frames may be wrong\n";
+    for (const bool actionScript3 : {true, false}) {
+        const std::string name = actionScript3 ? "as3" : "as1";
+        const std::string movie = Movie(name + ".swf", 40, actionScript3);
+        auto result = RunProcess({BinPath("reelwright-cli"), "convert", movie, "--out", root_,
+                                  "--formats", "webm", "--size", "160x120"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        // The warning comes first, once; the movie without it gets none.
+        EXPECT_EQ(result.err.rfind(warning, 0) == 0, actionScript3) << result.err;
+        EXPECT_EQ(result.err.find("ActionScript", actionScript3 ? warning.size() : 0),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(std::filesystem::exists(root_ + "/" + name + "/video.webm"));
+    }
 }
 
 TEST_F(Convert, RefusesWhatItCannotDoWithoutLeavingAFolder) {

@@ -33,7 +33,9 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdSetPlaybackEnd,
         // Publishing.
         kOrdGetTemplateCount, kOrdGetTemplate, kOrdPublishPage, kOrdGetPublishResult,
-        kOrdSetImagePaths};
+        kOrdSetImagePaths,
+        // What the header reader says beyond the record.
+        kOrdReadSwfActionScript};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }

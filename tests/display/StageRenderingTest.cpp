@@ -221,6 +221,22 @@ TEST(StageRendering, StageFitsTheTargetWithBordersInTheBackgroundColour) {
     EXPECT_TRUE(Near(picture.At(50, 90), 0x336699));
 }
 
+TEST(StageRendering, TheFirstBackgroundColourStaysForTheWholeMovie) {
+    // A second colour in the same frame, a third on frame 2: Flash Player shows the first on
+    // every frame, also after the movie loops back over frame 1.
+    MoviePlayer player(kPlayerVersion);
+    std::string error;
+    ASSERT_TRUE(player.LoadBytes(Movie({Background(0x336699), Background(0xFF0000),
+                                        swf::ShowFrame{}, Background(0x00FF00), swf::ShowFrame{}},
+                                       20, 20),
+                                 &error))
+        << error;
+    for (int frame = 1; frame <= 3; ++frame) {
+        EXPECT_EQ(Render(player, 20, 20).At(10, 10), 0x336699u) << "frame " << frame;
+        player.AdvanceFrame();
+    }
+}
+
 TEST(StageRendering, OpaqueBackgroundFillsTheObjectsBounds) {
     // Two red squares far apart inside a sprite; the gap between them shows the background.
     swf::PlaceObject place = Place(1, 10);

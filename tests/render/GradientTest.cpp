@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "flash/render/Paint_p.h"
 #include "tests/render/Canvas.h"
@@ -61,6 +62,49 @@ TEST(GradientRamp, ExtendsTheFirstAndLastStopsToTheEnds) {
     EXPECT_EQ(ramp[100], 0xFFFF0000u);
     EXPECT_EQ(ramp[200], 0xFF0000FFu);
     EXPECT_EQ(ramp[255], 0xFF0000FFu);
+}
+
+TEST(GradientRamp, StopsSharingARatioMakeAHardEdgeOneEntryLate) {
+    // Two stops at one ratio: Flash Player shows the first of them one entry past the ratio,
+    // then runs from the second as if from the ratio itself; the last stop of a pair at the
+    // end is never reached.
+    constexpr Rgba kGreen{0, 255, 0, 255};
+    constexpr Rgba kBlack{0, 0, 0, 255};
+    constexpr Rgba kDark{140, 0, 0, 255};
+    constexpr Rgba kWhite{255, 255, 255, 255};
+    struct Entry {
+        int index;
+        Rgba color;
+    };
+    struct Case {
+        const char* name;
+        std::vector<GradientStop> stops;
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"inside",
+         {{70, kGreen}, {70, kBlack}, {140, kDark}, {140, kWhite}},
+         {{69, kGreen},
+          {70, kGreen},
+          {71, kGreen},
+          {72, Rgba{4, 0, 0, 255}},
+          {139, Rgba{138, 0, 0, 255}},
+          {140, kDark},
+          {141, kDark},
+          {142, kWhite},
+          {255, kWhite}}},
+        {"at the ends",
+         {{0, kGreen}, {0, kBlack}, {255, kDark}, {255, kWhite}},
+         {{0, kGreen}, {1, kGreen}, {255, kDark}}},
+    };
+    for (const Case& c : cases) {
+        Gradient g = RedToBlue({});
+        g.stops = c.stops;
+        detail::GradientRamp ramp;
+        detail::BuildGradientRamp(g, {}, ramp);
+        for (const Entry& e : c.entries) {
+            EXPECT_EQ(Unpremultiply(ramp[size_t(e.index)]), e.color) << c.name << " " << e.index;
+        }
+    }
 }
 
 TEST(GradientRamp, LinearRgbInterpolationIsBrighterInTheMiddle) {
@@ -129,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         SpreadCase{SpreadMode::Reflect, Rgba{64, 0, 191, 255}, Rgba{191, 0, 64, 255}}));
 
 TEST(Gradient, RadialRunsFromTheCentreToTheCircle) {
-    // Gradient circle of radius 20 pixels centred on the centre of pixel (25, 25).
-    Matrix m = Matrix::Translate(510, 510) * Matrix::Scale(400.0 / 16384, 400.0 / 16384);
+    // Gradient circle of radius 20 pixels centred on the top-left corner of pixel (25, 25),
+    // where Flash samples that pixel.
+    Matrix m = Matrix::Translate(500, 500) * Matrix::Scale(400.0 / 16384, 400.0 / 16384);
     Canvas c = DrawFilled(50, 50, FillStyle::Radial(RedToBlue(m)));
     EXPECT_EQ(c.At(25, 25), kRed);
     EXPECT_EQ(c.At(25, 15), (Rgba{127, 0, 128, 255}));  // half the radius
@@ -139,9 +184,9 @@ TEST(Gradient, RadialRunsFromTheCentreToTheCircle) {
 }
 
 TEST(Gradient, FocalPointMovesTheStartColour) {
-    Matrix m = Matrix::Translate(510, 510) * Matrix::Scale(400.0 / 16384, 400.0 / 16384);
+    Matrix m = Matrix::Translate(500, 500) * Matrix::Scale(400.0 / 16384, 400.0 / 16384);
     Gradient g = RedToBlue(m);
-    g.focalPoint = 0.75;  // 15 pixels right of the centre: the centre of pixel (40, 25)
+    g.focalPoint = 0.75;  // 15 pixels right of the centre: where pixel (40, 25) is sampled
     Canvas c = DrawFilled(50, 50, FillStyle::Focal(g));
     EXPECT_EQ(c.At(40, 25), kRed);
     // The centre is no longer the start: a quarter of the way from the focal point to the

@@ -236,6 +236,45 @@ INSTANTIATE_TEST_SUITE_P(
                     " *** Error File Size=200\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The scripts' language: FileAttributes' ActionScript 3 flag or either DoABC tag makes a movie
+// ActionScript 3, whatever else it holds; ReadSwfInfo then logs one warning line.
+TEST(SwfReader, TellsActionScript3MoviesAndLogsAWarning) {
+    using flash::swf::TagCode;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<TagCode, std::vector<uint8_t>>> tags;
+        int32_t actionScript;
+    } cases[] = {
+        {"no scripts", {}, 1},
+        {"frame action", {{TagCode::DoAction, {0x07, 0x00}}}, 1},
+        {"attributes without the flag", {{TagCode::FileAttributes, {0x01, 0, 0, 0}}}, 1},
+        {"attributes with the flag", {{TagCode::FileAttributes, {0x08, 0, 0, 0}}}, 3},
+        {"DoABC", {{TagCode::DoABC, {1, 0, 0, 0, 'a', 0, 0x10, 0x00, 0x2E, 0x00}}}, 3},
+        {"DoABC without a name", {{TagCode::DoABCLegacy, {0x10, 0x00, 0x2E, 0x00}}}, 3},
+    };
+    for (const Case& c : cases) {
+        IsolatedHome home;
+        MovieWriter movie(MovieHeader{});
+        for (const auto& [code, body] : c.tags) movie.Tag(code, body);
+        movie.SetBackgroundColor(0x445566);
+        std::vector<uint8_t> filler(300, 0);
+        movie.Tag(flash::swf::TagCode::DefineBinaryData, filler);
+        movie.ShowFrame();
+        const std::string path = home.Path() + "/movie.swf";
+        ASSERT_TRUE(WriteBytes(path, movie.Finish()));
+
+        EXPECT_EQ(ReadSwfActionScript(FromUtf8(path).c_str()), c.actionScript) << c.name;
+        const std::string log = RunLogged(home, [&] {
+            swfinfo info;
+            if (Read(path, info) != 0 || info.BkColor != 0x445566) std::_Exit(10);
+        });
+        EXPECT_EQ(log, c.actionScript == 3 ? std::string("  *  ") + kActionScript3Warning + "\n"
+                                           : std::string())
+            << c.name;
+    }
+    EXPECT_EQ(ReadSwfActionScript(u"/nonexistent/movie.swf"), -1);
+}
+
 TEST(SwfReader, ExactMinimumIsAccepted) {
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("m.swf"), PlainOfSize(264)));

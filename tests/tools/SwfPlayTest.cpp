@@ -161,6 +161,44 @@ TEST(SwfPlay, FailsClearlyOnWhatItCannotPlay) {
     }
 }
 
+// A 20x20 movie of two frames whose scripts are ActionScript 3 (FileAttributes flag and DoABC
+// code) or ActionScript 1 (a frame action).
+std::vector<uint8_t> ScriptedMovie(bool actionScript3) {
+    testing_support::MovieBuilder movie(20, 20, 10, 2, actionScript3 ? 9 : 8);
+    swf::FileAttributes attributes;
+    attributes.actionScript3 = actionScript3;
+    movie.Add(attributes);
+    if (actionScript3) {
+        swf::DoAbc code;
+        code.name = "frame1";
+        code.data = {0x10, 0x00, 0x2E, 0x00, 0x00, 0x00, 0x00, 0x00};
+        movie.Add(code);
+    } else {
+        swf::DoAction action;
+        action.actions = {0x07, 0x00};  // stop
+        movie.Add(action);
+    }
+    movie.ShowFrame().ShowFrame();
+    return movie.Write();
+}
+
+TEST(SwfPlay, WarnsThatActionScript3IsNotRunAndPlaysOn) {
+    TempDir dir;
+    const std::string warning =
+        "swfplay: warning: this movie's scripts are ActionScript 3, which the player does not "
+        "run yet; the frames may be wrong\n";
+    for (const bool actionScript3 : {true, false}) {
+        ASSERT_TRUE(
+            testing_support::WriteBytes(dir.File("movie.swf"), ScriptedMovie(actionScript3)));
+        const Result r =
+            Swfplay(dir, "'" + dir.File("movie.swf") + "' --png '" + dir.File("out.png") + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, actionScript3 ? warning : "");
+        Png png;
+        EXPECT_TRUE(ReadPng(dir.File("out.png"), png)) << "the frames are still written";
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -225,6 +225,11 @@ int Run(const Options& options) {
                      header.errors.empty() ? "" : header.errors[0].message.c_str());
         return 1;
     }
+    if (swf::UsesActionScript3(header)) {
+        std::fprintf(stderr,
+                     "swfplay: warning: this movie's scripts are ActionScript 3, which the player "
+                     "does not run yet; the frames may be wrong\n");
+    }
     const swf::TwipsRect stage = header.header.frameSize;
     const uint16_t rate = header.header.frameRate;
     int width = options.width;

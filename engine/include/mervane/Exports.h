@@ -90,6 +90,7 @@ enum MervaneOrdinal : int {
     kOrdSetPlaybackEnd = 78,
     kOrdGetPublishResult = 79,
     kOrdSetImagePaths = 80,
+    kOrdReadSwfActionScript = 81,
     kOrdCancelRecording = 99,
 };
 
@@ -114,6 +115,7 @@ typedef const char16_t* (*PFN_GetPosterImagePath)();
 typedef int (*PFN_GetProcessorCount)();
 typedef HistoryEntry* (*PFN_GetHistoryEntry)(int index);
 typedef int (*PFN_ReadSwfInfo)(const char16_t* path, swfinfo* info);
+typedef int32_t (*PFN_ReadSwfActionScript)(const char16_t* path);  // 3, 1, or -1: unreadable
 typedef const void* (*PFN_GetImageEncoder)(const char16_t* path, uint8_t* encoderId);
 typedef int32_t (*PFN_GetPicturesFolder)(char16_t* buffer);
 typedef BOOL32 (*PFN_SetMute)(BOOL32 mute);
