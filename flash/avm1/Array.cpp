@@ -150,6 +150,7 @@ Value Unshift(Machine& machine, const Value& self, std::span<const Value> args) 
         }
     }
     for (size_t i = 0; i < args.size(); ++i) elements.Set(i, args[i]);
+    elements.SetLength(newLength);
     return Value(static_cast<double>(newLength));
 }
 
@@ -173,6 +174,7 @@ Value Shift(Machine& machine, const Value& self, std::span<const Value>) {
         }
     }
     elements.Delete(length - 1);
+    elements.SetLength(length - 1);
     return first;
 }
 
@@ -187,6 +189,7 @@ Value Pop(Machine& machine, const Value& self, std::span<const Value>) {
         array->elements.pop_back();
     } else {
         elements.Delete(length - 1);
+        elements.SetLength(length - 1);
     }
     return last;
 }
@@ -571,8 +574,29 @@ void InstallArray(Machine& machine) {
         },
         [make](Machine& m, const Value& self, std::span<const Value> args) -> Value {
             ArrayObject* array = make(m, args);
-            if (Object* made = self.GetObject()) array->SetProto(made->Proto());
-            return Value(array);
+            Object* made = self.GetObject();
+            if (!made) return Value(array);
+            if (made->Proto() == m.Protos().arrayProto || AsArray(made)) {
+                // new Array: the array takes the place of the object `new` made, with its
+                // prototype and its own properties (__constructor__).
+                array->SetProto(made->Proto());
+                std::vector<std::string> names;
+                made->AllOwnNames(names);
+                for (const std::string& name : names) {
+                    if (const Property* property = made->FindOwn(name)) {
+                        array->Define(name, property->value, property->flags);
+                    }
+                }
+                return Value(array);
+            }
+            // super() in a subclass of Array: its object gets the elements and a length, and
+            // the methods, which are generic, treat it as an array.
+            for (size_t i = 0; i < array->elements.size(); ++i) {
+                made->Set(std::to_string(i), array->elements[i]);
+            }
+            made->Define("length", Value(static_cast<double>(array->elements.size())),
+                         PropFlag::DontEnum);
+            return Value(made);
         });
 
     ArrayObject* proto = machine.New<ArrayObject>();

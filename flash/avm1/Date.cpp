@@ -44,10 +44,11 @@ double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
 // new Date(t) and Date.UTC can reach) a date reads as invalid.
 bool HasCalendar(double t) { return std::isfinite(t) && std::fabs(t) <= 1e19; }
 
-// Flash Player's integer of a calendar field: NaN is the lowest integer, the rest saturates.
+// Flash Player's integer of a calendar field: fractions go toward zero, and NaN, the
+// infinities and anything else outside the 32-bit range become the lowest integer.
 int32_t FieldInt(double value) {
-    if (std::isnan(value)) return std::numeric_limits<int32_t>::min();
-    return ClampToInt32(value);
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
 }
 
 // x modulo m, made non-negative, as an integer.
@@ -368,8 +369,7 @@ void InstallDate(Machine& machine) {
             } else {
                 t = UtcFromLocal(FromCalendar(n));
             }
-            Object* proto = self.IsObject() ? self.GetObject()->Proto() : m.Protos().dateProto;
-            Object* date = m.New<Object>(proto, ObjectKind::Date);
+            Object* date = ConstructTarget(m, self, m.Protos().dateProto, ObjectKind::Date);
             date->primitive = Value(t);
             return Value(date);
         });

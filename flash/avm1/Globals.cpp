@@ -31,8 +31,7 @@ void InstallError(Machine& machine) {
             return Value(error);
         },
         [](Machine& m, const Value& self, std::span<const Value> args) -> Value {
-            Object* proto = self.IsObject() ? self.GetObject()->Proto() : m.Protos().errorProto;
-            Object* error = m.New<Object>(proto, ObjectKind::Error);
+            Object* error = ConstructTarget(m, self, m.Protos().errorProto, ObjectKind::Error);
             if (!Arg(args, 0).IsUndefined()) error->Set("message", args[0]);
             return Value(error);
         });

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "flash/avm1/Object.h"
 #include "flash/avm1/Value.h"
 
 namespace flash::avm1 {
@@ -38,8 +39,18 @@ char16_t ToLowerUnit(char16_t unit);
 // -1, 0, 1: the strings compared unit by unit after lower-casing both.
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b);
 
-// The string a String method works on: the primitive of `this`, converted as the movie's version
-// converts it.
+// The object a built-in constructor builds: `self` (the object `new` made, or the subclass's
+// object super() passes) turned into `kind` when it is a plain object; otherwise a new object
+// (of `self`'s prototype, or of `fallbackProto` when `self` is not an object).
+Object* ConstructTarget(Machine& machine, const Value& self, Object* fallbackProto,
+                        ObjectKind kind);
+
+// The string a String method works on: `this` itself, a String object's primitive, or anything
+// else converted as the movie's version converts it.
+Value ThisStringValue(Machine& machine, const Value& self);
 std::string ThisString(Machine& machine, const Value& self);
+// ToUnits of a string value, remembered for the last few strings; the reference holds until the
+// next call.
+const std::u16string& UnitsOf(const Machine& machine, const Value& text);
 
 }  // namespace flash::avm1

@@ -28,12 +28,9 @@ std::optional<Value> OwnPrimitive(const Value& self, Type type, ObjectKind kind)
     return std::nullopt;
 }
 
-// A wrapper object for `new`: of the constructor's prototype (the new object's), or of the
-// built-in one when `self` is not an object.
 Object* MakeWrapper(Machine& machine, const Value& self, Object* fallbackProto, ObjectKind kind,
                     Value primitive) {
-    Object* proto = self.IsObject() ? self.GetObject()->Proto() : fallbackProto;
-    Object* wrapper = machine.New<Object>(proto, kind);
+    Object* wrapper = ConstructTarget(machine, self, fallbackProto, kind);
     wrapper->primitive = std::move(primitive);
     return wrapper;
 }

@@ -2,6 +2,7 @@
 // work on any `this` converted to a string. Indices count UTF-16 units from SWF 6 on and bytes
 // before (NativeSupport.h).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -94,9 +95,56 @@ int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+Object* ConstructTarget(Machine& machine, const Value& self, Object* fallbackProto,
+                        ObjectKind kind) {
+    Object* target = self.GetObject();
+    // Only a plain object changes kind; anything else (an array, a clip) stays what it is and
+    // the constructor makes a new object.
+    if (!target || (target->Kind() != ObjectKind::Plain && target->Kind() != kind)) {
+        return machine.New<Object>(target ? target->Proto() : fallbackProto, kind);
+    }
+    target->SetKind(kind);
+    return target;
+}
+
+Value ThisStringValue(Machine& machine, const Value& self) {
+    if (self.IsString()) return self;
+    Object* object = self.GetObject();
+    if (object && object->Kind() == ObjectKind::String && object->primitive &&
+        object->primitive->IsString()) {
+        return *object->primitive;
+    }
+    return Value(machine.ToString(self));
+}
+
 std::string ThisString(Machine& machine, const Value& self) {
-    if (self.IsString()) return self.String();
-    return machine.ToString(self);
+    return ThisStringValue(machine, self).String();
+}
+
+const std::u16string& UnitsOf(const Machine& machine, const Value& text) {
+    // A few strings at a time: a loop over charAt asks for the same one again and again, often
+    // through wrappers that share it. An entry keeps its string alive, so the same address is
+    // the same string.
+    struct Entry {
+        Value text;
+        int version = 0;
+        std::u16string units;
+    };
+    thread_local std::array<Entry, 4> cache;
+    thread_local size_t next = 0;
+    const int version = machine.SwfVersion() >= 6 ? 6 : 5;
+    for (Entry& entry : cache) {
+        if (entry.text.IsString() && &entry.text.String() == &text.String() &&
+            entry.version == version) {
+            return entry.units;
+        }
+    }
+    Entry& entry = cache[next];
+    next = (next + 1) % cache.size();
+    entry.text = text;
+    entry.version = version;
+    entry.units = ToUnits(machine, text.String());
+    return entry.units;
 }
 
 namespace {
@@ -116,24 +164,36 @@ size_t ClampedIndex(int32_t index, size_t length) {
     return std::min(static_cast<size_t>(index), length);
 }
 
+// Index arguments wrap to 32 bits (4294967297 is 1).
 int32_t IntArg(Machine& machine, std::span<const Value> args, size_t index) {
-    return ClampToInt32(machine.ToNumber(Arg(args, index)));
+    return machine.ToInt32(Arg(args, index));
 }
 
 Value MakeString(Machine& machine, std::u16string_view units) {
     return Value(FromUnits(machine, units));
 }
 
+// The methods convert `this` and then their arguments (which may run scripts) before they look
+// at the units, so the cached units cannot change under them.
+
+// An optional index argument: nullopt when missing or undefined.
+std::optional<int32_t> OptionalIntArg(Machine& machine, std::span<const Value> args, size_t index) {
+    if (index >= args.size() || args[index].IsUndefined()) return std::nullopt;
+    return machine.ToInt32(args[index]);
+}
+
 Value CharAt(Machine& machine, const Value& self, std::span<const Value> args) {
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
+    const Value text = ThisStringValue(machine, self);
     const int32_t i = IntArg(machine, args, 0);
+    const std::u16string& units = UnitsOf(machine, text);
     if (i < 0 || static_cast<size_t>(i) >= units.size()) return Value("");
     return MakeString(machine, std::u16string_view(units).substr(static_cast<size_t>(i), 1));
 }
 
 Value CharCodeAt(Machine& machine, const Value& self, std::span<const Value> args) {
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
+    const Value text = ThisStringValue(machine, self);
     const int32_t i = IntArg(machine, args, 0);
+    const std::u16string& units = UnitsOf(machine, text);
     if (i < 0) return Value(std::nan(""));
     if (static_cast<size_t>(i) >= units.size()) {
         return machine.SwfVersion() <= 5 ? Value(0) : Value(std::nan(""));
@@ -148,66 +208,64 @@ Value Concat(Machine& machine, const Value& self, std::span<const Value> args) {
 }
 
 Value IndexOf(Machine& machine, const Value& self, std::span<const Value> args) {
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
+    const Value text = ThisStringValue(machine, self);
     if (args.empty()) return Value();
     const std::u16string pattern = ToUnits(machine, machine.ToString(args[0]));
-    size_t start = 0;
-    if (args.size() > 1 && !args[1].IsUndefined()) {
-        start = static_cast<size_t>(std::max(0, IntArg(machine, args, 1)));
-    }
+    const size_t start = static_cast<size_t>(std::max(0, OptionalIntArg(machine, args, 1).value_or(0)));
+    const std::u16string& units = UnitsOf(machine, text);
     if (start > units.size()) return Value(-1);
     const size_t found = units.find(pattern, start);
     return found == std::u16string::npos ? Value(-1) : Value(static_cast<double>(found));
 }
 
 Value LastIndexOf(Machine& machine, const Value& self, std::span<const Value> args) {
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
+    const Value text = ThisStringValue(machine, self);
     if (args.empty()) return Value();
     const std::u16string pattern = ToUnits(machine, machine.ToString(args[0]));
+    const std::optional<int32_t> from = OptionalIntArg(machine, args, 1);
+    if (from && *from < 0) return Value(-1);
+    const std::u16string& units = UnitsOf(machine, text);
     size_t end = units.size();
-    if (args.size() > 1 && !args[1].IsUndefined()) {
-        const int32_t from = IntArg(machine, args, 1);
-        if (from < 0) return Value(-1);
-        end = std::min(units.size(), static_cast<size_t>(from) + pattern.size());
-    }
-    const std::u16string_view range = std::u16string_view(units).substr(0, end);
-    const size_t found = range.rfind(pattern);
+    if (from) end = std::min(units.size(), static_cast<size_t>(*from) + pattern.size());
+    const size_t found = std::u16string_view(units).substr(0, end).rfind(pattern);
     return found == std::u16string::npos ? Value(-1) : Value(static_cast<double>(found));
 }
 
 Value Slice(Machine& machine, const Value& self, std::span<const Value> args) {
     if (args.empty()) return Value();
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
-    const size_t start = WrappingIndex(IntArg(machine, args, 0), units.size());
-    size_t end = units.size();
-    if (args.size() > 1 && !args[1].IsUndefined()) {
-        end = WrappingIndex(IntArg(machine, args, 1), units.size());
-    }
+    const Value text = ThisStringValue(machine, self);
+    const int32_t first = IntArg(machine, args, 0);
+    const std::optional<int32_t> last = OptionalIntArg(machine, args, 1);
+    const std::u16string& units = UnitsOf(machine, text);
+    const size_t start = WrappingIndex(first, units.size());
+    const size_t end = last ? WrappingIndex(*last, units.size()) : units.size();
     if (start >= end) return Value("");
     return MakeString(machine, std::u16string_view(units).substr(start, end - start));
 }
 
 Value Substr(Machine& machine, const Value& self, std::span<const Value> args) {
     if (args.empty()) return Value();
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
-    const size_t start = WrappingIndex(IntArg(machine, args, 0), units.size());
-    int64_t count = static_cast<int64_t>(units.size());
-    if (args.size() > 1 && !args[1].IsUndefined()) count = IntArg(machine, args, 1);
-    const int64_t endIndex = static_cast<int64_t>(start) + count;
+    const Value text = ThisStringValue(machine, self);
+    const int32_t first = IntArg(machine, args, 0);
+    const std::optional<int32_t> length = OptionalIntArg(machine, args, 1);
+    const std::u16string& units = UnitsOf(machine, text);
+    const size_t start = WrappingIndex(first, units.size());
+    const int64_t count = length ? *length : static_cast<int64_t>(units.size());
     const size_t end =
-        WrappingIndex(ClampToInt32(static_cast<double>(endIndex)), units.size());
+        WrappingIndex(ClampToInt32(static_cast<double>(static_cast<int64_t>(start) + count)),
+                      units.size());
     if (start >= end) return Value("");
     return MakeString(machine, std::u16string_view(units).substr(start, end - start));
 }
 
 Value Substring(Machine& machine, const Value& self, std::span<const Value> args) {
     if (args.empty()) return Value();
-    const std::u16string units = ToUnits(machine, ThisString(machine, self));
-    size_t start = ClampedIndex(IntArg(machine, args, 0), units.size());
-    size_t end = units.size();
-    if (args.size() > 1 && !args[1].IsUndefined()) {
-        end = ClampedIndex(IntArg(machine, args, 1), units.size());
-    }
+    const Value text = ThisStringValue(machine, self);
+    const int32_t first = IntArg(machine, args, 0);
+    const std::optional<int32_t> last = OptionalIntArg(machine, args, 1);
+    const std::u16string& units = UnitsOf(machine, text);
+    size_t start = ClampedIndex(first, units.size());
+    size_t end = last ? ClampedIndex(*last, units.size()) : units.size();
     if (end < start) std::swap(start, end);
     return MakeString(machine, std::u16string_view(units).substr(start, end - start));
 }
@@ -230,7 +288,8 @@ Value Split(Machine& machine, const Value& self, std::span<const Value> args) {
     }
     std::vector<Value> parts;
     if (!separator) {
-        if (limit > 0) parts.emplace_back(whole);
+        // The whole string, whatever the limit.
+        parts.emplace_back(whole);
         return Value(machine.NewArray(std::move(parts)));
     }
     const std::u16string units = ToUnits(machine, whole);
@@ -254,7 +313,7 @@ Value Split(Machine& machine, const Value& self, std::span<const Value> args) {
 }
 
 Value ChangeCase(Machine& machine, const Value& self, bool upper) {
-    std::u16string units = ToUnits(machine, ThisString(machine, self));
+    std::u16string units = UnitsOf(machine, ThisStringValue(machine, self));
     for (char16_t& unit : units) unit = upper ? ToUpperUnit(unit) : ToLowerUnit(unit);
     return MakeString(machine, units);
 }
@@ -294,11 +353,13 @@ void InstallString(Machine& machine) {
             return Value(m.ToString(args[0]));
         },
         [](Machine& m, const Value& self, std::span<const Value> args) -> Value {
-            Object* proto = self.IsObject() ? self.GetObject()->Proto() : m.Protos().stringProto;
-            Object* wrapper = m.New<Object>(proto, ObjectKind::String);
-            std::string text = args.empty() ? std::string() : m.ToString(args[0]);
-            wrapper->Define("length", Value(static_cast<double>(ToUnits(m, text).size())));
-            wrapper->primitive = Value(std::move(text));
+            Object* wrapper = ConstructTarget(m, self, m.Protos().stringProto, ObjectKind::String);
+            const Value text = args.empty()        ? Value("")
+                               : args[0].IsString() ? args[0]
+                                                    : Value(m.ToString(args[0]));
+            wrapper->Define("length", Value(static_cast<double>(UnitsOf(m, text).size())),
+                            PropFlag::DontEnum | PropFlag::DontDelete);
+            wrapper->primitive = text;
             return Value(wrapper);
         });
     Object* proto = machine.New<Object>(protos.objectProto, ObjectKind::String);
