@@ -80,6 +80,8 @@ public:
 
     Machine& GetMachine() const { return machine_; }
     ObjectKind Kind() const { return kind_; }
+    // A built-in constructor run by super() gives a subclass's object its own kind.
+    void SetKind(ObjectKind kind) { kind_ = kind; }
 
     // __proto__.
     Object* Proto() const { return proto_; }
