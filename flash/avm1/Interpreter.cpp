@@ -663,11 +663,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kEquals: {
-            // Both leave the stack first; the deeper one converts first.
-            const Value bv = o.Pop(f);
-            const Value av = o.Pop(f);
-            const double a = m_.ToNumber(av);
-            const double b = m_.ToNumber(bv);
+            // Unlike Add and Less, Equals converts the top operand first.
+            const double b = m_.ToNumber(o.Pop(f));
+            const double a = m_.ToNumber(o.Pop(f));
             o.Push(o.Bool(a == b));
             return Flow::Next;
         }
