@@ -116,9 +116,15 @@ public:
     bool Unwatch(std::string_view name);
     // ASSetPropFlags on one own property; false when absent.
     bool SetFlags(std::string_view name, uint32_t set, uint32_t clear);
+    // ASSetPropFlags with a null name list: every own property.
+    void SetAllFlags(uint32_t set, uint32_t clear);
+    // Every own property's name as first written, hidden or not, in insertion order.
+    void AllOwnNames(std::vector<std::string>& out);
 
     // The names for..in sees on this object alone (own, enumerable and visible to the movie's
-    // version), in the order Flash Player lists them. Display objects add their children.
+    // version), oldest first: Flash Player stacks them in this order, the object's own before its
+    // prototype's, and for..in visits them from the top (the newest first). Display objects add
+    // their children.
     virtual void OwnKeys(std::vector<std::string>& out);
 
     // Functions (Function.h) answer these.
@@ -130,12 +136,18 @@ public:
     // The display object a movie clip, button or text field object stands for; null for every
     // other object and for a clip object whose display object is gone.
     virtual display::DisplayObject* AsDisplayObject() { return nullptr; }
+    // A display object's script object converts to its target path ("_level0.a.b") instead of
+    // calling toString; false for every other object.
+    virtual bool TargetPath(std::string& /*out*/) { return false; }
 
     // The primitive a wrapper object holds (new Number(1), new String("a"), new Boolean(true),
     // a Date's time value).
     std::optional<Value> primitive;
     // Interfaces the objects made by this prototype's constructor implement (`implements`).
     std::vector<Object*> interfaces;
+
+    // Files the names again after the movie's version changed case sensitivity.
+    void Reindex();
 
     // The collector: what this object keeps alive.
     virtual void MarkChildren(Marker& marker);
@@ -155,6 +167,8 @@ private:
     struct Watcher {
         Object* callback = nullptr;
         Value userData;
+        // The callback is running: an assignment it makes to the same property is not watched.
+        bool running = false;
     };
 
     Machine& machine_;
