@@ -91,6 +91,20 @@ public:
     // ---- the seam (flash/display/ScriptMachine.h) ----
     void RunFrameActions(display::MoviePlayer& player, display::MovieClip& clip,
                          std::span<const uint8_t> code) override;
+    // Clip events, constructions and the movie's life (StageEvents.cpp).
+    bool RunsClipEvents() const override { return true; }
+    void RunEventMethod(display::MoviePlayer& player, display::MovieClip& clip,
+                        display::ClipEventKind event) override;
+    void Construct(display::MoviePlayer& player, display::MovieClip& clip,
+                   std::span<const std::span<const uint8_t>> constructEvents) override;
+    // A new movie starts on an empty heap with the built-in classes installed for its version.
+    void MovieLoaded(display::MoviePlayer& player) override;
+    void MovieUnloading(display::MoviePlayer& player) override;
+    // Due timers, their queued actions, the next frame's budget, a collection when due.
+    void AfterFrame(display::MoviePlayer& player) override;
+    // Empties the heap, forgets timers and stage objects, and installs the built-in classes
+    // again for the current version.
+    void Reset();
 
     // ---- the movie ----
     // The player whose movie runs; null before the first movie.
