@@ -261,6 +261,17 @@ void Ops::DefineLocal(Frame& f, std::string_view name, const Value& value, bool 
 }
 
 bool Ops::DeleteVariable(Frame& f, std::string_view name) {
+    const size_t split = name.find_last_of(":.");
+    if (split != std::string::npos) {
+        const std::string_view path = name.substr(0, split);
+        const std::string_view variable = name.substr(split + 1);
+        int depth = 0;
+        for (const Scope* s = f.scope.get(); s && depth < kMaxChain;
+             s = s->parent.get(), ++depth) {
+            if (Object* object = ResolvePath(&f, s->object, path)) return object->Delete(variable);
+        }
+        return false;
+    }
     int depth = 0;
     for (const Scope* s = f.scope.get(); s && depth < kMaxChain; s = s->parent.get(), ++depth) {
         if (s->object && s->object->HasOwnProperty(name)) return s->object->Delete(name);

@@ -289,7 +289,7 @@ std::string Machine::ToString(const Value& value) {
             if (o->TargetPath(path)) return path;
             const Value s = CallMethod(value, "toString", {});
             if (s.IsString()) return s.String();
-            return o->IsCallable() ? "[type Function]" : "[type Object]";
+            return dynamic_cast<FunctionObject*>(o) ? "[type Function]" : "[type Object]";
         }
     }
     return "";

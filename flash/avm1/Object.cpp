@@ -13,8 +13,11 @@ namespace flash::avm1 {
 
 namespace {
 
-// Prototype chains are walked at most this deep (a movie can make them cyclic).
+// Prototype chains are walked at most this deep (a movie can make them cyclic); a lookup that
+// goes deeper stops the script, as Flash Player stops it.
 constexpr int kMaxChain = 256;
+
+[[noreturn]] void ChainTooLong() { throw ScriptAbort{"a prototype chain is longer than 256"}; }
 
 // Watchers and setters nest at most this deep before the assignment is dropped.
 constexpr int kMaxAccessorDepth = 64;
@@ -76,6 +79,7 @@ Property* Object::Find(std::string_view name, Object** holder) {
         }
         object = object->proto_;
     }
+    if (object) ChainTooLong();
     return nullptr;
 }
 
@@ -85,6 +89,7 @@ bool Object::HasProperty(std::string_view name) {
         if (object->HasOwnProperty(name)) return true;
         object = object->proto_;
     }
+    if (object) ChainTooLong();
     return false;
 }
 
@@ -121,6 +126,7 @@ Value Object::Get(std::string_view name) {
         }
         object = object->proto_;
     }
+    if (object) ChainTooLong();
     return Value();
 }
 
@@ -152,6 +158,15 @@ void Object::Set(std::string_view name, const Value& value) {
             const Value args[] = {Value(std::string(name)), old, value, userData};
             try {
                 stored = machine_.Call(Value(callback), Value(this), args);
+            } catch (const ScriptThrow&) {
+                // A watcher that throws leaves the property undefined.
+                const auto again = watchers_.find(Key(name));
+                if (again != watchers_.end()) again->second.running = false;
+                if (Property* own = FindOwn(name); own && !own->getter && !own->setter &&
+                    !(own->flags & PropFlag::ReadOnly)) {
+                    own->value = Value();
+                }
+                throw;
             } catch (...) {
                 const auto again = watchers_.find(Key(name));
                 if (again != watchers_.end()) again->second.running = false;
