@@ -506,6 +506,13 @@ Value Sort(Machine& machine, const Value& self, std::span<const Value> args) {
     return SortElements(machine, object, compare, byValue, sortFlags, descending);
 }
 
+// sortOn reads an element's own stored property: not its prototype's, and not a getter's.
+Value StoredField(Object* object, const std::string& name) {
+    const Property* property = object->FindOwn(name);
+    if (!property || property->getter) return Value();
+    return property->value;
+}
+
 Value SortOn(Machine& machine, const Value& self, std::span<const Value> args) {
     Object* object = ThisObject(machine, self);
     if (!object || args.empty()) return Value();
@@ -545,7 +552,7 @@ Value SortOn(Machine& machine, const Value& self, std::span<const Value> args) {
         Object* y = b.GetObject();
         if (!x || !y) return CompareValues(machine, a, b, mainFlags);
         for (const auto& [name, flags] : fields) {
-            const int result = CompareValues(machine, x->Get(name), y->Get(name), flags);
+            const int result = CompareValues(machine, StoredField(x, name), StoredField(y, name), flags);
             if (result != 0) return result;
         }
         return 0;
