@@ -1,5 +1,4 @@
 // The Object and Function classes, ASSetPropFlags and the global object.
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,9 +184,6 @@ void InstallObjectAndFunction(Machine& machine) {
         return Invoke(m, self, thisArg, list);
     });
     global->Define("Function", Value(functionCtor), PropFlag::DontEnum);
-
-    global->Define("NaN", Value(std::numeric_limits<double>::quiet_NaN()), PropFlag::DontEnum);
-    global->Define("Infinity", Value(std::numeric_limits<double>::infinity()), PropFlag::DontEnum);
 
     // ASSetPropFlags(object, names, set, clear): names is a list or null for every property.
     global->DefineNative("ASSetPropFlags", [](Machine& m, const Value&, std::span<const Value> args) {
