@@ -2,9 +2,15 @@
 // its own file. The machine installs them in this order when it starts and after every reset.
 #pragma once
 
+#include <span>
+#include <string_view>
+
+#include "flash/avm1/Value.h"
+
 namespace flash::avm1 {
 
 class Machine;
+class Object;
 
 // Object, Function, ASSetPropFlags, the global object's own functions (Object.cpp, Globals.cpp).
 void InstallObjectAndFunction(Machine& machine);
@@ -18,5 +24,14 @@ void InstallDate(Machine& machine);
 void InstallErrorAndGlobals(Machine& machine);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
+
+// AsBroadcaster for the other parts (Mouse, Key, Stage, Selection and the like): gives `object`
+// an empty `_listeners` array and the shared addListener, removeListener and broadcastMessage.
+// Needs InstallErrorAndGlobals to have run.
+void InitializeBroadcaster(Machine& machine, Object* object);
+// Calls the method `name` on every listener in `object._listeners`, in order, with `args`;
+// false when there is no listener array or it is empty.
+bool BroadcastMessage(Machine& machine, Object* object, std::string_view name,
+                      std::span<const Value> args);
 
 }  // namespace flash::avm1

@@ -1,8 +1,504 @@
-// (being written)
+// MovieClip, Button and TextField: their constructors and prototypes with the methods scripts
+// call on clips, and the stage-side global functions (getTimer).
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "common/text/CaseCompare.h"
 #include "flash/avm1/Builtins.h"
+#include "flash/avm1/ClipObject.h"
+#include "flash/avm1/Convert.h"
+#include "flash/avm1/Geometry.h"
+#include "flash/avm1/Machine.h"
+#include "flash/avm1/NativeSupport.h"
+#include "flash/avm1/Stage.h"
+#include "flash/display/DisplayObject.h"
+#include "flash/display/DisplayText.h"
+#include "flash/display/MovieClip.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace flash::avm1 {
 
-void InstallDisplayClasses(Machine&) {}
+namespace {
+
+using display::DisplayObject;
+using display::MovieClip;
+
+// Bounds of an object without content, as Flash Player reports them.
+constexpr double kInvalidBounds = 6710886.35;
+
+DisplayObject* DisplayOf(const Value& self) {
+    Object* object = self.GetObject();
+    return object ? object->AsDisplayObject() : nullptr;
+}
+
+MovieClip* ClipOf(const Value& self) {
+    DisplayObject* object = DisplayOf(self);
+    return object ? object->AsMovieClip() : nullptr;
+}
+
+Value ScriptValue(Machine& m, DisplayObject* object) {
+    Object* script = object ? m.GetStage().ObjectOf(*object) : nullptr;
+    return script ? Value(script) : Value();
+}
+
+// A script depth with the bias added, wrapping as Flash Player's 32-bit arithmetic does.
+int32_t BiasedDepth(Machine& m, const Value& depth) {
+    return int32_t(uint32_t(m.ToInt32(depth)) + uint32_t(kDepthBias));
+}
+
+// The display object a script names: a clip object, or a target path from `base`.
+DisplayObject* TargetObject(Machine& m, DisplayObject& base, const Value& target) {
+    if (Object* object = target.GetObject()) return object->AsDisplayObject();
+    if (target.IsNullish()) return nullptr;
+    return m.GetStage().Resolve(&base, m.ToString(target));
+}
+
+// The empty timeline of clips made by createEmptyMovieClip.
+const display::Timeline& EmptyTimeline() {
+    static const display::Timeline timeline = display::Timeline::Build({}, 1);
+    return timeline;
+}
+
+bool RoomFor(display::MoviePlayer& player, const DisplayObject& parent) {
+    if (player.LiveObjects() >= display::MoviePlayer::kMaxObjects ||
+        parent.NestingLevel() >= display::MoviePlayer::kMaxNesting) {
+        player.Log("too many display objects; a script's clip was not made");
+        return false;
+    }
+    return true;
+}
+
+// ---- timeline ----
+
+// A frame given as a number or a string ("5", "label", "path:frame"); nullopt when it names no
+// frame. `clip` turns into the clip a path names.
+std::optional<uint32_t> FrameOf(Machine& m, MovieClip*& clip, const Value& frame) {
+    if (frame.IsNumber() && std::trunc(frame.Number()) == frame.Number()) {
+        const double n = frame.Number();
+        if (!(n >= 1)) return std::nullopt;
+        return n > 0xFFFFFFF ? 0xFFFFFFFu : uint32_t(n);
+    }
+    std::string text = m.ToString(frame);
+    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        DisplayObject* target = m.GetStage().Resolve(clip, text.substr(0, colon));
+        clip = target ? target->AsMovieClip() : nullptr;
+        if (!clip) return std::nullopt;
+        text = text.substr(colon + 1);
+    }
+    const double n = StringToNumber(text, m.SwfVersion());
+    if (!std::isnan(n)) {
+        if (!(n >= 1)) return std::nullopt;
+        return n > 0xFFFFFFF ? 0xFFFFFFFu : uint32_t(n);
+    }
+    return clip->GetTimeline().FrameOfLabel(text);
+}
+
+Value Goto(Machine& m, const Value& self, std::span<const Value> args, bool stop) {
+    MovieClip* clip = ClipOf(self);
+    if (!clip || args.empty()) return Value();
+    if (args.size() >= 2) {
+        // gotoAndPlay(scene, frame): the frame counts from the scene's first frame.
+        const std::string scene = m.ToString(args[0]);
+        const auto& scenes = clip->GetTimeline().scenes;
+        auto it = std::find_if(scenes.begin(), scenes.end(),
+                               [&](const auto& s) { return s.first == scene; });
+        if (it == scenes.end()) return Value();
+        const Value& frame = args[1];
+        if (frame.IsNumber() || !std::isnan(m.ToNumber(frame))) {
+            const double n = std::trunc(m.ToNumber(frame));
+            if (n >= 1 && n < 0xFFFFFFF) clip->GotoFrame(it->second + uint32_t(n) - 1, stop);
+        } else if (auto labelled = clip->GetTimeline().FrameOfLabel(m.ToString(frame))) {
+            clip->GotoFrame(*labelled, stop);
+        }
+        return Value();
+    }
+    MovieClip* target = clip;
+    if (auto frame = FrameOf(m, target, args[0]); frame && target) target->GotoFrame(*frame, stop);
+    return Value();
+}
+
+// ---- making clips ----
+
+Value AttachMovie(Machine& m, const Value& self, std::span<const Value> args) {
+    MovieClip* clip = ClipOf(self);
+    display::MoviePlayer* player = m.Player();
+    if (!clip || !player || args.size() < 3) return Value();
+    const std::string exported = m.ToString(args[0]);
+    const std::string name = m.ToString(args[1]);
+    const int32_t depth = BiasedDepth(m, args[2]);
+    if (depth < 0 || depth > kMaxScriptDepth) return Value();
+    const auto id = player->ExportedCharacter(exported);
+    const auto character = id ? player->GetLibrary().Find(*id) : nullptr;
+    if (!character) {
+        m.Log("attachMovie: nothing is exported as \"" + exported + "\"");
+        return Value();
+    }
+    if (!RoomFor(*player, *clip)) return Value();
+    display::DisplayObjectPtr object = character->CreateInstance(*player);
+    if (!object) return Value();
+    object->SetName(name);
+    DisplayObject* placed = clip->PlaceScripted(depth, std::move(object));
+    if (MovieClip* attached = placed->AsMovieClip()) {
+        Object* init = Arg(args, 3).GetObject();
+        return Value(m.GetStage().ConstructScripted(*attached, init));
+    }
+    return ScriptValue(m, placed);
+}
+
+Value CreateEmptyMovieClip(Machine& m, const Value& self, std::span<const Value> args) {
+    MovieClip* clip = ClipOf(self);
+    display::MoviePlayer* player = m.Player();
+    if (!clip || !player || args.size() < 2) return Value();
+    const std::string name = m.ToString(args[0]);
+    const int32_t depth = BiasedDepth(m, args[1]);
+    if (!RoomFor(*player, *clip)) return Value();
+    auto empty = std::make_shared<MovieClip>(*player, nullptr, &EmptyTimeline());
+    empty->SetName(name);
+    auto* made = static_cast<MovieClip*>(clip->PlaceScripted(depth, std::move(empty)));
+    return Value(m.GetStage().ConstructScripted(*made, nullptr));
+}
+
+Value DuplicateMovieClip(Machine& m, const Value& self, std::span<const Value> args) {
+    MovieClip* clip = ClipOf(self);
+    display::MoviePlayer* player = m.Player();
+    if (!clip || !player) return Value();
+    MovieClip* parent = clip->Parent() ? clip->Parent()->AsMovieClip() : nullptr;
+    if (!parent) return Value();
+    const std::string name = m.ToString(Arg(args, 0));
+    const int32_t depth = BiasedDepth(m, Arg(args, 1));
+    if (depth < 0 || depth > kMaxScriptDepth) return Value();
+    if (!RoomFor(*player, *parent)) return Value();
+    std::shared_ptr<MovieClip> copy;
+    if (clip->GetCharacter()) {
+        copy = std::dynamic_pointer_cast<MovieClip>(clip->GetCharacter()->CreateInstance(*player));
+    } else {
+        copy = std::make_shared<MovieClip>(*player, nullptr, &EmptyTimeline());
+    }
+    if (!copy) return Value();
+    // The placement and the clip events go with the copy; script properties do not.
+    copy->SetMatrix(clip->Matrix());
+    copy->SetColorTransform(clip->ColorTransform());
+    copy->SetClipActions(clip->ClipActions());
+    copy->SetName(name);
+    auto* made = static_cast<MovieClip*>(parent->PlaceScripted(depth, std::move(copy)));
+    return Value(m.GetStage().ConstructScripted(*made, Arg(args, 2).GetObject()));
+}
+
+Value RemoveDisplayObject(Machine&, const Value& self, std::span<const Value>) {
+    DisplayObject* object = DisplayOf(self);
+    if (!object) return Value();
+    // Only depths a script could have chosen: timeline objects stay (swapDepths can move them
+    // into that range).
+    const int depth = object->Depth();
+    if (depth < kDepthBias || depth >= kMaxRemovableDepth) return Value();
+    MovieClip* parent = object->Parent() ? object->Parent()->AsMovieClip() : nullptr;
+    if (parent && parent->ChildAtDepth(depth) == object) parent->RemoveChildAt(depth);
+    return Value();
+}
+
+// ---- depths ----
+
+Value SwapDepths(Machine& m, const Value& self, std::span<const Value> args) {
+    DisplayObject* object = DisplayOf(self);
+    if (!object) return Value();
+    MovieClip* parent = object->Parent() ? object->Parent()->AsMovieClip() : nullptr;
+    if (!parent) return Value();
+    const Value& target = Arg(args, 0);
+    std::optional<int32_t> depth;
+    if (target.IsNumber()) {
+        depth = int32_t(uint32_t(DoubleToInt32(target.Number())) + uint32_t(kDepthBias));
+    } else if (DisplayObject* other = TargetObject(m, *object, target)) {
+        if (other->Parent() == parent) depth = other->Depth();
+    }
+    if (!depth || *depth < 0 || *depth > kMaxScriptDepth || *depth == object->Depth()) {
+        return Value();
+    }
+    parent->SwapChildDepth(*object, *depth);
+    object->SetTransformedByScript(true);
+    return Value();
+}
+
+Value GetDepth(Machine&, const Value& self, std::span<const Value>) {
+    DisplayObject* object = DisplayOf(self);
+    if (!object) return Value();
+    return Value(double(object->Depth()) - kDepthBias);
+}
+
+Value GetNextHighestDepth(Machine&, const Value& self, std::span<const Value>) {
+    MovieClip* clip = ClipOf(self);
+    if (!clip) return Value();
+    const int64_t highest = clip->HighestDepth().value_or(0);
+    return Value(double(std::max<int64_t>(highest + 1, kDepthBias) - kDepthBias));
+}
+
+Value GetInstanceAtDepth(Machine& m, const Value& self, std::span<const Value> args) {
+    MovieClip* clip = ClipOf(self);
+    if (!clip || args.empty()) return Value();
+    DisplayObject* child = clip->ChildAtDepth(BiasedDepth(m, args[0]));
+    if (!child) return Value();
+    // An object scripts cannot reach answers with its parent.
+    return child->Scriptable() ? ScriptValue(m, child) : ScriptValue(m, clip);
+}
+
+// ---- geometry ----
+
+Value Bounds(Machine& m, const Value& self, std::span<const Value> args) {
+    DisplayObject* object = DisplayOf(self);
+    if (!object) return Value();
+    DisplayObject* space = object;
+    if (!args.empty()) {
+        const Value& target = args[0];
+        if (target.IsString() && target.String().empty()) return Value();
+        space = TargetObject(m, *object, target);
+        if (!space) return Value();
+    }
+    render::Rect bounds = BoundsIn(*object, *space);
+    Object* result = m.NewObject();
+    if (bounds.Empty()) {
+        for (const char* name : {"xMin", "yMin", "xMax", "yMax"}) {
+            result->Set(name, Value(kInvalidBounds));
+        }
+        return Value(result);
+    }
+    result->Set("xMin", Value(bounds.xMin / 20));
+    result->Set("yMin", Value(bounds.yMin / 20));
+    result->Set("xMax", Value(bounds.xMax / 20));
+    result->Set("yMax", Value(bounds.yMax / 20));
+    return Value(result);
+}
+
+render::Rect WorldBounds(const DisplayObject& object) {
+    return LocalToGlobalMatrix(object).Apply(object.LocalBounds());
+}
+
+Value HitTest(Machine& m, const Value& self, std::span<const Value> args) {
+    DisplayObject* object = DisplayOf(self);
+    if (!object) return Value(false);
+    if (args.size() >= 2) {
+        const double x = m.ToNumber(args[0]);
+        const double y = m.ToNumber(args[1]);
+        if (!std::isfinite(x) || !std::isfinite(y)) return Value(false);
+        // The point is in the main timeline's coordinates. Shapes are tested by their bounds.
+        render::Point point{x * 20, y * 20};
+        if (display::MoviePlayer* player = m.Player(); player && player->Root()) {
+            point = LocalToGlobalMatrix(*player->Root()).Apply(point);
+        }
+        const render::Rect bounds = WorldBounds(*object);
+        return Value(!bounds.Empty() && point.x >= bounds.xMin && point.x <= bounds.xMax &&
+                     point.y >= bounds.yMin && point.y <= bounds.yMax);
+    }
+    if (args.size() == 1) {
+        DisplayObject* other = TargetObject(m, *object, args[0]);
+        if (!other) return Value(false);
+        const render::Rect a = WorldBounds(*object);
+        const render::Rect b = WorldBounds(*other);
+        return Value(!a.Empty() && !b.Empty() && a.xMin <= b.xMax && a.xMax >= b.xMin &&
+                     a.yMin <= b.yMax && a.yMax >= b.yMin);
+    }
+    return Value(false);
+}
+
+Value ConvertPoint(Machine&, const Value& self, std::span<const Value> args, bool toGlobal) {
+    DisplayObject* object = DisplayOf(self);
+    Object* point = Arg(args, 0).GetObject();
+    if (!object || !point) return Value();
+    const Value x = point->Get("x");
+    const Value y = point->Get("y");
+    if (!x.IsNumber() || !y.IsNumber()) return Value();
+    const render::Matrix matrix =
+        toGlobal ? LocalToGlobalMatrix(*object) : GlobalToLocalMatrix(*object);
+    const render::Point result =
+        matrix.Apply(render::Point{std::trunc(x.Number() * 20), std::trunc(y.Number() * 20)});
+    point->Set("x", Value(std::round(result.x) / 20));
+    point->Set("y", Value(std::round(result.y) / 20));
+    return Value();
+}
+
+// ---- loading ----
+
+double MovieBytes(Machine& m) {
+    display::MoviePlayer* player = m.Player();
+    const swf::Movie* movie = player ? player->GetMovie() : nullptr;
+    return movie ? double(movie->header.fileLength) : 0;
+}
+
+Value NotLoading(Machine& m, std::string_view what, std::span<const Value> args) {
+    std::string line(what);
+    line += "(\"" + (args.empty() ? std::string() : m.ToString(args[0])) + "\") is not supported";
+    m.Log(line);
+    return Value();
+}
+
+Value StartDrag(Machine& m, const Value& self, std::span<const Value> args) {
+    DisplayObject* object = DisplayOf(self);
+    if (!object || !m.ToBoolean(Arg(args, 0))) return Value();
+    // Without a pointer the mouse stays at the stage's origin: a centred drag moves the object
+    // there, within the constraint rectangle when one is given.
+    render::Point at{0, 0};
+    if (DisplayObject* parent = object->Parent()) at = GlobalToLocal(*parent, at);
+    if (args.size() >= 5) {
+        const double left = m.ToNumber(args[1]) * 20, top = m.ToNumber(args[2]) * 20;
+        const double right = m.ToNumber(args[3]) * 20, bottom = m.ToNumber(args[4]) * 20;
+        if (std::isfinite(left) && std::isfinite(right)) {
+            at.x = std::clamp(at.x, std::min(left, right), std::max(left, right));
+        }
+        if (std::isfinite(top) && std::isfinite(bottom)) {
+            at.y = std::clamp(at.y, std::min(top, bottom), std::max(top, bottom));
+        }
+    }
+    object->SetTranslation(std::trunc(at.x), std::trunc(at.y));
+    object->SetTransformedByScript(true);
+    return Value();
+}
+
+// ---- text fields ----
+
+display::EditTextObject* FieldOf(const Value& self) {
+    return dynamic_cast<display::EditTextObject*>(DisplayOf(self));
+}
+
+void DefineGetSet(Machine& m, Object* proto, std::string_view name, NativeFunction get,
+                  NativeFunction set) {
+    proto->DefineAccessor(name, m.NewNative(std::move(get)), m.NewNative(std::move(set)),
+                          PropFlag::DontEnum | PropFlag::DontDelete);
+}
+
+// ---- installing ----
+
+Object* InstallClass(Machine& m, std::string_view name) {
+    NativeFunctionObject* constructor = m.NewClass(
+        [](Machine&, const Value&, std::span<const Value>) { return Value(); },
+        [](Machine&, const Value& self, std::span<const Value>) { return self; });
+    m.Global()->Define(name, Value(static_cast<Object*>(constructor)), PropFlag::DontEnum);
+    return constructor->Get("prototype").GetObject();
+}
+
+void InstallMovieClip(Machine& machine) {
+    Object* proto = InstallClass(machine, "MovieClip");
+    machine.MutableProtos().movieClipProto = proto;
+    auto method = [&](std::string_view name, NativeFunction f, uint32_t flags = 0) {
+        proto->DefineNative(name, std::move(f), PropFlag::DontEnum | flags);
+    };
+    method("play", [](Machine&, const Value& self, std::span<const Value>) {
+        if (MovieClip* clip = ClipOf(self)) clip->Play();
+        return Value();
+    });
+    method("stop", [](Machine&, const Value& self, std::span<const Value>) {
+        if (MovieClip* clip = ClipOf(self)) clip->Stop();
+        return Value();
+    });
+    method("nextFrame", [](Machine&, const Value& self, std::span<const Value>) {
+        if (MovieClip* clip = ClipOf(self)) clip->NextFrame();
+        return Value();
+    });
+    method("prevFrame", [](Machine&, const Value& self, std::span<const Value>) {
+        if (MovieClip* clip = ClipOf(self)) clip->PreviousFrame();
+        return Value();
+    });
+    method("gotoAndPlay", [](Machine& m, const Value& self, std::span<const Value> args) {
+        return Goto(m, self, args, false);
+    });
+    method("gotoAndStop", [](Machine& m, const Value& self, std::span<const Value> args) {
+        return Goto(m, self, args, true);
+    });
+    method("attachMovie", AttachMovie);
+    method("createEmptyMovieClip", CreateEmptyMovieClip);
+    method("duplicateMovieClip", DuplicateMovieClip);
+    method("removeMovieClip", RemoveDisplayObject);
+    method("swapDepths", SwapDepths);
+    method("getDepth", GetDepth);
+    method("getNextHighestDepth", GetNextHighestDepth, PropFlag::OnlySwf7Up);
+    method("getInstanceAtDepth", GetInstanceAtDepth, PropFlag::OnlySwf7Up);
+    method("getBounds", Bounds);
+    method("getRect", Bounds, PropFlag::OnlySwf8Up);
+    method("hitTest", HitTest);
+    method("localToGlobal", [](Machine& m, const Value& self, std::span<const Value> args) {
+        return ConvertPoint(m, self, args, true);
+    });
+    method("globalToLocal", [](Machine& m, const Value& self, std::span<const Value> args) {
+        return ConvertPoint(m, self, args, false);
+    });
+    method("getBytesLoaded", [](Machine& m, const Value& self, std::span<const Value>) {
+        return ClipOf(self) ? Value(MovieBytes(m)) : Value();
+    });
+    method("getBytesTotal", [](Machine& m, const Value& self, std::span<const Value>) {
+        return ClipOf(self) ? Value(MovieBytes(m)) : Value();
+    });
+    method("getSWFVersion", [](Machine& m, const Value& self, std::span<const Value>) {
+        return ClipOf(self) ? Value(m.SwfVersion()) : Value();
+    });
+    method("getURL", [](Machine& m, const Value&, std::span<const Value> args) {
+        return NotLoading(m, "getURL", args);
+    });
+    method("loadMovie", [](Machine& m, const Value&, std::span<const Value> args) {
+        return NotLoading(m, "loadMovie", args);
+    });
+    method("loadVariables", [](Machine& m, const Value&, std::span<const Value> args) {
+        return NotLoading(m, "loadVariables", args);
+    });
+    method("unloadMovie", [](Machine& m, const Value&, std::span<const Value> args) {
+        return NotLoading(m, "unloadMovie", args);
+    });
+    method("startDrag", StartDrag);
+    method("stopDrag", [](Machine&, const Value&, std::span<const Value>) { return Value(); });
+}
+
+void InstallButton(Machine& m) {
+    Object* proto = InstallClass(m, "Button");
+    m.MutableProtos().buttonProto = proto;
+    proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum | PropFlag::OnlySwf6Up);
+}
+
+void InstallTextField(Machine& machine) {
+    Object* proto = InstallClass(machine, "TextField");
+    machine.MutableProtos().textFieldProto = proto;
+    proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum);
+    proto->DefineNative("removeTextField", RemoveDisplayObject, PropFlag::DontEnum);
+    DefineGetSet(
+        machine, proto, "text",
+        [](Machine&, const Value& self, std::span<const Value>) {
+            display::EditTextObject* field = FieldOf(self);
+            return field ? Value(field->Field().Text()) : Value();
+        },
+        [](Machine& m, const Value& self, std::span<const Value> args) {
+            if (display::EditTextObject* field = FieldOf(self)) {
+                field->SetText(m.ToString(Arg(args, 0)));
+            }
+            return Value();
+        });
+    DefineGetSet(
+        machine, proto, "htmlText",
+        [](Machine&, const Value& self, std::span<const Value>) {
+            display::EditTextObject* field = FieldOf(self);
+            return field ? Value(field->Field().Text()) : Value();
+        },
+        [](Machine& m, const Value& self, std::span<const Value> args) {
+            if (display::EditTextObject* field = FieldOf(self)) {
+                field->Field().SetHtmlText(m.ToString(Arg(args, 0)));
+                field->SetText(field->Field().Text());
+            }
+            return Value();
+        });
+    DefineGetSet(
+        machine, proto, "length",
+        [](Machine& m, const Value& self, std::span<const Value>) {
+            display::EditTextObject* field = FieldOf(self);
+            return field ? Value(double(ToUnits(m, field->Field().Text()).size())) : Value();
+        },
+        [](Machine&, const Value&, std::span<const Value>) { return Value(); });
+}
+
+}  // namespace
+
+void InstallDisplayClasses(Machine& machine) {
+    InstallMovieClip(machine);
+    InstallButton(machine);
+    InstallTextField(machine);
+    machine.Global()->DefineNative("getTimer", [](Machine& m, const Value&, std::span<const Value>) {
+        return Value(std::floor(m.Now()));
+    });
+}
 
 }  // namespace flash::avm1

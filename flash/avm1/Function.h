@@ -1,7 +1,8 @@
 // Functions: native ones (the built-in classes) and script ones (DefineFunction and
 // DefineFunction2, with the scope chain they were defined in). Both are objects with a
-// `prototype` property; `new F(args)` makes an object whose __proto__ is F.prototype, calls F
-// with it as `this`, and keeps F's result instead when that is an object.
+// `prototype` property; `new F(args)` makes an object whose __proto__ is F.prototype and calls F
+// with it as `this`. A script constructor's result is ignored, as Flash Player ignores it; a
+// native constructor may answer an object of its own kind (an array) instead.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,11 @@ public:
     std::string_view TypeOfName() const override { return "function"; }
     // new: builds the object and calls the function as a constructor.
     virtual Value Construct(std::span<const Value> args);
+    // super(args): runs the constructor on an object a subclass already made.
+    virtual Value ConstructOn(Object* self, std::span<const Value> args);
+    // The object `new` starts from: __proto__ is this function's `prototype`, with
+    // `__constructor__` (and, before SWF 7, `constructor`) naming this function.
+    Object* NewInstance();
 };
 
 class NativeFunctionObject : public FunctionObject {
@@ -31,6 +37,7 @@ public:
 
     Value Call(const Value& self, std::span<const Value> args) override;
     Value Construct(std::span<const Value> args) override;
+    Value ConstructOn(Object* self, std::span<const Value> args) override;
 
 private:
     NativeFunction call_;

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "flash/avm1/Function.h"
@@ -90,12 +91,30 @@ public:
     // ---- the seam (flash/display/ScriptMachine.h) ----
     void RunFrameActions(display::MoviePlayer& player, display::MovieClip& clip,
                          std::span<const uint8_t> code) override;
+    // Clip events, constructions and the movie's life (StageEvents.cpp).
+    bool RunsClipEvents() const override { return true; }
+    void RunEventMethod(display::MoviePlayer& player, display::MovieClip& clip,
+                        display::ClipEventKind event) override;
+    void Construct(display::MoviePlayer& player, display::MovieClip& clip,
+                   std::span<const std::span<const uint8_t>> constructEvents) override;
+    // A new movie starts on an empty heap with the built-in classes installed for its version.
+    void MovieLoaded(display::MoviePlayer& player) override;
+    void MovieUnloading(display::MoviePlayer& player) override;
+    // Due timers, their queued actions, the next frame's budget, a collection when due.
+    void AfterFrame(display::MoviePlayer& player) override;
+    // Empties the heap, forgets timers and stage objects, and installs the built-in classes
+    // again for the current version.
+    void Reset();
 
     // ---- the movie ----
     // The player whose movie runs; null before the first movie.
     display::MoviePlayer* Player() const { return player_; }
     // The SWF version of the movie: it decides conversions and case sensitivity.
     int SwfVersion() const { return swfVersion_; }
+    // Property names are filed again when case sensitivity changes (SWF 7).
+    void SetSwfVersion(int version);
+    // The player whose movie runs from now on (its version decides the rules).
+    void AttachPlayer(display::MoviePlayer& player);
     bool CaseSensitive() const { return swfVersion_ >= 7; }
     const Limits& GetLimits() const { return limits_; }
 
@@ -112,12 +131,24 @@ public:
     Object* NewObject();
     ArrayObject* NewArray(std::vector<Value> elements = {});
     NativeFunctionObject* NewNative(NativeFunction call, NativeFunction construct = {});
+    // A native constructor with its `prototype` (a new plain object when null), the prototype's
+    // `constructor` naming it; both DontEnum.
+    NativeFunctionObject* NewClass(NativeFunction call, NativeFunction construct = {},
+                                   Object* prototype = nullptr);
     size_t LiveObjects() const { return heap_.size(); }
     // Collects when enough was allocated since the last collection; only between scripts.
     void CollectIfDue();
     void Collect();
 
     Object* Global() const { return global_; }
+    // Set once by InstallObjectAndFunction.
+    void SetGlobal(Object* global);
+    // Objects kept alive by native code across scripts (released by Unpin, last pin first).
+    void Pin(Object* object);
+    void Unpin(Object* object);
+    // Object.registerClass: the constructor of a library symbol's clips (null removes it).
+    void RegisterClass(const std::string& symbol, Object* constructor);
+    Object* RegisteredClass(const std::string& symbol) const;
     const Builtins& Protos() const { return builtins_; }
     Builtins& MutableProtos() { return builtins_; }
 
@@ -136,6 +167,8 @@ public:
     // ---- conversions, by the rules of the movie's version (Convert.cpp) ----
     bool ToBoolean(const Value& value) const;
     double ToNumber(const Value& value);
+    // ToNumber of a value that is not an object (an object gives NaN, 0 before SWF 5).
+    double PrimitiveToNumber(const Value& value) const;
     std::string ToString(const Value& value);
     // valueOf first, or toString first with preferString (Date objects prefer strings).
     Value ToPrimitive(const Value& value, bool preferString = false);
@@ -147,11 +180,17 @@ public:
     // Runs one block of actions with `target` as the current clip: frame actions, clip events,
     // init actions. A script stopped by a limit, or an uncaught throw, ends with a log line.
     void RunCode(display::DisplayObject& target, std::span<const uint8_t> code);
+    // The same with a script object as the target (`this` and the scope); `clip` is the clip
+    // timeline actions act on, when there is one.
+    void RunCodeOn(Object* target, std::span<const uint8_t> code,
+                   display::MovieClip* clip = nullptr);
     // Counts actions against the frame's budget; ScriptAbort past it.
     void CountAction() {
         if (++actionsThisFrame_ > limits_.actionsPerFrame) AbortOverBudget();
     }
-    void NewFrame() { actionsThisFrame_ = 0; }
+    // A new movie frame: the action budget starts again and the stack of the previous frame's
+    // scripts is dropped.
+    void NewFrame();
 
     // ---- output ----
     void Trace(std::string_view line);
@@ -170,6 +209,7 @@ public:
 
 private:
     void Adopt(std::unique_ptr<Object> object);
+    void InstallBuiltins();
     [[noreturn]] void AbortOverBudget();
     void MarkRoots(Marker& marker);
 
@@ -178,6 +218,9 @@ private:
     int swfVersion_ = 8;
     std::vector<std::unique_ptr<Object>> heap_;
     size_t liveAfterLastCollection_ = 0;
+    bool overCap_ = false;
+    std::unordered_map<std::string, Object*> registeredClasses_;
+    std::vector<Object*> pinned_;
     Object* global_ = nullptr;
     Builtins builtins_;
     bool constructing_ = false;
@@ -190,5 +233,8 @@ private:
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<Stage> stage_;
 };
+
+// ToInt32: a number wrapped to 32 bits (NaN and infinities give 0).
+int32_t DoubleToInt32(double number);
 
 }  // namespace flash::avm1

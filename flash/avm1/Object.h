@@ -34,6 +34,8 @@ constexpr uint32_t DontDelete = 2;
 constexpr uint32_t ReadOnly = 4;
 // Hidden from movies older than SWF 6, 7, 8 ... (the version bits of ASSetPropFlags).
 constexpr uint32_t OnlySwf6Up = 0x80;
+// Hidden from SWF 6 movies alone.
+constexpr uint32_t NotSwf6 = 0x100;
 constexpr uint32_t OnlySwf7Up = 0x400;
 constexpr uint32_t OnlySwf8Up = 0x1000;
 constexpr uint32_t OnlySwf9Up = 0x2000;
@@ -80,6 +82,8 @@ public:
 
     Machine& GetMachine() const { return machine_; }
     ObjectKind Kind() const { return kind_; }
+    // A built-in constructor run by super() gives a subclass's object its own kind.
+    void SetKind(ObjectKind kind) { kind_ = kind; }
 
     // __proto__.
     Object* Proto() const { return proto_; }
@@ -95,6 +99,10 @@ public:
     virtual bool Delete(std::string_view name);
     virtual bool HasOwnProperty(std::string_view name);
     bool HasProperty(std::string_view name);
+
+    // A name found nowhere on the chain: the result of the object's __resolve(name), if it has
+    // one, else undefined.
+    Value Resolve(std::string_view name);
 
     // Own properties, as stored.
     Property* FindOwn(std::string_view name);
@@ -114,9 +122,15 @@ public:
     bool Unwatch(std::string_view name);
     // ASSetPropFlags on one own property; false when absent.
     bool SetFlags(std::string_view name, uint32_t set, uint32_t clear);
+    // ASSetPropFlags with a null name list: every own property.
+    void SetAllFlags(uint32_t set, uint32_t clear);
+    // Every own property's name as first written, hidden or not, in insertion order.
+    void AllOwnNames(std::vector<std::string>& out);
 
     // The names for..in sees on this object alone (own, enumerable and visible to the movie's
-    // version), in the order Flash Player lists them. Display objects add their children.
+    // version), oldest first: Flash Player stacks them in this order, the object's own before its
+    // prototype's, and for..in visits them from the top (the newest first). Display objects add
+    // their children.
     virtual void OwnKeys(std::vector<std::string>& out);
 
     // Functions (Function.h) answer these.
@@ -128,12 +142,18 @@ public:
     // The display object a movie clip, button or text field object stands for; null for every
     // other object and for a clip object whose display object is gone.
     virtual display::DisplayObject* AsDisplayObject() { return nullptr; }
+    // A display object's script object converts to its target path ("_level0.a.b") instead of
+    // calling toString; false for every other object.
+    virtual bool TargetPath(std::string& /*out*/) { return false; }
 
     // The primitive a wrapper object holds (new Number(1), new String("a"), new Boolean(true),
     // a Date's time value).
     std::optional<Value> primitive;
     // Interfaces the objects made by this prototype's constructor implement (`implements`).
     std::vector<Object*> interfaces;
+
+    // Files the names again after the movie's version changed case sensitivity.
+    void Reindex();
 
     // The collector: what this object keeps alive.
     virtual void MarkChildren(Marker& marker);
@@ -153,6 +173,8 @@ private:
     struct Watcher {
         Object* callback = nullptr;
         Value userData;
+        // The callback is running: an assignment it makes to the same property is not watched.
+        bool running = false;
     };
 
     Machine& machine_;

@@ -1,12 +1,14 @@
-// The control object: the COM-shaped face of the player (flash/Control.h). It owns a MoviePlayer and a
-// software renderer, keeps the host's site, timer and in-place rectangles, turns timer calls into
-// movie frames and reports changes with InvalidateRect.
+// The control object: the COM-shaped face of the player (flash/Control.h). It owns a MoviePlayer,
+// the ActionScript machine that runs its movies' scripts and a software renderer, keeps the host's
+// site, timer and in-place rectangles, turns timer calls into movie frames and reports changes
+// with InvalidateRect.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
 #include "common/text/Utf.h"
+#include "flash/avm1/Machine.h"
 #include "flash/control/Control.h"
 #include "flash/control/Imports.h"
 #include "flash/control/PlayerVersion.h"
@@ -94,15 +96,19 @@ class FlashControl final : public IShockwaveFlash,
                            public IFlashDiagnostics {
 public:
     explicit FlashControl(uint32_t version)
-        : player_(version), renderer_(render::CreateSoftwareRenderer()) {
+        : machine_(std::make_unique<avm1::Machine>()),
+          player_(version),
+          renderer_(render::CreateSoftwareRenderer()) {
         sink_ = new TimerSink(this);
         player_.SetLoop(true);
-        player_.SetTraceOutput([this](std::string_view line) {
-            if (output_) output_->OnTrace(std::string(line).c_str());
-        });
-        player_.SetLogOutput([this](std::string_view message) {
-            if (output_) output_->OnLog(std::string(message).c_str());
-        });
+        player_.SetTraceOutput([this](std::string_view line) { Trace(line); });
+        player_.SetLogOutput([this](std::string_view message) { LogLine(message); });
+        // The machine reports where the player does; its clock is the movie's own: the frames
+        // played so far at the movie's frame rate.
+        machine_->SetTraceOutput([this](std::string_view line) { Trace(line); });
+        machine_->SetLogOutput([this](std::string_view message) { LogLine(message); });
+        machine_->SetClock([this] { return MovieTime(); });
+        player_.SetScriptMachine(machine_.get());
         sound_ = std::make_unique<display::SoundThread>(
             [this](int16_t* out, size_t frames) { player_.MixSound(out, frames); },
             [this] { return player_.SoundPlaying(); },
@@ -445,6 +451,19 @@ private:
         return kOk;
     }
 
+    void Trace(std::string_view line) {
+        if (output_) output_->OnTrace(std::string(line).c_str());
+    }
+    void LogLine(std::string_view message) {
+        if (output_) output_->OnLog(std::string(message).c_str());
+    }
+    // Milliseconds of movie time: frames advanced since the movie loaded times the frame time
+    // (12 frames a second for a movie without a rate).
+    double MovieTime() const {
+        const uint32_t rate = player_.FrameRate256();
+        return double(player_.FramesAdvanced()) * 256000.0 / (rate ? rate : 12 * 256);
+    }
+
     // The time base of frame timing: the timer's time when the host gave one, else the clock
     // of the import table.
     uint32_t Now() {
@@ -477,6 +496,8 @@ private:
     }
 
     std::atomic<uint32_t> references_{1};
+    // Declared before the player, which uses it until the player is gone.
+    std::unique_ptr<avm1::Machine> machine_;
     MoviePlayer player_;
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<display::SoundThread> sound_;

@@ -53,6 +53,7 @@ void Button::BuildUpState() {
         DisplayObject* raw = child.get();
         children_.emplace(record.depth, std::move(child));
         raw->OnAdded();
+        player.ObjectPlaced(*raw);
         if (MovieClip* clip = raw->AsMovieClip()) clip->RunFrame();
     }
     MarkChanged();

@@ -1,5 +1,8 @@
 #include "flash/display/DisplayObject.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "flash/display/MoviePlayer.h"
 
 namespace flash::display {
@@ -30,7 +33,50 @@ void DisplayObject::MarkChanged() {
 void DisplayObject::SetMatrix(const render::Matrix& matrix) {
     if (matrix == matrix_) return;
     matrix_ = matrix;
+    partsKnown_ = false;
     MarkChanged();
+}
+
+const TransformParts& DisplayObject::Parts() const {
+    if (!partsKnown_) {
+        // A singular matrix loses its rotation and skew: they come back as 0.
+        const double rotationX = std::atan2(matrix_.b, matrix_.a);
+        const double rotationY = std::atan2(-matrix_.c, matrix_.d);
+        parts_.xScale = std::hypot(matrix_.a, matrix_.b);
+        parts_.yScale = std::hypot(matrix_.c, matrix_.d);
+        parts_.rotation = rotationX * 180 / std::numbers::pi;
+        parts_.skew = rotationY - rotationX;
+        partsKnown_ = true;
+    }
+    return parts_;
+}
+
+void DisplayObject::SetParts(const TransformParts& parts) {
+    const double rotation = parts.rotation * std::numbers::pi / 180;
+    render::Matrix matrix = matrix_;
+    matrix.a = parts.xScale * std::cos(rotation);
+    matrix.b = parts.xScale * std::sin(rotation);
+    matrix.c = -parts.yScale * std::sin(rotation + parts.skew);
+    matrix.d = parts.yScale * std::cos(rotation + parts.skew);
+    if (!(matrix == matrix_)) {
+        matrix_ = matrix;
+        MarkChanged();
+    }
+    parts_ = parts;
+    partsKnown_ = true;
+}
+
+void DisplayObject::SetTranslation(double tx, double ty) {
+    if (matrix_.tx == tx && matrix_.ty == ty) return;
+    matrix_.tx = tx;
+    matrix_.ty = ty;
+    MarkChanged();
+}
+
+bool DisplayObject::OnStage() const {
+    const DisplayObject* object = this;
+    while (object->Parent()) object = object->Parent();
+    return object == player_.Root();
 }
 
 void DisplayObject::SetColorTransform(const render::ColorTransform& transform) {

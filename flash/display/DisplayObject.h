@@ -28,6 +28,16 @@ namespace flash::display {
 class MovieClip;
 class MoviePlayer;
 
+// A placement matrix as scripts see it: scales (1 = 100%), rotation in degrees and the skew of
+// the y axis against the x axis in radians. Scripts that set one of them keep the others as they
+// were set rather than as the matrix would give them back.
+struct TransformParts {
+    double xScale = 1;
+    double yScale = 1;
+    double rotation = 0;
+    double skew = 0;
+};
+
 // What a draw pass carries down the tree.
 struct RenderContext {
     render::Renderer& renderer;
@@ -74,6 +84,24 @@ public:
 
     const render::Matrix& Matrix() const { return matrix_; }
     void SetMatrix(const render::Matrix& matrix);
+    // Scales, rotation and skew: those a script set, else derived from the matrix.
+    const TransformParts& Parts() const;
+    // Sets the matrix's linear part from `parts` and keeps them as set; the translation stays.
+    void SetParts(const TransformParts& parts);
+    // Moves the object without touching its scales and rotation.
+    void SetTranslation(double tx, double ty);
+    // Once a script moved, scaled, rotated or recoloured an object, its timeline's placements
+    // no longer change those properties (Flash Player's rule).
+    bool TransformedByScript() const { return transformedByScript_; }
+    void SetTransformedByScript(bool transformed) { transformedByScript_ = transformed; }
+    // Placed by a script (attachMovie, duplicateMovieClip, createEmptyMovieClip): the timeline
+    // does not remove it.
+    bool PlacedByScript() const { return placedByScript_; }
+    void SetPlacedByScript(bool placed) { placedByScript_ = placed; }
+    // Movie clips, buttons and edit texts: the objects scripts can reach by name.
+    virtual bool Scriptable() const { return false; }
+    // On the stage: the main timeline or a descendant of it.
+    bool OnStage() const;
     const render::ColorTransform& ColorTransform() const { return colorTransform_; }
     void SetColorTransform(const render::ColorTransform& transform);
 
@@ -131,6 +159,10 @@ private:
     int depth_ = 0;
     uint32_t placeFrame_ = 0;
     render::Matrix matrix_;
+    mutable TransformParts parts_;
+    mutable bool partsKnown_ = true;
+    bool transformedByScript_ = false;
+    bool placedByScript_ = false;
     render::ColorTransform colorTransform_;
     uint16_t ratio_ = 0;
     std::string name_;

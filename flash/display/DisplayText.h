@@ -72,6 +72,7 @@ public:
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
+    bool Scriptable() const override { return true; }
 
 private:
     EditText field_;

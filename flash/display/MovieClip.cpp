@@ -124,12 +124,18 @@ void MovieClip::OnAdded() {
 }
 
 void MovieClip::OnRemoved() {
+    if (removed_) return;
+    // Children unload before their parent.
+    for (auto& [depth, child] : children_) child->OnRemoved();
+    GetPlayer().SendClipEvent(*this, ClipEventKind::Unload);
     removed_ = true;
     GetPlayer().StopSoundsOf(this);
-    for (auto& [depth, child] : children_) child->OnRemoved();
 }
 
 void MovieClip::RunFrame() {
+    if (removed_) return;
+    GetPlayer().SendClipEvent(*this, loaded_ ? ClipEventKind::EnterFrame : ClipEventKind::Load);
+    loaded_ = true;
     if (removed_) return;
     if (currentFrame_ == 0) {
         StepForward();
@@ -153,9 +159,11 @@ void MovieClip::Stop() {
 
 void MovieClip::GotoFrame(uint32_t frame, bool stop) {
     playing_ = !stop;
+    // A frame past the end shows the last one without running its actions.
+    const bool past = frame > TotalFrames();
     frame = std::clamp<uint32_t>(frame, 1, TotalFrames());
     const bool jumped = frame != currentFrame_;
-    if (jumped) RunGoto(frame);
+    if (jumped) RunGoto(frame, !past);
     if (!playing_) {
         if (timeline_->stream) GetPlayer().StopStream(this);
         return;
@@ -223,6 +231,8 @@ void MovieClip::RunControlTag(const swf::Tag& tag) {
         ApplyRemove(*remove);
     } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
         GetPlayer().QueueActions(*this, action->actions);
+    } else if (const auto* init = std::get_if<swf::DoInitAction>(&tag.body)) {
+        GetPlayer().QueueInitActions(*this, *init);
     } else if (const auto* color = std::get_if<swf::SetBackgroundColor>(&tag.body)) {
         if (this == GetPlayer().Root()) GetPlayer().SetBackgroundColor(ToRender(color->color));
     } else if (const auto* start = std::get_if<swf::StartSound>(&tag.body)) {
@@ -264,7 +274,7 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
 
 void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
     DisplayObject* child = ChildAtDepth(remove.depth);
-    if (!child) return;
+    if (!child || child->PlacedByScript()) return;
     if (remove.version == 1 && remove.characterId != child->CharacterId()) return;
     RemoveChildAt(remove.depth);
 }
@@ -289,25 +299,30 @@ DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t fr
     object->SetPlaceFrame(frame);
     ApplyPlacement(*object, place);
     DisplayObject* raw = object.get();
+    MovieClip* clip = raw->AsMovieClip();
+    if (clip && place.clipActions) clip->SetClipActions(&*place.clipActions);
     PlaceChild(place.depth, std::move(object));
-    if (MovieClip* clip = raw->AsMovieClip()) clip->RunFrame();
+    player.ObjectPlaced(*raw);
+    if (clip) clip->RunFrame();
     return raw;
 }
 
 void MovieClip::ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place) {
-    if (place.matrix) object.SetMatrix(ToRender(*place.matrix));
-    if (place.colorTransform) object.SetColorTransform(ToRender(*place.colorTransform));
-    if (place.ratio) object.SetRatio(*place.ratio);
     if (place.name) object.SetName(*place.name);
     if (place.clipDepth) object.SetClipDepth(*place.clipDepth);
-    if (place.blendMode) object.SetBlendMode(ToRender(*place.blendMode));
-    if (place.filters) object.SetFilters(ToRender(*place.filters));
-    if (place.cacheAsBitmap) object.SetCacheAsBitmap(*place.cacheAsBitmap);
+    if (!object.TransformedByScript()) {
+        if (place.matrix) object.SetMatrix(ToRender(*place.matrix));
+        if (place.colorTransform) object.SetColorTransform(ToRender(*place.colorTransform));
+        if (place.ratio) object.SetRatio(*place.ratio);
+        if (place.blendMode) object.SetBlendMode(ToRender(*place.blendMode));
+        if (place.filters) object.SetFilters(ToRender(*place.filters));
+        if (place.cacheAsBitmap) object.SetCacheAsBitmap(*place.cacheAsBitmap);
+    }
     if (place.visible) object.SetVisible(*place.visible);
     if (place.backgroundColor) object.SetOpaqueBackground(ToRender(*place.backgroundColor));
 }
 
-void MovieClip::RunGoto(uint32_t target) {
+void MovieClip::RunGoto(uint32_t target, bool runActions) {
     target = std::clamp<uint32_t>(target, 1, TotalFrames());
     if (target == currentFrame_) return;
     const bool rewind = target < currentFrame_;
@@ -334,7 +349,10 @@ void MovieClip::RunGoto(uint32_t target) {
                 // rewind decides below from what the target frame keeps.
                 if (!rewind) ApplyRemove(*remove);
             } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
-                if (frame == target) actions.push_back(action->actions);
+                if (frame == target && runActions) actions.push_back(action->actions);
+            } else if (const auto* init = std::get_if<swf::DoInitAction>(&tag.body)) {
+                // Init actions of every frame reached run, once each.
+                GetPlayer().QueueInitActions(*this, *init);
             } else if (std::holds_alternative<swf::StartSound>(tag.body)) {
                 // The target frame's event sounds start as when it is played (a loop back to
                 // frame 1 starts them again); those of the frames passed over do not.
@@ -362,12 +380,13 @@ void MovieClip::RunGoto(uint32_t target) {
         if (removed_) return;
         if (command.frame < target) ApplyPlace(command.place, command.frame, rewind);
     }
+    // The target frame's own actions queue before the objects that frame places run theirs.
+    for (const auto& code : actions) GetPlayer().QueueActions(*this, code);
     for (const auto& command : commands) {
         if (removed_) return;
         if (command.frame == target) ApplyPlace(command.place, command.frame, rewind);
     }
     for (const swf::Tag* sound : sounds) RunControlTag(*sound);
-    for (const auto& code : actions) GetPlayer().QueueActions(*this, code);
 }
 
 DisplayObject* MovieClip::ChildAtDepth(int depth) const {
@@ -393,6 +412,35 @@ void MovieClip::PlaceChild(int depth, DisplayObjectPtr child) {
     children_[depth] = std::move(child);
     MarkChanged();
     raw->OnAdded();
+}
+
+DisplayObject* MovieClip::PlaceScripted(int depth, DisplayObjectPtr child) {
+    child->SetPlacedByScript(true);
+    DisplayObject* raw = child.get();
+    PlaceChild(depth, std::move(child));
+    return raw;
+}
+
+void MovieClip::SwapChildDepth(DisplayObject& child, int depth) {
+    const int from = child.Depth();
+    auto it = children_.find(from);
+    if (it == children_.end() || it->second.get() != &child || from == depth) return;
+    DisplayObjectPtr moving = std::move(it->second);
+    children_.erase(it);
+    if (auto occupant = children_.find(depth); occupant != children_.end()) {
+        DisplayObjectPtr other = std::move(occupant->second);
+        children_.erase(occupant);
+        other->SetDepth(from);
+        children_[from] = std::move(other);
+    }
+    moving->SetDepth(depth);
+    children_[depth] = std::move(moving);
+    MarkChanged();
+}
+
+std::optional<int> MovieClip::HighestDepth() const {
+    if (children_.empty()) return std::nullopt;
+    return children_.rbegin()->first;
 }
 
 void MovieClip::RemoveChildAt(int depth) {

@@ -89,7 +89,8 @@ public:
 
     // One movie frame: the first frame of a new clip, or the next frame while playing.
     void RunFrame();
-    // Goes to a 1-based frame (clamped to the timeline) and stops or plays there.
+    // Goes to a 1-based frame (clamped to the timeline) and stops or plays there; a frame past
+    // the end shows the last frame without running its actions.
     void GotoFrame(uint32_t frame, bool stop);
     // False when the label does not exist (nothing happens then).
     bool GotoLabel(std::string_view label, bool stop);
@@ -99,6 +100,10 @@ public:
     // True once the clip has been taken off the stage; it never plays again.
     bool Removed() const { return removed_; }
 
+    // The onClipEvent blocks of the placement that made the clip (they belong to the movie).
+    const swf::ClipActions* ClipActions() const { return clipActions_; }
+    void SetClipActions(const swf::ClipActions* actions) { clipActions_ = actions; }
+
     // The display list.
     const std::map<int, DisplayObjectPtr>& Children() const { return children_; }
     DisplayObject* ChildAtDepth(int depth) const;
@@ -107,10 +112,18 @@ public:
     // Puts an object at a depth, replacing (and removing) any occupant.
     void PlaceChild(int depth, DisplayObjectPtr child);
     void RemoveChildAt(int depth);
+    // A child made by a script: placed like PlaceChild, flagged as placed by script. The caller
+    // names it and runs its first frame.
+    DisplayObject* PlaceScripted(int depth, DisplayObjectPtr child);
+    // Moves a child to `depth`; an object already there takes the child's old depth.
+    void SwapChildDepth(DisplayObject& child, int depth);
+    // The highest depth in use; nullopt without children.
+    std::optional<int> HighestDepth() const;
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
     MovieClip* AsMovieClip() override { return this; }
+    bool Scriptable() const override { return true; }
     void OnAdded() override;
     void OnRemoved() override;
 
@@ -123,7 +136,8 @@ private:
 
     // Applies one frame's tags in order (the normal advance to currentFrame_ + 1).
     void StepForward();
-    void RunGoto(uint32_t target);
+    // `runActions` false: the target frame's actions do not run (a goto past the last frame).
+    void RunGoto(uint32_t target, bool runActions = true);
     void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind);
     void ApplyRemove(const swf::RemoveObject& remove);
     void RunControlTag(const swf::Tag& tag);
@@ -140,6 +154,9 @@ private:
     bool looping_ = true;
     bool removed_ = false;
     bool registered_ = false;
+    // Whether the clip has received its load event (afterwards it gets enterFrame).
+    bool loaded_ = false;
+    const swf::ClipActions* clipActions_ = nullptr;
     std::optional<render::Rect> scalingGrid_;
 };
 

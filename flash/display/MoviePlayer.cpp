@@ -1,9 +1,13 @@
 #include "flash/display/MoviePlayer.h"
 
+#include "common/text/CaseCompare.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "flash/display/Button.h"
 #include "flash/display/Definitions.h"
@@ -41,13 +45,19 @@ bool MoviePlayer::LoadFile(const std::string& path, std::string* error) {
         Unload();
         return false;
     }
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    loadingUrl_ = "file://" + (failed ? path : absolute.string());
     return LoadBytes(bytes, error);
 }
 
 bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) {
+    std::string url = std::exchange(loadingUrl_, {});
     Unload();
+    loadingUrl_ = std::move(url);
     auto movie = std::make_shared<swf::Movie>(swf::ReadMovie(bytes));
     if (!movie->valid) {
+        loadingUrl_.clear();
         if (error) {
             *error = movie->errors.empty() ? "not a SWF movie"
                                            : "not a SWF movie: " + movie->errors.front().message;
@@ -56,6 +66,7 @@ bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) 
     }
     for (const auto& problem : movie->errors) Log(problem.ToString());
     movie_ = std::move(movie);
+    url_ = std::exchange(loadingUrl_, {});
     library_ = std::make_unique<Library>(movie_->header.version);
     actionScript3_ = swf::UsesActionScript3(*movie_);
     for (const auto& tag : movie_->tags) {
@@ -75,8 +86,10 @@ bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) 
     root_->SetName("_level0");
     root_->OnAdded();
     changed_ = true;
+    scripts_->MovieLoaded(*this);
     root_->RunFrame();
     RunActions();
+    scripts_->AfterFrame(*this);
     return true;
 }
 
@@ -84,14 +97,18 @@ void MoviePlayer::Unload() {
     // Stream voices play the movie's bytes: they end before the movie goes.
     StopSounds();
     names_.clear();
-    actionQueue_.clear();
+    if (root_) scripts_->MovieUnloading(*this);
     if (root_) root_->OnRemoved();
+    for (auto& queue : queues_) queue.clear();
+    instanceCounter_ = 1;
+    initActionsRun_.clear();
     root_.reset();
     clips_.clear();
     rootTimeline_.reset();
     library_.reset();
     movie_.reset();
     background_.reset();
+    url_.clear();
     actionScript3_ = false;
     framesAdvanced_ = 0;
     changed_ = true;
@@ -155,31 +172,147 @@ void MoviePlayer::AdvanceFrame() {
         return !object || !object->AsMovieClip() || object->AsMovieClip()->Removed();
     });
     RunActions();
+    scripts_->AfterFrame(*this);
+}
+
+void MoviePlayer::Queue(Priority priority, QueuedScript script) {
+    queues_[priority].push_back(std::move(script));
 }
 
 void MoviePlayer::QueueActions(MovieClip& clip, std::span<const uint8_t> actions) {
     if (actionScript3_ || actions.empty()) return;
-    actionQueue_.push_back({clip.weak_from_this(), actions});
+    QueuedScript script;
+    script.clip = clip.weak_from_this();
+    script.code = actions;
+    Queue(kNormal, std::move(script));
+}
+
+void MoviePlayer::QueueInitActions(MovieClip& clip, const swf::DoInitAction& init) {
+    if (actionScript3_ || !scripts_->RunsClipEvents() || init.actions.empty()) return;
+    if (!initActionsRun_.insert(&init).second) return;
+    QueuedScript script;
+    script.clip = clip.weak_from_this();
+    script.code = init.actions;
+    Queue(kInitialize, std::move(script));
+}
+
+void MoviePlayer::SendClipEvent(MovieClip& clip, ClipEventKind event) {
+    if (actionScript3_ || !scripts_->RunsClipEvents() || SwfVersion() < 5) return;
+    const bool unload = event == ClipEventKind::Unload;
+    const uint32_t flag = event == ClipEventKind::Load         ? swf::ClipEvent::Load
+                          : event == ClipEventKind::EnterFrame ? swf::ClipEvent::EnterFrame
+                                                               : swf::ClipEvent::Unload;
+    auto make = [&](QueuedScript::Kind kind) {
+        QueuedScript script;
+        script.kind = kind;
+        script.clip = clip.weak_from_this();
+        if (unload) script.kept = clip.shared_from_this();
+        script.event = event;
+        return script;
+    };
+    if (const swf::ClipActions* actions = clip.ClipActions()) {
+        for (const auto& record : actions->records) {
+            if (!(record.events & flag) || record.actions.empty()) continue;
+            QueuedScript script = make(QueuedScript::Kind::Code);
+            script.code = record.actions;
+            Queue(kNormal, std::move(script));
+        }
+    }
+    Queue(kNormal, make(QueuedScript::Kind::Method));
+}
+
+void MoviePlayer::QueueConstruction(MovieClip& clip) {
+    if (actionScript3_ || !scripts_->RunsClipEvents()) return;
+    if (const swf::ClipActions* actions = clip.ClipActions(); actions && SwfVersion() >= 5) {
+        for (const auto& record : actions->records) {
+            if (!(record.events & swf::ClipEvent::Initialize) || record.actions.empty()) continue;
+            QueuedScript script;
+            script.clip = clip.weak_from_this();
+            script.code = record.actions;
+            Queue(kInitialize, std::move(script));
+        }
+    }
+    QueuedScript script;
+    script.kind = QueuedScript::Kind::Construct;
+    script.clip = clip.weak_from_this();
+    Queue(kConstruct, std::move(script));
+}
+
+void MoviePlayer::ObjectPlaced(DisplayObject& object) {
+    if (!object.Scriptable()) return;
+    if (object.Name().empty()) object.SetName(NextInstanceName());
+    if (MovieClip* clip = object.AsMovieClip()) QueueConstruction(*clip);
+}
+
+std::string MoviePlayer::NextInstanceName() {
+    return "instance" + std::to_string(instanceCounter_++);
+}
+
+std::optional<uint16_t> MoviePlayer::ExportedCharacter(std::string_view name) const {
+    if (const auto it = names_.find(std::string(name)); it != names_.end()) return it->second;
+    for (const auto& [exported, id] : names_) {
+        if (text::EqualsIgnoreAsciiCase(exported, name)) return id;
+    }
+    return std::nullopt;
+}
+
+std::string MoviePlayer::ExportName(uint16_t id) const {
+    for (const auto& [name, exported] : names_) {
+        if (exported == id) return name;
+    }
+    return {};
 }
 
 void MoviePlayer::RunActions() {
     if (runningActions_) return;
     runningActions_ = true;
     size_t ran = 0;
-    for (size_t i = 0; i < actionQueue_.size(); ++i) {
+    for (;;) {
+        std::deque<QueuedScript>* queue = nullptr;
+        for (auto& q : queues_) {
+            if (!q.empty()) {
+                queue = &q;
+                break;
+            }
+        }
+        if (!queue) break;
         if (++ran > kMaxActionsPerFrame) {
-            Log("too many frame actions in one frame; the rest are dropped");
+            Log("too many queued scripts in one frame; the rest are dropped");
+            for (auto& q : queues_) q.clear();
             break;
         }
-        QueuedActions entry = actionQueue_[i];
-        auto object = entry.clip.lock();
-        if (!object) continue;
-        MovieClip* clip = object->AsMovieClip();
-        if (!clip || clip->Removed()) continue;
-        scripts_->RunFrameActions(*this, *clip, entry.actions);
+        QueuedScript script = std::move(queue->front());
+        queue->pop_front();
+        RunQueued(script);
     }
-    actionQueue_.clear();
     runningActions_ = false;
+}
+
+void MoviePlayer::RunQueued(QueuedScript& script) {
+    auto object = script.clip.lock();
+    if (!object) return;
+    MovieClip* clip = object->AsMovieClip();
+    if (!clip || (clip->Removed() && !script.kept)) return;
+    switch (script.kind) {
+        case QueuedScript::Kind::Code:
+            scripts_->RunFrameActions(*this, *clip, script.code);
+            break;
+        case QueuedScript::Kind::Method:
+            scripts_->RunEventMethod(*this, *clip, script.event);
+            break;
+        case QueuedScript::Kind::Construct: {
+            std::vector<std::span<const uint8_t>> events;
+            if (const swf::ClipActions* actions = clip->ClipActions(); actions && SwfVersion() >= 5) {
+                for (const auto& record : actions->records) {
+                    if ((record.events & swf::ClipEvent::Construct) && !record.actions.empty()) {
+                        events.push_back(record.actions);
+                    }
+                }
+            }
+            scripts_->Construct(*this, *clip, events);
+            break;
+        }
+    }
 }
 
 render::Viewport MoviePlayer::ViewportFor(int width, int height, ScaleMode mode) const {

@@ -7,10 +7,12 @@
 // already shown its first frame and waits for the next one). Frame actions are queued as their
 // DoAction tags are met and run after every clip has advanced, in queue order. A clip placed by
 // a frame runs its first frame at once, so its frame-1 actions queue before the actions of the
-// frame that placed it.
+// frame that placed it. With a script machine that runs clip events (ScriptMachine.h) the queue
+// also carries clip events, event methods and constructions, in Flash Player's priorities.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "flash/display/Library.h"
@@ -41,7 +44,9 @@ public:
     // Limits that keep hostile movies (sprites placing themselves, endless gotos) finite.
     static constexpr size_t kMaxObjects = 100000;
     static constexpr int kMaxNesting = 256;
-    static constexpr size_t kMaxActionsPerFrame = 20000;
+    // Queued scripts one RunActions call runs at most (scripts that keep queueing more would
+    // otherwise never end).
+    static constexpr size_t kMaxActionsPerFrame = 200000;
 
     // `version` is the player version reported to movies (major version in the upper 16 bits).
     explicit MoviePlayer(uint32_t version);
@@ -60,6 +65,8 @@ public:
     bool Loaded() const { return root_ != nullptr; }
 
     const swf::Movie* GetMovie() const { return movie_.get(); }
+    // Where the movie came from: a file:// URL for LoadFile, empty for LoadBytes.
+    const std::string& Url() const { return url_; }
     uint8_t SwfVersion() const;
     // Frame rate as stored (8.8 fixed point, frames per second).
     uint16_t FrameRate256() const;
@@ -81,8 +88,9 @@ public:
     MovieClip* Root() const { return root_.get(); }
 
     // The machine that runs the movie's scripts; null gives back the timeline subset. The
-    // machine must outlive its use by this player.
+    // machine must outlive its use by this player. Set it before loading a movie.
     void SetScriptMachine(ScriptMachine* machine);
+    ScriptMachine& Scripts() const { return *scripts_; }
 
     // Main timeline looping (Loop property): false stops the movie at its last frame.
     void SetLoop(bool loop);
@@ -108,6 +116,27 @@ public:
     void RegisterClip(MovieClip& clip);
     // Frame actions of `clip`, run later by RunActions.
     void QueueActions(MovieClip& clip, std::span<const uint8_t> actions);
+    // A DoInitAction met by a timeline: queued before everything else of its frame, the first
+    // time its frame is reached (once per movie).
+    void QueueInitActions(MovieClip& clip, const swf::DoInitAction& init);
+    // A clip event: the clip's onClipEvent blocks for it, then its event method, queued (SWF 5
+    // and later, and only for a machine that runs clip events). Unload events run even though
+    // the clip is gone by then.
+    void SendClipEvent(MovieClip& clip, ClipEventKind event);
+    // The construction of a new clip: its initialize blocks (run before anything else queued)
+    // and its construction (registered class, construct blocks), queued.
+    void QueueConstruction(MovieClip& clip);
+    // After a timeline placed a new object on the stage, before its first frame: the default
+    // instance name, the construction of a clip.
+    void ObjectPlaced(DisplayObject& object);
+    // "instanceN" for an object placed without a name, N counting from 1 per movie.
+    std::string NextInstanceName();
+
+    // Characters by exported name (ExportAssets; SymbolClass names too): exact match first, then
+    // ignoring ASCII case.
+    std::optional<uint16_t> ExportedCharacter(std::string_view name) const;
+    // The first exported name of a character; empty when it has none.
+    std::string ExportName(uint16_t id) const;
 
     // trace() output, one line per call; problems worth a developer's eye.
     void SetTraceOutput(std::function<void(std::string_view)> sink) { trace_ = std::move(sink); }
@@ -147,16 +176,27 @@ public:
     size_t LiveObjects() const { return liveObjects_; }
 
 private:
-    struct QueuedActions {
+    // One queued script. Unload events keep their clip alive until they ran.
+    struct QueuedScript {
+        enum class Kind : uint8_t { Code, Method, Construct };
+        Kind kind = Kind::Code;
         std::weak_ptr<DisplayObject> clip;
-        std::span<const uint8_t> actions;
+        std::shared_ptr<DisplayObject> kept;
+        std::span<const uint8_t> code;
+        ClipEventKind event = ClipEventKind::Load;
     };
+    // Run first to last: initialize events, constructions, everything else.
+    enum Priority { kInitialize, kConstruct, kNormal, kPriorities };
+    void Queue(Priority priority, QueuedScript script);
+    void RunQueued(QueuedScript& script);
 
     uint32_t version_;
     ScriptMachine* scripts_;
     mutable std::mutex soundLock_;
     sound::SoundMixer sounds_;
     std::shared_ptr<const swf::Movie> movie_;
+    std::string url_;
+    std::string loadingUrl_;
     std::unique_ptr<Library> library_;
     std::unique_ptr<Timeline> rootTimeline_;
     std::shared_ptr<MovieClip> root_;
@@ -167,7 +207,9 @@ private:
     bool changed_ = true;
     // Newest last; run from the back.
     std::vector<std::weak_ptr<DisplayObject>> clips_;
-    std::vector<QueuedActions> actionQueue_;
+    std::deque<QueuedScript> queues_[kPriorities];
+    uint32_t instanceCounter_ = 1;
+    std::unordered_set<const swf::DoInitAction*> initActionsRun_;
     bool runningActions_ = false;
     uint64_t framesAdvanced_ = 0;
     size_t liveObjects_ = 0;

@@ -4,22 +4,58 @@
 // (flash/avm1) is built on top of the display library and given to the player by whoever
 // assembles one (the control). Without one, the player runs the timeline subset of
 // FrameActions.h.
+//
+// Flash Player's order, which the player keeps and a machine relies on:
+// - Every movie frame the clips run newest first (the main timeline last). A clip first sends its
+//   event, load on its first frame and enterFrame afterwards, then plays its timeline.
+// - What a frame produces is queued and run after every clip has advanced: initialize events
+//   first, then constructions, then everything else (frame actions, clip events, event methods)
+//   in the order it was queued. Scripts of a clip that left the stage are dropped, unload events
+//   excepted.
+// - A clip placed by a timeline is named ("instanceN" when the placement gives no name), queues
+//   its construction and runs its first frame at once.
+// - A clip taken off the stage unloads its children first, then itself.
+// - After the queue has run, the machine ends the frame (AfterFrame): timers, limits, collection.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace flash::display {
 
 class MovieClip;
 class MoviePlayer;
 
+// The events a clip receives, as the methods of its script object name them.
+enum class ClipEventKind : uint8_t { Load, EnterFrame, Unload };
+
 class ScriptMachine {
 public:
     virtual ~ScriptMachine() = default;
-    // A frame's DoAction block for `clip`, run after every clip has advanced, in queue order.
+
+    // A block of actions for `clip`: a frame's DoAction, an onClipEvent block, an init action.
     virtual void RunFrameActions(MoviePlayer& player, MovieClip& clip,
                                  std::span<const uint8_t> code) = 0;
+
+    // False for the timeline subset: the player then queues no clip events, no constructions
+    // and no init actions.
+    virtual bool RunsClipEvents() const { return false; }
+    // The event method of a clip's script object (onLoad, onEnterFrame, onUnload), when the
+    // object has one.
+    virtual void RunEventMethod(MoviePlayer&, MovieClip&, ClipEventKind) {}
+    // A clip's construction: its registered class (Object.registerClass) and its
+    // onClipEvent(construct) blocks.
+    virtual void Construct(MoviePlayer&, MovieClip&,
+                           std::span<const std::span<const uint8_t>> constructEvents) {
+        (void)constructEvents;
+    }
+
+    // A movie was loaded (before its first frame) or is about to be unloaded.
+    virtual void MovieLoaded(MoviePlayer&) {}
+    virtual void MovieUnloading(MoviePlayer&) {}
+    // The end of a movie frame, after its queue ran.
+    virtual void AfterFrame(MoviePlayer&) {}
 };
 
 // The machine the display library carries: stop, play, the gotos and tellTarget.

@@ -1,0 +1,64 @@
+// The machine's side of the seam for what the stage sends: clip events, constructions, the
+// movie's life and the end of a frame.
+#include "flash/avm1/Interpreter.h"
+#include "flash/avm1/Machine.h"
+#include "flash/avm1/Stage.h"
+#include "flash/avm1/Timers.h"
+#include "flash/display/MovieClip.h"
+#include "flash/display/MoviePlayer.h"
+
+namespace flash::avm1 {
+
+void Machine::RunEventMethod(display::MoviePlayer& player, display::MovieClip& clip,
+                             display::ClipEventKind event) {
+    AttachPlayer(player);
+    stage_->RunEventMethod(clip, event);
+}
+
+void Machine::Construct(display::MoviePlayer& player, display::MovieClip& clip,
+                        std::span<const std::span<const uint8_t>> constructEvents) {
+    AttachPlayer(player);
+    stage_->Construct(clip, constructEvents);
+}
+
+void Machine::MovieLoaded(display::MoviePlayer& player) {
+    player_ = &player;
+    swfVersion_ = player.SwfVersion();
+    Reset();
+}
+
+void Machine::MovieUnloading(display::MoviePlayer&) {
+    stage_->Clear();
+    timers_->Clear();
+    player_ = nullptr;
+}
+
+void Machine::AfterFrame(display::MoviePlayer& player) {
+    AttachPlayer(player);
+    timers_->RunDue();
+    player.RunActions();
+    NewFrame();
+    CollectIfDue();
+}
+
+void Machine::Reset() {
+    if (interpreter_->Running() || callDepth_ > 0) {
+        // Never under a running script: its frames hold the heap's objects.
+        Log("the machine was not reset: a script is running");
+        return;
+    }
+    stage_->Clear();
+    timers_->Clear();
+    registeredClasses_.clear();
+    pinned_.clear();
+    global_ = nullptr;
+    builtins_ = Builtins{};
+    heap_.clear();
+    overCap_ = false;
+    constructing_ = false;
+    actionsThisFrame_ = 0;
+    InstallBuiltins();
+    NewFrame();
+}
+
+}  // namespace flash::avm1
