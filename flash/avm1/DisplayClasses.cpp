@@ -196,7 +196,7 @@ Value RemoveDisplayObject(Machine&, const Value& self, std::span<const Value>) {
     const int depth = object->Depth();
     if (depth < kDepthBias || depth >= kMaxRemovableDepth) return Value();
     MovieClip* parent = object->Parent() ? object->Parent()->AsMovieClip() : nullptr;
-    if (parent && parent->ChildAtDepth(depth) == object) parent->RemoveChildAt(depth);
+    if (parent && parent->ChildAtDepth(depth) == object) parent->RemoveChild(depth);
     return Value();
 }
 

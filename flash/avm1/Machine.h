@@ -97,6 +97,7 @@ public:
                         display::ClipEventKind event) override;
     void Construct(display::MoviePlayer& player, display::MovieClip& clip,
                    std::span<const std::span<const uint8_t>> constructEvents) override;
+    bool HasUnloadMethod(display::MoviePlayer& player, display::MovieClip& clip) override;
     // A new movie starts on an empty heap with the built-in classes installed for its version.
     void MovieLoaded(display::MoviePlayer& player) override;
     void MovieUnloading(display::MoviePlayer& player) override;

@@ -21,6 +21,13 @@ void Machine::Construct(display::MoviePlayer& player, display::MovieClip& clip,
     stage_->Construct(clip, constructEvents);
 }
 
+bool Machine::HasUnloadMethod(display::MoviePlayer& player, display::MovieClip& clip) {
+    AttachPlayer(player);
+    if (swfVersion_ < 6) return false;
+    Object* object = stage_->ObjectOf(clip);
+    return object && object->HasProperty("onUnload");
+}
+
 void Machine::MovieLoaded(display::MoviePlayer& player) {
     player_ = &player;
     swfVersion_ = player.SwfVersion();

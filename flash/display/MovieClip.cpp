@@ -133,9 +133,10 @@ void MovieClip::OnAdded() {
 
 void MovieClip::OnRemoved() {
     if (removed_) return;
-    // Children unload before their parent.
+    // Children unload before their parent; a clip whose removal waited has sent its unload
+    // events already.
     for (auto& [depth, child] : children_) child->OnRemoved();
-    GetPlayer().SendClipEvent(*this, ClipEventKind::Unload);
+    if (!PendingRemoval()) GetPlayer().SendClipEvent(*this, ClipEventKind::Unload);
     removed_ = true;
     GetPlayer().StopSoundsOf(this);
 }
@@ -299,7 +300,7 @@ void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
     DisplayObject* child = ChildAtDepth(remove.depth);
     if (!child || child->PlacedByScript()) return;
     if (remove.version == 1 && remove.characterId != child->CharacterId()) return;
-    RemoveChildAt(remove.depth);
+    RemoveChild(remove.depth);
 }
 
 DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame,
@@ -394,7 +395,7 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
         for (const auto& [depth, child] : children_) {
             if (child->PlaceFrame() > target) gone.push_back(depth);
         }
-        for (int depth : gone) RemoveChildAt(depth);
+        for (int depth : gone) RemoveChild(depth);
     }
     currentFrame_ = target;
 
@@ -469,6 +470,58 @@ void MovieClip::SwapChildDepth(DisplayObject& child, int depth) {
 std::optional<int> MovieClip::HighestDepth() const {
     if (children_.empty()) return std::nullopt;
     return children_.rbegin()->first;
+}
+
+namespace {
+
+// Whether an object or a descendant has an unload clip event or an onUnload method.
+bool HasUnloadHandlers(MoviePlayer& player, DisplayObject& object, int level = 0) {
+    MovieClip* clip = object.AsMovieClip();
+    if (!clip || level > MoviePlayer::kMaxNesting) return false;
+    if (const swf::ClipActions* actions = clip->ClipActions()) {
+        for (const auto& record : actions->records) {
+            if (record.events & swf::ClipEvent::Unload) return true;
+        }
+    }
+    if (player.Scripts().HasUnloadMethod(player, *clip)) return true;
+    for (const auto& [depth, child] : clip->Children()) {
+        if (HasUnloadHandlers(player, *child, level + 1)) return true;
+    }
+    return false;
+}
+
+// Flags an object and its descendants as waiting for removal and sends their unload events,
+// children first.
+void MarkPendingRemoval(MoviePlayer& player, DisplayObject& object, int level = 0) {
+    if (level > MoviePlayer::kMaxNesting) return;
+    if (MovieClip* clip = object.AsMovieClip()) {
+        for (const auto& [depth, child] : clip->Children()) {
+            MarkPendingRemoval(player, *child, level + 1);
+        }
+        if (!clip->PendingRemoval()) player.SendClipEvent(*clip, ClipEventKind::Unload);
+    }
+    object.SetPendingRemoval(true);
+}
+
+}  // namespace
+
+void MovieClip::RemoveChild(int depth) {
+    auto it = children_.find(depth);
+    if (it == children_.end()) return;
+    MoviePlayer& player = GetPlayer();
+    const int waiting = -depth - 1;
+    if (depth < 0 || children_.count(waiting) || !player.Scripts().RunsClipEvents() ||
+        player.SwfVersion() < 5 || !HasUnloadHandlers(player, *it->second)) {
+        RemoveChildAt(depth);
+        return;
+    }
+    DisplayObjectPtr child = std::move(it->second);
+    children_.erase(it);
+    child->SetDepth(waiting);
+    DisplayObject* raw = child.get();
+    children_[waiting] = std::move(child);
+    MarkPendingRemoval(player, *raw);
+    player.RemoveAtNextFrame(*raw);
 }
 
 void MovieClip::RemoveChildAt(int depth) {

@@ -111,7 +111,11 @@ public:
     DisplayObject* ChildByName(std::string_view name) const;
     // Puts an object at a depth, replacing (and removing) any occupant.
     void PlaceChild(int depth, DisplayObjectPtr child);
+    // Takes a child off at once.
     void RemoveChildAt(int depth);
+    // The removal of a timeline's RemoveObject, a goto or a script: a child with unload
+    // handlers waits at depth -depth-1 until the player's next frame (ScriptMachine.h).
+    void RemoveChild(int depth);
     // A child made by a script: placed like PlaceChild, flagged as placed by script. The caller
     // names it and runs its first frame.
     DisplayObject* PlaceScripted(int depth, DisplayObjectPtr child);

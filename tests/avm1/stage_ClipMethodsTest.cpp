@@ -2,6 +2,8 @@
 // createEmptyMovieClip, removeMovieClip, swapDepths and the depth queries.
 #include "tests/avm1/StageFixture.h"
 
+#include <cmath>
+
 #include "flash/display/MovieClip.h"
 
 namespace avm1_stage_test {
@@ -87,6 +89,13 @@ TEST_F(ClipMethodsTest, SwapDepthsAndDepthQueries) {
     EXPECT_TRUE(Call(Root(), "getInstanceAtDepth", {Value(99)}).IsUndefined());
     // A swapped clip is the script's: the timeline no longer moves it.
     EXPECT_TRUE(player.Root()->ChildByName("placed")->TransformedByScript());
+    // Numbers wrap to 32 bits (NaN is 0); depths below the timeline's stay refused.
+    Call(placed, "swapDepths", {Value(std::nan(""))});
+    EXPECT_DOUBLE_EQ(Call(placed, "getDepth").Number(), 0);
+    Call(placed, "swapDepths", {Value(-16385)});
+    EXPECT_DOUBLE_EQ(Call(placed, "getDepth").Number(), 0);
+    Call(placed, "swapDepths", {Value(4294967297.5)});
+    EXPECT_DOUBLE_EQ(Call(placed, "getDepth").Number(), 1);
 }
 
 TEST_F(ClipMethodsTest, DepthQueriesAreSwf7Methods) {
