@@ -17,8 +17,8 @@ Value Arg(std::span<const Value> args, size_t i) { return i < args.size() ? args
 std::vector<std::string> NameList(Machine& m, const Value& names) {
     std::vector<std::string> out;
     if (auto* list = dynamic_cast<ArrayObject*>(names.GetObject())) {
-        for (size_t i = 0; i < list->elements.size() && i < 100000; ++i) {
-            out.push_back(m.ToString(list->elements[i]));
+        for (size_t i = 0; i < list->Length() && i < 100000; ++i) {
+            out.push_back(m.ToString(list->GetElement(i)));
         }
         return out;
     }

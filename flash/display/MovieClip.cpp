@@ -88,11 +88,19 @@ std::shared_ptr<DisplayObject> SpriteCharacter::CreateInstance(MoviePlayer& play
 struct MovieClip::GotoCommand {
     uint32_t frame = 0;
     swf::PlaceObject place;
+    // The clip events of the placement that makes the object, in the timeline's own tags (the
+    // copy above does not outlive the goto).
+    const swf::ClipActions* clipActions = nullptr;
+
+    GotoCommand(uint32_t frame_, const swf::PlaceObject& place_)
+        : frame(frame_), place(place_), clipActions(place_.clipActions ? &*place_.clipActions
+                                                                       : nullptr) {}
 
     void Merge(const swf::PlaceObject& later, uint32_t laterFrame) {
         if (!later.move && later.characterId) {
             place = later;
             frame = laterFrame;
+            clipActions = later.clipActions ? &*later.clipActions : nullptr;
             return;
         }
         if (later.characterId) place.characterId = later.characterId;
@@ -144,7 +152,20 @@ void MovieClip::RunFrame() {
     if (!playing_) return;
     if (currentFrame_ < TotalFrames()) {
         StepForward();
-    } else if (looping_ && TotalFrames() > 1) {
+        return;
+    }
+    if (!tailRun_ && currentFrame_ == TotalFrames() &&
+        timeline_->frames.size() > TotalFrames() && !timeline_->frames[TotalFrames()].shown) {
+        // Tags after the last ShowFrame run once when the clip plays past its last frame; the
+        // frame number stays.
+        tailRun_ = true;
+        for (const auto& tag : timeline_->FrameTags(TotalFrames() + 1)) {
+            if (removed_) return;
+            RunControlTag(tag);
+        }
+        if (TotalFrames() <= 1) return;
+    }
+    if (looping_ && TotalFrames() > 1) {
         RunGoto(1);
         FollowStream(true);
     } else if (!looping_) {
@@ -226,7 +247,8 @@ void MovieClip::StepForward() {
 
 void MovieClip::RunControlTag(const swf::Tag& tag) {
     if (const auto* place = std::get_if<swf::PlaceObject>(&tag.body)) {
-        ApplyPlace(*place, currentFrame_, false);
+        const swf::ClipActions* actions = place->clipActions ? &*place->clipActions : nullptr;
+        ApplyPlace(*place, currentFrame_, false, actions);
     } else if (const auto* remove = std::get_if<swf::RemoveObject>(&tag.body)) {
         ApplyRemove(*remove);
     } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
@@ -245,7 +267,8 @@ void MovieClip::RunControlTag(const swf::Tag& tag) {
     }
 }
 
-void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind) {
+void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind,
+                           const swf::ClipActions* clipActions) {
     DisplayObject* child = ChildAtDepth(place.depth);
     const bool placesNew = !place.move && place.characterId;
     if (child && (!placesNew || rewind)) {
@@ -269,7 +292,7 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
         }
         return;
     }
-    if (place.characterId) Instantiate(place, frame);
+    if (place.characterId) Instantiate(place, frame, clipActions);
 }
 
 void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
@@ -279,7 +302,8 @@ void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
     RemoveChildAt(remove.depth);
 }
 
-DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame) {
+DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame,
+                                      const swf::ClipActions* clipActions) {
     MoviePlayer& player = GetPlayer();
     auto character = player.GetLibrary().Find(*place.characterId);
     if (!character) {
@@ -300,7 +324,7 @@ DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t fr
     ApplyPlacement(*object, place);
     DisplayObject* raw = object.get();
     MovieClip* clip = raw->AsMovieClip();
-    if (clip && place.clipActions) clip->SetClipActions(&*place.clipActions);
+    if (clip) clip->SetClipActions(clipActions);
     PlaceChild(place.depth, std::move(object));
     player.ObjectPlaced(*raw);
     if (clip) clip->RunFrame();
@@ -340,7 +364,7 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
                 if (it != commands.end()) {
                     it->Merge(*place, frame);
                 } else {
-                    commands.push_back({frame, *place});
+                    commands.emplace_back(frame, *place);
                 }
             } else if (const auto* remove = std::get_if<swf::RemoveObject>(&tag.body)) {
                 std::erase_if(commands,
@@ -378,13 +402,17 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
     // queue in the order a normal arrival at the frame gives.
     for (const auto& command : commands) {
         if (removed_) return;
-        if (command.frame < target) ApplyPlace(command.place, command.frame, rewind);
+        if (command.frame < target) {
+            ApplyPlace(command.place, command.frame, rewind, command.clipActions);
+        }
     }
     // The target frame's own actions queue before the objects that frame places run theirs.
     for (const auto& code : actions) GetPlayer().QueueActions(*this, code);
     for (const auto& command : commands) {
         if (removed_) return;
-        if (command.frame == target) ApplyPlace(command.place, command.frame, rewind);
+        if (command.frame == target) {
+            ApplyPlace(command.place, command.frame, rewind, command.clipActions);
+        }
     }
     for (const swf::Tag* sound : sounds) RunControlTag(*sound);
 }

@@ -138,13 +138,16 @@ private:
     void StepForward();
     // `runActions` false: the target frame's actions do not run (a goto past the last frame).
     void RunGoto(uint32_t target, bool runActions = true);
-    void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind);
+    // `clipActions`: the clip events of the tag that places the object (they must outlive it).
+    void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind,
+                    const swf::ClipActions* clipActions);
     void ApplyRemove(const swf::RemoveObject& remove);
     void RunControlTag(const swf::Tag& tag);
     // Starts the stream sound at the current frame's block after a jump, or when none plays.
     void FollowStream(bool jumped);
     // Creates and places a new child from a PlaceObject with a character.
-    DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame);
+    DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame,
+                               const swf::ClipActions* clipActions);
     static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);
 
     const Timeline* timeline_;
@@ -156,6 +159,8 @@ private:
     bool registered_ = false;
     // Whether the clip has received its load event (afterwards it gets enterFrame).
     bool loaded_ = false;
+    // The tags after the last ShowFrame have run.
+    bool tailRun_ = false;
     const swf::ClipActions* clipActions_ = nullptr;
     std::optional<render::Rect> scalingGrid_;
 };
