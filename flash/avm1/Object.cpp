@@ -108,7 +108,7 @@ Value Object::Get(std::string_view name) {
     if (Property* p = FindOwn(name)) {
         if (p->getter || p->setter) {
             if (!p->getter) return Value();
-            return machine_.Call(Value(p->getter), Value(this), {});
+            return machine_.CallFrom(Value(p->getter), Value(this), this, {});
         }
         return p->value;
     }
@@ -117,7 +117,7 @@ Value Object::Get(std::string_view name) {
         if (Property* p = object->FindOwn(name)) {
             if (p->getter || p->setter) {
                 if (!p->getter) return Value();
-                return machine_.Call(Value(p->getter), Value(this), {});
+                return machine_.CallFrom(Value(p->getter), Value(this), object, {});
             }
             return p->value;
         }
@@ -196,7 +196,7 @@ void Object::Set(std::string_view name, const Value& value) {
         if (p->setter) {
             Object* setter = p->setter;
             const Value args[] = {stored};
-            machine_.Call(Value(setter), Value(this), args);
+            machine_.CallFrom(Value(setter), Value(this), holder, args);
         }
         return;
     }
