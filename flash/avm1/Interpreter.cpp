@@ -938,8 +938,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const std::vector<Value> args = o.PopArgs(f);
             const std::string name = nameValue.IsUndefined() ? std::string() : m_.ToString(nameValue);
             if (name.empty()) {
-                // No method name: the object itself is the function.
-                o.Push(o.CallValue(f, objectValue, Value(f.target), nullptr, args));
+                // No method name: the object itself is the function, called without a this.
+                o.Push(o.CallValue(f, objectValue, Value(), nullptr, args));
                 return Flow::Next;
             }
             if (auto* super = dynamic_cast<SuperObject*>(objectValue.GetObject())) {

@@ -221,6 +221,12 @@ void Ops::SetVariable(Frame& f, const std::string& name, const Value& value) {
         }
         return;
     }
+    if (NameIs(name, "this")) {
+        // Assigning `this` replaces it for the rest of the running block or call.
+        f.self = value;
+        f.thisVisible = true;
+        return;
+    }
     SetOnScope(f, name, value);
 }
 

@@ -46,8 +46,11 @@ std::vector<Value> ArgumentList(Machine& m, const Value& list) {
     return out;
 }
 
-// f.call / f.apply: a script function runs with `self` as this and as the home of super.
-Value Invoke(Machine& m, const Value& function, const Value& self, std::span<const Value> args) {
+// f.call / f.apply: a script function runs with `self` as this and as the home of super;
+// an undefined or null `self` (or none) gives _global.
+Value Invoke(Machine& m, const Value& function, const Value& selfArg,
+             std::span<const Value> args) {
+    const Value self = selfArg.IsUndefined() || selfArg.IsNull() ? Value(m.Global()) : selfArg;
     if (auto* script = dynamic_cast<ScriptFunction*>(function.GetObject())) {
         m.EnterCall();
         struct Leave {
