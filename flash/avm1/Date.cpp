@@ -187,7 +187,10 @@ std::vector<double> Numbers(Machine& machine, std::span<const Value> args) {
     std::vector<double> out;
     for (const Value& arg : args) {
         if (out.size() == 7 || arg.IsUndefined()) break;
-        out.push_back(machine.ToNumber(arg));
+        // A number is asked of an object through valueOf, a Date's too (new Date(date)).
+        out.push_back(arg.IsObject() && arg.GetObject()->Kind() == ObjectKind::Date
+                          ? machine.PrimitiveToNumber(machine.CallMethod(arg, "valueOf", {}))
+                          : machine.ToNumber(arg));
     }
     return out;
 }

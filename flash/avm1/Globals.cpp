@@ -1,6 +1,5 @@
 // Error, the global functions of the built-in library (parseInt, parseFloat, isNaN, isFinite,
 // escape, unescape, setInterval, setTimeout, clearInterval, clearTimeout) and AsBroadcaster.
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -120,26 +119,36 @@ Value ParseInt(Machine& machine, const Value&, std::span<const Value> args) {
 
 // Flash Player's parseFloat: leading white space, a sign, digits with one decimal point (a
 // second point is skipped while no exponent has begun, and ends an exponent), an exponent whose
-// digits wrap as a 32-bit integer; trailing text is ignored and "Infinity" is not a number.
+// digits wrap as a 32-bit integer; trailing text is ignored and "Infinity" is not a number. The
+// value is built as Flash Player builds it, digit by digit (the integer part times ten plus the
+// digit, each decimal digit at a tenth of the last one's weight), which is why
+// parseFloat(".1499999") is 0.14999990000000005.
 Value ParseFloat(Machine& machine, const Value&, std::span<const Value> args) {
     if (args.empty()) return Value();
     const std::string text = machine.ToString(args[0]);
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    std::string mantissa;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) mantissa += text[i++];
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     bool digits = false;
     bool dotSeen = false;
     bool exponentAllowed = true;
+    double integer = 0;
+    double fraction = 0;
+    double weight = 1;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
-            mantissa += c;
+            if (dotSeen) {
+                weight /= 10;
+                fraction += (c - '0') * weight;
+            } else {
+                integer = integer * 10 + (c - '0');
+            }
             digits = true;
         } else if (c == '.' && exponentAllowed) {
             if (!dotSeen) {
                 dotSeen = true;
-                mantissa += c;
             } else {
                 exponentAllowed = false;
             }
@@ -151,8 +160,8 @@ Value ParseFloat(Machine& machine, const Value&, std::span<const Value> args) {
     int32_t exponent = 0;
     if (exponentAllowed && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
-        bool negative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative = text[j++] == '-';
+        bool negativeExponent = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
         uint32_t value = 0;
         bool exponentDigits = false;
         for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) {
@@ -160,34 +169,16 @@ Value ParseFloat(Machine& machine, const Value&, std::span<const Value> args) {
             exponentDigits = true;
         }
         if (exponentDigits) {
-            exponent = static_cast<int32_t>(value);
-            if (negative) exponent = static_cast<int32_t>(0u - value);
+            exponent = static_cast<int32_t>(negativeExponent ? 0u - value : value);
         }
     }
-    std::string number = mantissa;
-    if (number[0] == '+') number.erase(0, 1);
-    if (exponent != 0) number += "e" + std::to_string(exponent);
-    double result = NaN();
-    const auto parsed = std::from_chars(number.data(), number.data() + number.size(), result);
-    if (parsed.ec == std::errc::result_out_of_range) {
-        // Too large gives an infinity, too small a zero, with the mantissa's sign: the number is
-        // large when its integer digits (leading zeros aside) and the exponent add up above 0.
-        const bool negativeNumber = number[0] == '-';
-        const size_t first = mantissa.find_first_not_of("+-0");
-        const size_t point = mantissa.find('.');
-        int64_t magnitude = 0;
-        if (first != std::string::npos && (point == std::string::npos || first < point)) {
-            magnitude = static_cast<int64_t>((point == std::string::npos ? mantissa.size() : point) - first);
-        } else if (point != std::string::npos) {
-            const size_t nonZero = mantissa.find_first_not_of('0', point + 1);
-            magnitude = -static_cast<int64_t>(nonZero == std::string::npos ? 0 : nonZero - point - 1);
-        }
-        const bool large = magnitude + exponent > 0;
-        result = large ? (negativeNumber ? -INFINITY : INFINITY) : (negativeNumber ? -0.0 : 0.0);
-    } else if (parsed.ec != std::errc()) {
-        return Value(NaN());
+    double result = integer + fraction;
+    if (exponent > 0) {
+        result *= std::pow(10.0, exponent);
+    } else if (exponent < 0) {
+        result /= std::pow(10.0, -static_cast<double>(exponent));
     }
-    return Value(result);
+    return Value(negative ? -result : result);
 }
 
 // ---- escape, unescape ----
@@ -273,6 +264,8 @@ Value AddTimer(Machine& machine, std::span<const Value> args, bool once) {
 void InstallGlobalFunctions(Machine& machine) {
     Object* global = machine.Global();
     constexpr uint32_t kGlobal = PropFlag::DontEnum;
+    global->Define("NaN", Value(NaN()), kGlobal);
+    global->Define("Infinity", Value(std::numeric_limits<double>::infinity()), kGlobal);
     global->DefineNative("parseInt", ParseInt, kGlobal);
     global->DefineNative("parseFloat", ParseFloat, kGlobal);
     global->DefineNative(
@@ -285,7 +278,8 @@ void InstallGlobalFunctions(Machine& machine) {
     global->DefineNative(
         "isFinite",
         [](Machine& m, const Value&, std::span<const Value> args) -> Value {
-            return Value(std::isfinite(m.ToNumber(Arg(args, 0))));
+            if (args.empty()) return Value(false);
+            return Value(std::isfinite(m.ToNumber(args[0])));
         },
         kGlobal);
     global->DefineNative("escape", Escape, kGlobal);

@@ -406,6 +406,9 @@ Flow Runner::Try(Frame& f, const Record& r, size_t begin, size_t end, size_t& pc
             pending = std::move(thrown);
         }
     }
+    // Compilers end the try and catch blocks with a jump to the finally block (or past it):
+    // that is the normal way out.
+    if (flow == Flow::Jump && inner >= finallyStart && inner <= afterAll) flow = Flow::Next;
     if (flow == Flow::Next) inner = afterAll;
     if (hasFinally) {
         // The finally block runs on every way out; a return or jump in it wins.
@@ -525,21 +528,25 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
             ++r;
         };
         const uint16_t flags = code.flags;
-        if (flags & FunctionFlag::PreloadThis) preload(self);
+        // Suppressing `this` or `super` wins over preloading it.
+        if ((flags & FunctionFlag::PreloadThis) && !(flags & FunctionFlag::SuppressThis)) {
+            preload(self);
+        }
         if (flags & FunctionFlag::PreloadArguments) preload(Value(ops.ArgumentsOf(f)));
-        if (flags & FunctionFlag::PreloadSuper) preload(Value(ops.SuperOf(f)));
+        if ((flags & FunctionFlag::PreloadSuper) && !(flags & FunctionFlag::SuppressSuper)) {
+            preload(Value(ops.SuperOf(f)));
+        }
         if (flags & FunctionFlag::PreloadRoot) preload(Value(ops.RootObject()));
         if (flags & FunctionFlag::PreloadParent) {
-            preload(f.target ? f.target->Get("_parent") : Value());
+            // A clip without a parent takes no register: _global moves up into it.
+            const Value parent = f.target ? f.target->Get("_parent") : Value();
+            if (parent.IsObject()) preload(parent);
         }
         if (flags & FunctionFlag::PreloadGlobal) preload(Value(machine_.Global()));
         f.argumentsVisible = !(flags & (FunctionFlag::SuppressArguments |
                                         FunctionFlag::PreloadArguments));
         f.superVisible = !(flags & (FunctionFlag::SuppressSuper | FunctionFlag::PreloadSuper));
-        if (flags & FunctionFlag::SuppressThis) f.self = Value();
-        if ((flags & FunctionFlag::PreloadThis) && !(flags & FunctionFlag::SuppressThis)) {
-            f.self = self;
-        }
+        f.thisVisible = !(flags & (FunctionFlag::SuppressThis | FunctionFlag::PreloadThis));
         for (size_t i = 0; i < code.params.size(); ++i) {
             const auto& [reg, name] = code.params[i];
             const Value arg = i < args.size() ? args[i] : Value();
@@ -645,8 +652,11 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
         case kSubtract:
         case kMultiply:
         case kDivide: {
-            const double b = m_.ToNumber(o.Pop(f));
-            const double a = m_.ToNumber(o.Pop(f));
+            // Both leave the stack first; the deeper one converts first.
+            const Value bv = o.Pop(f);
+            const Value av = o.Pop(f);
+            const double a = m_.ToNumber(av);
+            const double b = m_.ToNumber(bv);
             if (r.code == kAdd) o.Push(Value(a + b));
             else if (r.code == kSubtract) o.Push(Value(a - b));
             else if (r.code == kMultiply) o.Push(Value(a * b));
@@ -655,21 +665,26 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kEquals: {
+            // Unlike Add and Less, Equals converts the top operand first.
             const double b = m_.ToNumber(o.Pop(f));
             const double a = m_.ToNumber(o.Pop(f));
             o.Push(o.Bool(a == b));
             return Flow::Next;
         }
         case kLess: {
-            const double b = m_.ToNumber(o.Pop(f));
-            const double a = m_.ToNumber(o.Pop(f));
+            // Both leave the stack first; the deeper one converts first.
+            const Value bv = o.Pop(f);
+            const Value av = o.Pop(f);
+            const double a = m_.ToNumber(av);
+            const double b = m_.ToNumber(bv);
             o.Push(o.Bool(a < b));
             return Flow::Next;
         }
         case kAnd:
         case kOr: {
-            const bool b = m_.ToBoolean(o.Pop(f));
+            const Value bv = o.Pop(f);
             const bool a = m_.ToBoolean(o.Pop(f));
+            const bool b = m_.ToBoolean(bv);
             o.Push(o.Bool(r.code == kAnd ? (a && b) : (a || b)));
             return Flow::Next;
         }
@@ -679,8 +694,10 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
         case kStringEquals:
         case kStringLess:
         case kStringGreater: {
-            const std::string b = m_.ToString(o.Pop(f));
-            const std::string a = m_.ToString(o.Pop(f));
+            const Value bv = o.Pop(f);
+            const Value av = o.Pop(f);
+            const std::string a = m_.ToString(av);
+            const std::string b = m_.ToString(bv);
             const int c = a.compare(b);
             o.Push(o.Bool(r.code == kStringEquals ? c == 0 : r.code == kStringLess ? c < 0 : c > 0));
             return Flow::Next;
@@ -700,8 +717,10 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kStringAdd: {
-            const std::string b = m_.ToString(o.Pop(f));
-            const std::string a = m_.ToString(o.Pop(f));
+            const Value bv = o.Pop(f);
+            const Value av = o.Pop(f);
+            const std::string a = m_.ToString(av);
+            const std::string b = m_.ToString(bv);
             o.Push(Value(o.Concat(a, b)));
             return Flow::Next;
         }
@@ -919,8 +938,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const std::vector<Value> args = o.PopArgs(f);
             const std::string name = nameValue.IsUndefined() ? std::string() : m_.ToString(nameValue);
             if (name.empty()) {
-                // No method name: the object itself is the function.
-                o.Push(o.CallValue(f, objectValue, Value(f.target), nullptr, args));
+                // No method name: the object itself is the function, called without a this.
+                o.Push(o.CallValue(f, objectValue, Value(), nullptr, args));
                 return Flow::Next;
             }
             if (auto* super = dynamic_cast<SuperObject*>(objectValue.GetObject())) {
@@ -947,8 +966,11 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             f.returnValue = o.Pop(f);
             return Flow::Return;
         case kModulo: {
-            const double b = m_.ToNumber(o.Pop(f));
-            const double a = m_.ToNumber(o.Pop(f));
+            // Both leave the stack first; the deeper one converts first.
+            const Value bv = o.Pop(f);
+            const Value av = o.Pop(f);
+            const double a = m_.ToNumber(av);
+            const double b = m_.ToNumber(bv);
             o.Push(Value(std::fmod(a, b)));
             return Flow::Next;
         }
@@ -1133,8 +1155,10 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
         case kBitLShift:
         case kBitRShift:
         case kBitURShift: {
-            const int32_t b = m_.ToInt32(o.Pop(f));
-            const int32_t a = m_.ToInt32(o.Pop(f));
+            const Value bv = o.Pop(f);
+            const Value av = o.Pop(f);
+            const int32_t a = m_.ToInt32(av);
+            const int32_t b = m_.ToInt32(bv);
             double result = 0;
             switch (r.code) {
                 case kBitAnd: result = double(a & b); break;

@@ -141,7 +141,10 @@ Object* Ops::SuperOf(Frame& f) {
 
 Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder) {
     if (found) *found = true;
-    if (NameIs(name, "this")) return f.self;
+    if (NameIs(name, "this")) {
+        if (f.thisVisible) return f.self;
+        return f.originalTarget ? Value(f.originalTarget) : Value();
+    }
     if (f.isFunction) {
         if (f.argumentsVisible && NameIs(name, "arguments") &&
             !f.activation->HasOwnProperty(name)) {
@@ -218,6 +221,12 @@ void Ops::SetVariable(Frame& f, const std::string& name, const Value& value) {
         }
         return;
     }
+    if (NameIs(name, "this")) {
+        // Assigning `this` replaces it for the rest of the running block or call.
+        f.self = value;
+        f.thisVisible = true;
+        return;
+    }
     SetOnScope(f, name, value);
 }
 
@@ -261,6 +270,17 @@ void Ops::DefineLocal(Frame& f, std::string_view name, const Value& value, bool 
 }
 
 bool Ops::DeleteVariable(Frame& f, std::string_view name) {
+    const size_t split = name.find_last_of(":.");
+    if (split != std::string::npos) {
+        const std::string_view path = name.substr(0, split);
+        const std::string_view variable = name.substr(split + 1);
+        int depth = 0;
+        for (const Scope* s = f.scope.get(); s && depth < kMaxChain;
+             s = s->parent.get(), ++depth) {
+            if (Object* object = ResolvePath(&f, s->object, path)) return object->Delete(variable);
+        }
+        return false;
+    }
     int depth = 0;
     for (const Scope* s = f.scope.get(); s && depth < kMaxChain; s = s->parent.get(), ++depth) {
         if (s->object && s->object->HasOwnProperty(name)) return s->object->Delete(name);

@@ -196,6 +196,15 @@ Value Machine::Call(const Value& function, const Value& self, std::span<const Va
     return f->Call(self, args);
 }
 
+Value Machine::CallFrom(const Value& function, const Value& self, Object* home,
+                        std::span<const Value> args) {
+    if (auto* script = dynamic_cast<ScriptFunction*>(function.GetObject())) {
+        CallGuard guard(*this);
+        return script->Invoke(self, home ? home : self.GetObject(), args);
+    }
+    return Call(function, self, args);
+}
+
 Value Machine::CallMethod(const Value& object, std::string_view name,
                           std::span<const Value> args) {
     Object* o = ToObject(object);
@@ -289,7 +298,7 @@ std::string Machine::ToString(const Value& value) {
             if (o->TargetPath(path)) return path;
             const Value s = CallMethod(value, "toString", {});
             if (s.IsString()) return s.String();
-            return o->IsCallable() ? "[type Function]" : "[type Object]";
+            return dynamic_cast<FunctionObject*>(o) ? "[type Function]" : "[type Object]";
         }
     }
     return "";

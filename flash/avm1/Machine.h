@@ -156,6 +156,10 @@ public:
     // ---- calls ----
     Value Call(const Value& function, const Value& self, std::span<const Value> args);
     Value CallMethod(const Value& object, std::string_view name, std::span<const Value> args);
+    // A call of a function found on `home` (an accessor or method taken from a prototype):
+    // `super` inside a script function refers to the prototype above `home`.
+    Value CallFrom(const Value& function, const Value& self, Object* home,
+                   std::span<const Value> args);
     Value Construct(const Value& constructor, std::span<const Value> args);
     // True inside a native function called by `new`.
     bool Constructing() const { return constructing_; }

@@ -32,8 +32,7 @@ int32_t ClampToInt32(double number);
 std::u16string ToUnits(const Machine& machine, std::string_view text);
 std::string FromUnits(const Machine& machine, std::u16string_view units);
 
-// Flash Player's case mapping of one UTF-16 unit (ASCII, Latin-1, Latin Extended-A, Greek,
-// Cyrillic); other units map to themselves.
+// Flash Player's case mapping of one UTF-16 unit (CaseTables.cpp).
 char16_t ToUpperUnit(char16_t unit);
 char16_t ToLowerUnit(char16_t unit);
 // -1, 0, 1: the strings compared unit by unit after lower-casing both.

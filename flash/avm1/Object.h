@@ -34,6 +34,8 @@ constexpr uint32_t DontDelete = 2;
 constexpr uint32_t ReadOnly = 4;
 // Hidden from movies older than SWF 6, 7, 8 ... (the version bits of ASSetPropFlags).
 constexpr uint32_t OnlySwf6Up = 0x80;
+// Hidden from SWF 6 movies alone.
+constexpr uint32_t NotSwf6 = 0x100;
 constexpr uint32_t OnlySwf7Up = 0x400;
 constexpr uint32_t OnlySwf8Up = 0x1000;
 constexpr uint32_t OnlySwf9Up = 0x2000;
@@ -98,6 +100,10 @@ public:
     virtual bool HasOwnProperty(std::string_view name);
     bool HasProperty(std::string_view name);
 
+    // A name found nowhere on the chain: the result of the object's __resolve(name), if it has
+    // one, else undefined.
+    Value Resolve(std::string_view name);
+
     // Own properties, as stored.
     Property* FindOwn(std::string_view name);
     // The property on the chain, and the object holding it.
@@ -112,14 +118,14 @@ public:
                         uint32_t flags = 0);
     // watch / unwatch: the callback is called as callback(name, old, new, userData) and its
     // result is stored.
-    bool Watch(std::string_view name, Object* callback, const Value& userData);
+    virtual bool Watch(std::string_view name, Object* callback, const Value& userData);
     bool Unwatch(std::string_view name);
     // ASSetPropFlags on one own property; false when absent.
-    bool SetFlags(std::string_view name, uint32_t set, uint32_t clear);
+    virtual bool SetFlags(std::string_view name, uint32_t set, uint32_t clear);
     // ASSetPropFlags with a null name list: every own property.
-    void SetAllFlags(uint32_t set, uint32_t clear);
+    virtual void SetAllFlags(uint32_t set, uint32_t clear);
     // Every own property's name as first written, hidden or not, in insertion order.
-    void AllOwnNames(std::vector<std::string>& out);
+    virtual void AllOwnNames(std::vector<std::string>& out);
 
     // The names for..in sees on this object alone (own, enumerable and visible to the movie's
     // version), oldest first: Flash Player stacks them in this order, the object's own before its
@@ -180,8 +186,13 @@ private:
     std::unordered_map<std::string, Watcher> watchers_;
 };
 
-// Arrays: elements in a dense vector, `length` following the highest index as Flash Player's
-// arrays do; other names are ordinary properties.
+// Arrays. Flash Player's array elements are ordinary properties named by index: they can be
+// absent (holes), carry ASSetPropFlags flags, and for..in visits them in the order they were
+// made; `length` follows the highest index. An array keeps its elements in a dense vector while
+// they are exactly the properties 0..n-1 made in index order after every other own property,
+// with no flags (holes only past the last element, up to `length`); anything else (a hole
+// inside, an element made out of order, flags on an element, a watcher on one, a named property
+// made after the elements) moves the elements into the property table for good.
 class ArrayObject : public Object {
 public:
     ArrayObject(Machine& machine, std::vector<Value> elements = {});
@@ -191,9 +202,38 @@ public:
     bool Delete(std::string_view name) override;
     bool HasOwnProperty(std::string_view name) override;
     void OwnKeys(std::vector<std::string>& out) override;
+    void AllOwnNames(std::vector<std::string>& out) override;
+    bool SetFlags(std::string_view name, uint32_t set, uint32_t clear) override;
+    void SetAllFlags(uint32_t set, uint32_t clear) override;
+    bool Watch(std::string_view name, Object* callback, const Value& userData) override;
     void MarkChildren(Marker& marker) override;
 
-    std::vector<Value> elements;
+    size_t Length() const { return length_; }
+    // An element as a movie reads it (a hole reads through the prototype chain).
+    Value GetElement(size_t index);
+    // An own element at `index` exists.
+    bool HasElement(size_t index);
+    // As assigning a[index] and delete a[index] do.
+    void SetElement(size_t index, const Value& value);
+    bool DeleteElement(size_t index);
+    // As assigning `length`: a shorter length deletes the elements past it.
+    void SetLength(size_t length);
+    // The elements when the array is dense without holes (every index below the length is an
+    // element made in order), for reading; null otherwise.
+    const std::vector<Value>* DenseElements() const {
+        return !sparse_ && dense_.size() == length_ ? &dense_ : nullptr;
+    }
+    // Replaces the element values in place, keeping which elements exist and their order;
+    // only for a dense array without holes and `values` of its length.
+    void OverwriteDense(std::vector<Value> values) { dense_ = std::move(values); }
+
+private:
+    void MakeSparse();
+    void CheckIndex(size_t index);
+
+    std::vector<Value> dense_;
+    size_t length_ = 0;
+    bool sparse_ = false;
 };
 
 // The collector's marking pass: Mark(object) keeps an object and what it reaches alive.

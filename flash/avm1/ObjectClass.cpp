@@ -12,26 +12,24 @@ namespace {
 
 Value Arg(std::span<const Value> args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
-// The names ASSetPropFlags is given: a comma-separated string, or an array of names.
+// The names ASSetPropFlags is given: an array of names, or anything else as its string of
+// comma-separated names.
 std::vector<std::string> NameList(Machine& m, const Value& names) {
     std::vector<std::string> out;
-    if (names.IsString()) {
-        const std::string& s = names.String();
-        size_t start = 0;
-        while (start <= s.size()) {
-            const size_t comma = s.find(',', start);
-            const size_t end = comma == std::string::npos ? s.size() : comma;
-            out.push_back(s.substr(start, end - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
+    if (auto* list = dynamic_cast<ArrayObject*>(names.GetObject())) {
+        for (size_t i = 0; i < list->Length() && i < 100000; ++i) {
+            out.push_back(m.ToString(list->GetElement(i)));
         }
         return out;
     }
-    if (Object* list = names.GetObject()) {
-        const double length = m.ToNumber(list->Get("length"));
-        for (double i = 0; i < length && i < 100000; ++i) {
-            out.push_back(m.ToString(list->Get(std::to_string(size_t(i)))));
-        }
+    const std::string s = m.ToString(names);
+    size_t start = 0;
+    while (start <= s.size()) {
+        const size_t comma = s.find(',', start);
+        const size_t end = comma == std::string::npos ? s.size() : comma;
+        out.push_back(s.substr(start, end - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
     }
     return out;
 }
@@ -48,8 +46,11 @@ std::vector<Value> ArgumentList(Machine& m, const Value& list) {
     return out;
 }
 
-// f.call / f.apply: a script function runs with `self` as this and as the home of super.
-Value Invoke(Machine& m, const Value& function, const Value& self, std::span<const Value> args) {
+// f.call / f.apply: a script function runs with `self` as this and as the home of super;
+// an undefined or null `self` (or none) gives _global.
+Value Invoke(Machine& m, const Value& function, const Value& selfArg,
+             std::span<const Value> args) {
+    const Value self = selfArg.IsUndefined() || selfArg.IsNull() ? Value(m.Global()) : selfArg;
     if (auto* script = dynamic_cast<ScriptFunction*>(function.GetObject())) {
         m.EnterCall();
         struct Leave {
@@ -70,15 +71,16 @@ void InstallObjectPrototype(Object* proto) {
         const Value setterValue = Arg(args, 2);
         Object* setter = setterValue.GetObject();
         if (name.empty() || !getter || !getter->IsCallable()) return Value(false);
-        if (setter && !setter->IsCallable()) return Value(false);
-        if (!setter && !setterValue.IsNull() && !setterValue.IsUndefined()) return Value(false);
+        // The setter is a function, or null for a read-only property.
+        if (setter ? !setter->IsCallable() : !setterValue.IsNull()) return Value(false);
         object->DefineAccessor(name, getter, setter);
         return Value(true);
     });
     proto->DefineNative("hasOwnProperty", [](Machine& m, const Value& self, std::span<const Value> args) {
         Object* object = self.GetObject();
         if (!object || args.empty()) return Value(false);
-        return Value(object->HasOwnProperty(m.ToString(args[0])));
+        const std::string name = m.ToString(args[0]);
+        return Value(!name.empty() && object->HasOwnProperty(name));
     });
     proto->DefineNative("isPropertyEnumerable", [](Machine& m, const Value& self, std::span<const Value> args) {
         Object* object = self.GetObject();
@@ -107,7 +109,7 @@ void InstallObjectPrototype(Object* proto) {
     });
     proto->DefineNative("toString", [](Machine&, const Value& self, std::span<const Value>) {
         Object* object = self.GetObject();
-        if (object && object->IsCallable()) return Value("[type Function]");
+        if (dynamic_cast<FunctionObject*>(object)) return Value("[type Function]");
         return Value("[object Object]");
     });
     proto->DefineNative("toLocaleString", [](Machine& m, const Value& self, std::span<const Value>) {
@@ -136,7 +138,8 @@ void InstallObjectAndFunction(Machine& machine) {
     Builtins& b = machine.MutableProtos();
     b.objectProto = machine.New<Object>(nullptr);
     b.functionProto = machine.New<Object>(b.objectProto);
-    Object* global = machine.New<Object>(b.objectProto);
+    // The global object inherits nothing (trace(_global) prints "[type Object]").
+    Object* global = machine.New<Object>(nullptr);
     machine.SetGlobal(global);
 
     // Object.
@@ -189,6 +192,7 @@ void InstallObjectAndFunction(Machine& machine) {
     global->DefineNative("ASSetPropFlags", [](Machine& m, const Value&, std::span<const Value> args) {
         Object* object = Arg(args, 0).GetObject();
         if (!object) return Value();
+        // The flags convert before the names, as Flash Player converts them.
         const uint32_t set = uint32_t(m.ToInt32(Arg(args, 2)));
         const uint32_t clear = args.size() > 3 ? uint32_t(m.ToInt32(args[3])) : 0u;
         const Value names = Arg(args, 1);

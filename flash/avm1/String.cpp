@@ -44,57 +44,6 @@ std::string FromUnits(const Machine& machine, std::u16string_view units) {
     return out;
 }
 
-char16_t ToLowerUnit(char16_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x178) return 0xFF;
-        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        const bool evenUpper = (c < 0x138) || (c >= 0x14A && c < 0x178);
-        if (evenUpper) return (c % 2 == 0) ? static_cast<char16_t>(c + 1) : c;
-        return (c % 2 == 1) ? static_cast<char16_t>(c + 1) : c;
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return static_cast<char16_t>(c + 37);
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return static_cast<char16_t>(c + 63);
-    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-    return c;
-}
-
-char16_t ToUpperUnit(char16_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        const bool evenUpper = (c < 0x138) || (c >= 0x14A && c < 0x178);
-        if (evenUpper) return (c % 2 == 1) ? static_cast<char16_t>(c - 1) : c;
-        return (c % 2 == 0 && c != 0x178) ? static_cast<char16_t>(c - 1) : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 32);
-    if (c == 0x3AC) return 0x386;
-    if (c >= 0x3AD && c <= 0x3AF) return static_cast<char16_t>(c - 37);
-    if (c == 0x3CC) return 0x38C;
-    if (c == 0x3CD || c == 0x3CE) return static_cast<char16_t>(c - 63);
-    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
-    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
-    return c;
-}
-
-int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = ToLowerUnit(a[i]);
-        const char16_t y = ToLowerUnit(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 Object* ConstructTarget(Machine& machine, const Value& self, Object* fallbackProto,
                         ObjectKind kind) {
     Object* target = self.GetObject();
@@ -281,7 +230,7 @@ Value Split(Machine& machine, const Value& self, std::span<const Value> args) {
     const bool swf5 = machine.SwfVersion() <= 5;
     std::optional<std::string> separator;
     if (Arg(args, 0).IsUndefined()) {
-        if (swf5) separator = ",";
+        if (swf5) separator.emplace(1, ',');
     } else {
         separator = machine.ToString(args[0]);
         if (swf5 && separator->empty()) separator.reset();

@@ -136,7 +136,7 @@ TEST_F(DateLib, Setters) {
         {"setTime", {Value(8.64e15 + 1)}, NAN},
     };
     for (const Case& c : cases) {
-        const Value date = Date({Value(1594844387653)});
+        const Value date = Date({Value(1594844387653.0)});
         const double returned = Num(Call(date, c.setter, c.args));
         const double stored = Get(date, "getTime");
         if (std::isnan(c.expected)) {
@@ -146,12 +146,12 @@ TEST_F(DateLib, Setters) {
             EXPECT_EQ(stored, c.expected) << c.setter;
         }
     }
-    const Value date = Date({Value(1594844387653)});
+    const Value date = Date({Value(1594844387653.0)});
     Call(date, "setYear", {Value(99)});
     EXPECT_EQ(Get(date, "getFullYear"), 1999);
     Call(date, "setUTCHours", {Value(0)});
     EXPECT_EQ(Get(date, "getUTCHours"), 0);
-    EXPECT_EQ(Get(date, "getHours"), 5);
+    EXPECT_EQ(Get(date, "getHours"), 6);  // 00:19 UTC is 06:04 at +05:45
     const Value invalid = Date({Value(NAN)});
     EXPECT_TRUE(std::isnan(Num(Call(invalid, "setFullYear", {Value(2000)}))));
 }

@@ -133,3 +133,33 @@ TEST_F(NumberMathLib, RandomIsRepeatableAndInRange) {
 
 }  // namespace
 }  // namespace avm1_lib_test
+
+namespace avm1_lib_test {
+namespace {
+
+// super(args) in a subclass of a built-in class runs the built-in constructor on the subclass's
+// object, which then answers the built-in methods.
+TEST_F(NumberMathLib, BuiltInConstructorsRunBySuperMakeTheSubclassObjectTheirKind) {
+    auto superOn = [&](const char* constructor, std::vector<Value> args) {
+        // The subclass's prototype inherits the built-in one.
+        Object* builtIn = Global(constructor).GetObject()->Get("prototype").GetObject();
+        Value object(machine.New<Object>(machine.New<Object>(builtIn)));
+        auto* function = dynamic_cast<flash::avm1::FunctionObject*>(Global(constructor).GetObject());
+        EXPECT_NE(function, nullptr);
+        function->ConstructOn(object.GetObject(), args);
+        return object;
+    };
+    EXPECT_EQ(Str(Call(superOn("Boolean", {Value(true)}), "toString")), "true");
+    EXPECT_EQ(Num(Call(superOn("Number", {Value(123.4)}), "valueOf")), 123.4);
+    const Value text = superOn("String", {Value("hello")});
+    EXPECT_EQ(Str(Call(text, "toUpperCase")), "HELLO");
+    EXPECT_EQ(Num(text.GetObject()->Get("length")), 5);
+    EXPECT_EQ(Num(Call(superOn("Date", {Value(123456)}), "getTime")), 123456);
+    const Value array = superOn("Array", {Value("foo"), Value("bar")});
+    EXPECT_EQ(Num(array.GetObject()->Get("length")), 2);
+    EXPECT_EQ(Str(Call(array, "shift")), "foo");
+    EXPECT_EQ(Num(array.GetObject()->Get("length")), 1);
+}
+
+}  // namespace
+}  // namespace avm1_lib_test

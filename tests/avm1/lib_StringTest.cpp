@@ -67,6 +67,28 @@ TEST_F(StringLib, IndicesCountUtf16Units) {
     EXPECT_EQ(Str(Call(Value("ÀÉÎ Ωmega Жук"), "toLowerCase")), "àéî ωmega жук");
 }
 
+TEST_F(StringLib, CaseMappingFollowsFlashPlayersTables) {
+    struct Case {
+        const char* method;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"toUpperCase", "straße", "STRAßE"},       // no one-to-many mappings
+        {"toLowerCase", "İSTANBUL", "istanbul"},    // dotted capital I lowers to i
+        {"toUpperCase", "ς", "\u03a2"},          // final sigma
+        {"toUpperCase", "ᾳ", "ᾼ"},                 // ypogegrammeni: the title-case form
+        {"toLowerCase", "ႠႡ", "აბ"},               // Georgian capitals lower
+        {"toUpperCase", "აბ", "აბ"},               // but Georgian letters do not rise
+        {"toLowerCase", "ⰀẞȺ", "ⰀẞȺ"},             // letters Flash Player's tables lack
+        {"toUpperCase", "ǆ", "Ǆ"},
+        {"toUpperCase", "ｆｕｌｌ", "ＦＵＬＬ"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Str(Call(Value(c.input), c.method)), c.expected) << c.input;
+    }
+}
+
 TEST_F(StringLib, Searches) {
     struct Case {
         const char* method;

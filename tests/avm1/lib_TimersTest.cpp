@@ -37,7 +37,7 @@ TEST_F(TimersLib, IdsCountFromOneAndTimersFireInTheOrderTheyFallDue) {
     RunUntil(100);
     EXPECT_EQ(log, (std::vector<std::string>{"b:x", "a", "c"}));
     log.clear();
-    RunUntil(250);
+    RunUntil(300);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "a", "c"}));
     EXPECT_EQ(machine.GetTimers().Count(), 2u);
 }
