@@ -286,14 +286,15 @@ DisplayObject* ClipObject::AsDisplayObject() {
         path_ = Stage::DotPath(*object);
         return object.get();
     }
-    // Gone from the stage: whatever now stands at the same path takes its place.
+    // Gone from the stage: whatever now stands at the same path takes its place; with nothing
+    // there the reference is dangling.
     Machine& machine = GetMachine();
     if (machine.Player() && machine.Player()->Root()) {
         if (DisplayObject* found = machine.GetStage().Resolve(nullptr, path_)) {
             if (found->Scriptable()) return found;
         }
     }
-    return object.get();
+    return nullptr;
 }
 
 bool ClipObject::TargetPath(std::string& out) {

@@ -143,13 +143,19 @@ void MovieClip::OnRemoved() {
 
 void MovieClip::RunFrame() {
     if (removed_) return;
-    GetPlayer().SendClipEvent(*this, loaded_ ? ClipEventKind::EnterFrame : ClipEventKind::Load);
-    loaded_ = true;
+    const bool root = this == GetPlayer().Root();
+    if (loaded_ || !root) {
+        GetPlayer().SendClipEvent(*this, loaded_ ? ClipEventKind::EnterFrame : ClipEventKind::Load);
+    }
     if (removed_) return;
     if (currentFrame_ == 0) {
         StepForward();
+        // The main timeline's load event follows its first frame's actions.
+        if (root && !loaded_) GetPlayer().SendClipEvent(*this, ClipEventKind::Load);
+        loaded_ = true;
         return;
     }
+    loaded_ = true;
     if (!playing_) return;
     if (currentFrame_ < TotalFrames()) {
         StepForward();
