@@ -62,34 +62,31 @@ public:
     ArrayObject* GetArray() const { return array_; }
 
     size_t Length() {
-        if (array_) return array_->elements.size();
+        if (array_) return array_->Length();
         const int32_t length = ClampToInt32(machine_.ToNumber(object_->Get("length")));
         if (length <= 0) return 0;
         CheckLength(machine_, static_cast<size_t>(length));
         return static_cast<size_t>(length);
     }
     Value Get(size_t index) {
-        if (array_) return index < array_->elements.size() ? array_->elements[index] : Value();
+        if (array_) return array_->GetElement(index);
         return object_->Get(std::to_string(index));
     }
     bool Has(size_t index) {
-        if (array_) return index < array_->elements.size();
+        if (array_) return array_->HasElement(index);
         return object_->HasProperty(std::to_string(index));
     }
     void Set(size_t index, const Value& value) {
         if (array_) {
-            if (index >= array_->elements.size()) {
-                CheckLength(machine_, index + 1);
-                array_->elements.resize(index + 1);
-            }
-            array_->elements[index] = value;
+            CheckLength(machine_, index + 1);
+            array_->SetElement(index, value);
             return;
         }
         object_->Set(std::to_string(index), value);
     }
     void Delete(size_t index) {
         if (array_) {
-            if (index < array_->elements.size()) array_->elements[index] = Value();
+            array_->DeleteElement(index);
             return;
         }
         object_->Delete(std::to_string(index));
@@ -97,7 +94,7 @@ public:
     void SetLength(size_t length) {
         if (array_) {
             CheckLength(machine_, length);
-            array_->elements.resize(length);
+            array_->SetLength(length);
             return;
         }
         object_->Set("length", Value(static_cast<double>(length)));
@@ -108,6 +105,13 @@ private:
     Object* object_;
     ArrayObject* array_;
 };
+
+std::vector<Value> ElementValues(ArrayObject& array) {
+    std::vector<Value> out;
+    out.reserve(array.Length());
+    for (size_t i = 0; i < array.Length(); ++i) out.push_back(array.GetElement(i));
+    return out;
+}
 
 // The object an Array method works on; null for undefined and null.
 Object* ThisObject(Machine& machine, const Value& self) {
@@ -138,16 +142,13 @@ Value Unshift(Machine& machine, const Value& self, std::span<const Value> args) 
     const size_t length = elements.Length();
     const size_t newLength = length + args.size();
     CheckLength(machine, newLength);
-    if (ArrayObject* array = elements.GetArray()) {
-        array->elements.insert(array->elements.begin(), args.begin(), args.end());
-        return Value(static_cast<double>(newLength));
-    }
+    if (args.empty()) return Value(static_cast<double>(length));
+    // From the top down every element, a hole as undefined, is written to its new index and
+    // deleted from its old one, so that the moved elements are made anew (holes become elements)
+    // and the new ones come last.
     for (size_t i = length; i-- > 0;) {
-        if (elements.Has(i)) {
-            elements.Set(i + args.size(), elements.Get(i));
-        } else {
-            elements.Delete(i + args.size());
-        }
+        elements.Set(i + args.size(), elements.Get(i));
+        elements.Delete(i);
     }
     for (size_t i = 0; i < args.size(); ++i) elements.Set(i, args[i]);
     elements.SetLength(newLength);
@@ -160,11 +161,6 @@ Value Shift(Machine& machine, const Value& self, std::span<const Value>) {
     Elements elements(machine, object);
     const size_t length = elements.Length();
     if (length == 0) return Value();
-    if (ArrayObject* array = elements.GetArray()) {
-        Value first = array->elements.front();
-        array->elements.erase(array->elements.begin());
-        return first;
-    }
     Value first = elements.Get(0);
     for (size_t i = 1; i < length; ++i) {
         if (elements.Has(i)) {
@@ -185,12 +181,8 @@ Value Pop(Machine& machine, const Value& self, std::span<const Value>) {
     const size_t length = elements.Length();
     if (length == 0) return Value();
     Value last = elements.Get(length - 1);
-    if (ArrayObject* array = elements.GetArray()) {
-        array->elements.pop_back();
-    } else {
-        elements.Delete(length - 1);
-        elements.SetLength(length - 1);
-    }
+    elements.Delete(length - 1);
+    elements.SetLength(length - 1);
     return last;
 }
 
@@ -198,27 +190,17 @@ Value Reverse(Machine& machine, const Value& self, std::span<const Value>) {
     Object* object = ThisObject(machine, self);
     if (!object) return Value();
     Elements elements(machine, object);
-    if (ArrayObject* array = elements.GetArray()) {
-        std::reverse(array->elements.begin(), array->elements.end());
-        return Value(object);
-    }
+    // Each pair is deleted and made anew, low first, holes as undefined: for..in then visits
+    // the pairs from the middle out, and flags go with the deleted elements.
     const size_t length = elements.Length();
     for (size_t low = 0; low < length / 2; ++low) {
         const size_t high = length - 1 - low;
-        const bool hasLow = elements.Has(low);
-        const bool hasHigh = elements.Has(high);
-        const Value lowValue = hasLow ? elements.Get(low) : Value();
-        const Value highValue = hasHigh ? elements.Get(high) : Value();
-        if (hasHigh) {
-            elements.Set(low, highValue);
-        } else {
-            elements.Delete(low);
-        }
-        if (hasLow) {
-            elements.Set(high, lowValue);
-        } else {
-            elements.Delete(high);
-        }
+        const Value lowValue = elements.Get(low);
+        const Value highValue = elements.Get(high);
+        elements.Delete(low);
+        elements.Delete(high);
+        elements.Set(low, highValue);
+        elements.Set(high, lowValue);
     }
     return Value(object);
 }
@@ -279,13 +261,6 @@ Value Splice(Machine& machine, const Value& self, std::span<const Value> args) {
     removed.reserve(count);
     for (size_t i = 0; i < count; ++i) removed.push_back(elements.Get(start + i));
 
-    if (ArrayObject* array = elements.GetArray()) {
-        auto& v = array->elements;
-        v.erase(v.begin() + static_cast<std::ptrdiff_t>(start),
-                v.begin() + static_cast<std::ptrdiff_t>(start + count));
-        v.insert(v.begin() + static_cast<std::ptrdiff_t>(start), items.begin(), items.end());
-        return Value(machine.NewArray(std::move(removed)));
-    }
     auto move = [&](size_t from) {
         const size_t to = from - count + items.size();
         if (elements.Has(from)) {
@@ -308,8 +283,8 @@ Value Concat(Machine& machine, const Value& self, std::span<const Value> args) {
     std::vector<Value> out;
     auto append = [&](const Value& value) {
         if (ArrayObject* array = AsArray(value.GetObject())) {
-            CheckLength(machine, out.size() + array->elements.size());
-            out.insert(out.end(), array->elements.begin(), array->elements.end());
+            CheckLength(machine, out.size() + array->Length());
+            for (size_t i = 0; i < array->Length(); ++i) out.push_back(array->GetElement(i));
         } else {
             CheckLength(machine, out.size() + 1);
             out.push_back(value);
@@ -455,14 +430,8 @@ Value SortElements(Machine& machine, Object* object, const Comparison& compare,
         for (const SortEntry& entry : entries) indices.emplace_back(static_cast<double>(entry.index));
         return Value(machine.NewArray(std::move(indices)));
     }
-    if (ArrayObject* array = elements.GetArray()) {
-        // A compare function may have changed the array meanwhile; the sorted copy wins.
-        CheckLength(machine, entries.size());
-        array->elements.resize(std::max(array->elements.size(), entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i) array->elements[i] = entries[i].value;
-    } else {
-        for (size_t i = 0; i < entries.size(); ++i) elements.Set(i, entries[i].value);
-    }
+    // A compare function may have changed the array meanwhile; the sorted copy wins.
+    for (size_t i = 0; i < entries.size(); ++i) elements.Set(i, entries[i].value);
     return Value(object);
 }
 
@@ -527,13 +496,13 @@ Value SortOn(Machine& machine, const Value& self, std::span<const Value> args) {
             };
             return SortElements(machine, object, byValue, byValue, 0, false);
         }
-        if (namesArray->elements.empty()) return Value(object);
-        const std::vector<Value> nameValues = namesArray->elements;
+        if (namesArray->Length() == 0) return Value(object);
+        const std::vector<Value> nameValues = ElementValues(*namesArray);
         for (const Value& name : nameValues) fields.emplace_back(machine.ToString(name), 0);
         const Value& options = Arg(args, 1);
         if (ArrayObject* optionsArray = AsArray(options.GetObject())) {
-            if (optionsArray->elements.size() == fields.size()) {
-                const std::vector<Value> optionValues = optionsArray->elements;
+            if (optionsArray->Length() == fields.size()) {
+                const std::vector<Value> optionValues = ElementValues(*optionsArray);
                 for (size_t i = 0; i < fields.size(); ++i) {
                     fields[i].second = machine.ToInt32(optionValues[i]);
                 }
@@ -571,7 +540,10 @@ void InstallArray(Machine& machine) {
             const int32_t length = ClampToInt32(args[0].Number());
             const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
             CheckLength(m, size);
-            return m.NewArray(std::vector<Value>(size));
+            // Holes, not elements.
+            ArrayObject* array = m.NewArray();
+            array->SetLength(size);
+            return array;
         }
         return NewArrayChecked(m, std::vector<Value>(args.begin(), args.end()));
     };
@@ -598,10 +570,10 @@ void InstallArray(Machine& machine) {
             }
             // super() in a subclass of Array: its object gets the elements and a length, and
             // the methods, which are generic, treat it as an array.
-            for (size_t i = 0; i < array->elements.size(); ++i) {
-                made->Set(std::to_string(i), array->elements[i]);
+            for (size_t i = 0; i < array->Length(); ++i) {
+                if (array->HasElement(i)) made->Set(std::to_string(i), array->GetElement(i));
             }
-            made->Define("length", Value(static_cast<double>(array->elements.size())),
+            made->Define("length", Value(static_cast<double>(array->Length())),
                          PropFlag::DontEnum);
             return Value(made);
         });

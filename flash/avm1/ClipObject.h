@@ -38,8 +38,6 @@ public:
     // "_level0.a.b"; empty for a clip that is gone.
     bool TargetPath(std::string& out) override;
 
-    // The display object this object was made for, if it still exists (on the stage or not).
-    display::DisplayObject* Original() const { return object_.lock().get(); }
 
 private:
     // The value of a path name or child; nullopt when `name` is neither.

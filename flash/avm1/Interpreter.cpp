@@ -528,9 +528,14 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
             ++r;
         };
         const uint16_t flags = code.flags;
-        if (flags & FunctionFlag::PreloadThis) preload(self);
+        // Suppressing `this` or `super` wins over preloading it.
+        if ((flags & FunctionFlag::PreloadThis) && !(flags & FunctionFlag::SuppressThis)) {
+            preload(self);
+        }
         if (flags & FunctionFlag::PreloadArguments) preload(Value(ops.ArgumentsOf(f)));
-        if (flags & FunctionFlag::PreloadSuper) preload(Value(ops.SuperOf(f)));
+        if ((flags & FunctionFlag::PreloadSuper) && !(flags & FunctionFlag::SuppressSuper)) {
+            preload(Value(ops.SuperOf(f)));
+        }
         if (flags & FunctionFlag::PreloadRoot) preload(Value(ops.RootObject()));
         if (flags & FunctionFlag::PreloadParent) {
             // A clip without a parent takes no register: _global moves up into it.
@@ -541,10 +546,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
         f.argumentsVisible = !(flags & (FunctionFlag::SuppressArguments |
                                         FunctionFlag::PreloadArguments));
         f.superVisible = !(flags & (FunctionFlag::SuppressSuper | FunctionFlag::PreloadSuper));
-        if (flags & FunctionFlag::SuppressThis) f.self = Value();
-        if ((flags & FunctionFlag::PreloadThis) && !(flags & FunctionFlag::SuppressThis)) {
-            f.self = self;
-        }
+        f.thisVisible = !(flags & (FunctionFlag::SuppressThis | FunctionFlag::PreloadThis));
         for (size_t i = 0; i < code.params.size(); ++i) {
             const auto& [reg, name] = code.params[i];
             const Value arg = i < args.size() ? args[i] : Value();
@@ -936,8 +938,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const std::vector<Value> args = o.PopArgs(f);
             const std::string name = nameValue.IsUndefined() ? std::string() : m_.ToString(nameValue);
             if (name.empty()) {
-                // No method name: the object itself is the function.
-                o.Push(o.CallValue(f, objectValue, Value(f.target), nullptr, args));
+                // No method name: the object itself is the function, called without a this.
+                o.Push(o.CallValue(f, objectValue, Value(), nullptr, args));
                 return Flow::Next;
             }
             if (auto* super = dynamic_cast<SuperObject*>(objectValue.GetObject())) {

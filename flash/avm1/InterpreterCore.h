@@ -44,6 +44,8 @@ struct Frame {
     Object* home = nullptr;
     bool argumentsVisible = true;
     bool superVisible = true;
+    // `this` by name: a function that suppresses it or keeps it in a register finds its clip.
+    bool thisVisible = true;
     std::span<const Value> args;
     Value returnValue;
     size_t stackBase = 0;

@@ -141,7 +141,10 @@ Object* Ops::SuperOf(Frame& f) {
 
 Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder) {
     if (found) *found = true;
-    if (NameIs(name, "this")) return f.self;
+    if (NameIs(name, "this")) {
+        if (f.thisVisible) return f.self;
+        return f.originalTarget ? Value(f.originalTarget) : Value();
+    }
     if (f.isFunction) {
         if (f.argumentsVisible && NameIs(name, "arguments") &&
             !f.activation->HasOwnProperty(name)) {
@@ -216,6 +219,12 @@ void Ops::SetVariable(Frame& f, const std::string& name, const Value& value) {
                 return;
             }
         }
+        return;
+    }
+    if (NameIs(name, "this")) {
+        // Assigning `this` replaces it for the rest of the running block or call.
+        f.self = value;
+        f.thisVisible = true;
         return;
     }
     SetOnScope(f, name, value);

@@ -108,7 +108,7 @@ Value Object::Get(std::string_view name) {
     if (Property* p = FindOwn(name)) {
         if (p->getter || p->setter) {
             if (!p->getter) return Value();
-            return machine_.Call(Value(p->getter), Value(this), {});
+            return machine_.CallFrom(Value(p->getter), Value(this), this, {});
         }
         return p->value;
     }
@@ -117,7 +117,7 @@ Value Object::Get(std::string_view name) {
         if (Property* p = object->FindOwn(name)) {
             if (p->getter || p->setter) {
                 if (!p->getter) return Value();
-                return machine_.Call(Value(p->getter), Value(this), {});
+                return machine_.CallFrom(Value(p->getter), Value(this), object, {});
             }
             return p->value;
         }
@@ -196,7 +196,7 @@ void Object::Set(std::string_view name, const Value& value) {
         if (p->setter) {
             Object* setter = p->setter;
             const Value args[] = {stored};
-            machine_.Call(Value(setter), Value(this), args);
+            machine_.CallFrom(Value(setter), Value(this), holder, args);
         }
         return;
     }
@@ -347,7 +347,8 @@ void Object::MarkChildren(Marker& marker) {
 
 ArrayObject::ArrayObject(Machine& machine, std::vector<Value> elements_)
     : Object(machine, machine.Protos().arrayProto, ObjectKind::Array),
-      elements(std::move(elements_)) {}
+      dense_(std::move(elements_)),
+      length_(dense_.size()) {}
 
 namespace {
 bool IsLengthName(std::string_view name, bool caseSensitive) {
@@ -355,13 +356,29 @@ bool IsLengthName(std::string_view name, bool caseSensitive) {
 }
 }  // namespace
 
+void ArrayObject::CheckIndex(size_t index) {
+    const size_t limit = GetMachine().GetLimits().maxArrayLength;
+    if (index >= limit) {
+        throw ScriptAbort{"an array grew past " + std::to_string(limit) + " elements"};
+    }
+}
+
+void ArrayObject::MakeSparse() {
+    if (sparse_) return;
+    sparse_ = true;
+    std::vector<Value> elements = std::move(dense_);
+    dense_.clear();
+    dense_.shrink_to_fit();
+    // The elements are newer than every named property, so they go after them.
+    for (size_t i = 0; i < elements.size(); ++i) Object::Define(std::to_string(i), elements[i]);
+}
+
 Value ArrayObject::Get(std::string_view name) {
     size_t index = 0;
-    if (ArrayIndex(name, index)) {
-        if (index < elements.size()) return elements[index];
-        return Object::Get(name);
+    if (!sparse_ && ArrayIndex(name, index) && index < dense_.size()) return dense_[index];
+    if (IsLengthName(name, GetMachine().CaseSensitive()) && !Object::FindOwn(name)) {
+        return Value(double(length_));
     }
-    if (IsLengthName(name, GetMachine().CaseSensitive())) return Value(double(elements.size()));
     return Object::Get(name);
 }
 
@@ -369,12 +386,21 @@ void ArrayObject::Set(std::string_view name, const Value& value) {
     Machine& machine = GetMachine();
     size_t index = 0;
     if (ArrayIndex(name, index)) {
-        if (index >= machine.GetLimits().maxArrayLength) {
-            throw ScriptAbort{"an array grew past " +
-                              std::to_string(machine.GetLimits().maxArrayLength) + " elements"};
+        CheckIndex(index);
+        if (!sparse_) {
+            if (index < dense_.size()) {
+                dense_[index] = value;
+                return;
+            }
+            if (index == dense_.size()) {
+                dense_.push_back(value);
+                length_ = std::max(length_, dense_.size());
+                return;
+            }
+            MakeSparse();
         }
-        if (index >= elements.size()) elements.resize(index + 1);
-        elements[index] = value;
+        Object::Set(name, value);
+        if (index >= length_ && Object::FindOwn(name)) length_ = index + 1;
         return;
     }
     if (IsLengthName(name, machine.CaseSensitive())) {
@@ -385,38 +411,110 @@ void ArrayObject::Set(std::string_view name, const Value& value) {
             throw ScriptAbort{"an array's length was set past " +
                               std::to_string(machine.GetLimits().maxArrayLength)};
         }
-        elements.resize(size_t(length));
+        SetLength(size_t(length));
         return;
     }
+    // A named property made after the elements changes their order in for..in.
+    if (!sparse_ && !dense_.empty() && !Object::FindOwn(name)) MakeSparse();
     Object::Set(name, value);
 }
 
 bool ArrayObject::Delete(std::string_view name) {
     size_t index = 0;
-    if (ArrayIndex(name, index) && index < elements.size()) {
+    if (!sparse_ && ArrayIndex(name, index)) {
+        if (index >= dense_.size()) return false;
         // The element goes; the length stays.
-        elements[index] = Value();
-        return true;
+        if (index + 1 == dense_.size()) {
+            dense_.pop_back();
+            return true;
+        }
+        MakeSparse();
+        return Object::Delete(name);
     }
-    if (IsLengthName(name, GetMachine().CaseSensitive())) return false;
+    if (IsLengthName(name, GetMachine().CaseSensitive()) && !Object::FindOwn(name)) return false;
     return Object::Delete(name);
 }
 
 bool ArrayObject::HasOwnProperty(std::string_view name) {
     size_t index = 0;
-    if (ArrayIndex(name, index) && index < elements.size()) return true;
+    if (!sparse_ && ArrayIndex(name, index)) return index < dense_.size();
     if (IsLengthName(name, GetMachine().CaseSensitive())) return true;
     return Object::HasOwnProperty(name);
 }
 
 void ArrayObject::OwnKeys(std::vector<std::string>& out) {
-    for (size_t i = 0; i < elements.size(); ++i) out.push_back(std::to_string(i));
     Object::OwnKeys(out);
+    if (sparse_) return;
+    for (size_t i = 0; i < dense_.size(); ++i) out.push_back(std::to_string(i));
+}
+
+void ArrayObject::AllOwnNames(std::vector<std::string>& out) {
+    Object::AllOwnNames(out);
+    if (sparse_) return;
+    for (size_t i = 0; i < dense_.size(); ++i) out.push_back(std::to_string(i));
+}
+
+bool ArrayObject::SetFlags(std::string_view name, uint32_t set, uint32_t clear) {
+    size_t index = 0;
+    if (!sparse_ && ArrayIndex(name, index)) {
+        if (index >= dense_.size()) return false;
+        MakeSparse();
+    }
+    return Object::SetFlags(name, set, clear);
+}
+
+void ArrayObject::SetAllFlags(uint32_t set, uint32_t clear) {
+    if (!dense_.empty()) MakeSparse();
+    Object::SetAllFlags(set, clear);
+}
+
+bool ArrayObject::Watch(std::string_view name, Object* callback, const Value& userData) {
+    size_t index = 0;
+    if (ArrayIndex(name, index)) MakeSparse();
+    return Object::Watch(name, callback, userData);
+}
+
+Value ArrayObject::GetElement(size_t index) {
+    if (!sparse_ && index < dense_.size()) return dense_[index];
+    return Get(std::to_string(index));
+}
+
+bool ArrayObject::HasElement(size_t index) {
+    if (!sparse_) return index < dense_.size();
+    return Object::HasOwnProperty(std::to_string(index));
+}
+
+void ArrayObject::SetElement(size_t index, const Value& value) {
+    if (!sparse_ && index < dense_.size()) {
+        dense_[index] = value;
+        return;
+    }
+    Set(std::to_string(index), value);
+}
+
+bool ArrayObject::DeleteElement(size_t index) { return Delete(std::to_string(index)); }
+
+void ArrayObject::SetLength(size_t length) {
+    CheckIndex(length > 0 ? length - 1 : 0);
+    if (!sparse_) {
+        if (length < dense_.size()) dense_.resize(length);
+        length_ = length;
+        return;
+    }
+    if (length < length_) {
+        std::vector<std::string> names;
+        Object::AllOwnNames(names);
+        for (const std::string& name : names) {
+            size_t index = 0;
+            if (ArrayIndex(name, index) && index >= length) Object::Delete(name);
+        }
+    }
+    length_ = length;
 }
 
 void ArrayObject::MarkChildren(Marker& marker) {
     Object::MarkChildren(marker);
-    for (const Value& v : elements) marker.Mark(v);
+    for (const Value& v : dense_) marker.Mark(v);
 }
 
 // ---- the collector's marking ----

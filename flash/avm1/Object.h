@@ -118,14 +118,14 @@ public:
                         uint32_t flags = 0);
     // watch / unwatch: the callback is called as callback(name, old, new, userData) and its
     // result is stored.
-    bool Watch(std::string_view name, Object* callback, const Value& userData);
+    virtual bool Watch(std::string_view name, Object* callback, const Value& userData);
     bool Unwatch(std::string_view name);
     // ASSetPropFlags on one own property; false when absent.
-    bool SetFlags(std::string_view name, uint32_t set, uint32_t clear);
+    virtual bool SetFlags(std::string_view name, uint32_t set, uint32_t clear);
     // ASSetPropFlags with a null name list: every own property.
-    void SetAllFlags(uint32_t set, uint32_t clear);
+    virtual void SetAllFlags(uint32_t set, uint32_t clear);
     // Every own property's name as first written, hidden or not, in insertion order.
-    void AllOwnNames(std::vector<std::string>& out);
+    virtual void AllOwnNames(std::vector<std::string>& out);
 
     // The names for..in sees on this object alone (own, enumerable and visible to the movie's
     // version), oldest first: Flash Player stacks them in this order, the object's own before its
@@ -186,8 +186,13 @@ private:
     std::unordered_map<std::string, Watcher> watchers_;
 };
 
-// Arrays: elements in a dense vector, `length` following the highest index as Flash Player's
-// arrays do; other names are ordinary properties.
+// Arrays. Flash Player's array elements are ordinary properties named by index: they can be
+// absent (holes), carry ASSetPropFlags flags, and for..in visits them in the order they were
+// made; `length` follows the highest index. An array keeps its elements in a dense vector while
+// they are exactly the properties 0..n-1 made in index order after every other own property,
+// with no flags (holes only past the last element, up to `length`); anything else (a hole
+// inside, an element made out of order, flags on an element, a watcher on one, a named property
+// made after the elements) moves the elements into the property table for good.
 class ArrayObject : public Object {
 public:
     ArrayObject(Machine& machine, std::vector<Value> elements = {});
@@ -197,9 +202,38 @@ public:
     bool Delete(std::string_view name) override;
     bool HasOwnProperty(std::string_view name) override;
     void OwnKeys(std::vector<std::string>& out) override;
+    void AllOwnNames(std::vector<std::string>& out) override;
+    bool SetFlags(std::string_view name, uint32_t set, uint32_t clear) override;
+    void SetAllFlags(uint32_t set, uint32_t clear) override;
+    bool Watch(std::string_view name, Object* callback, const Value& userData) override;
     void MarkChildren(Marker& marker) override;
 
-    std::vector<Value> elements;
+    size_t Length() const { return length_; }
+    // An element as a movie reads it (a hole reads through the prototype chain).
+    Value GetElement(size_t index);
+    // An own element at `index` exists.
+    bool HasElement(size_t index);
+    // As assigning a[index] and delete a[index] do.
+    void SetElement(size_t index, const Value& value);
+    bool DeleteElement(size_t index);
+    // As assigning `length`: a shorter length deletes the elements past it.
+    void SetLength(size_t length);
+    // The elements when the array is dense without holes (every index below the length is an
+    // element made in order), for reading; null otherwise.
+    const std::vector<Value>* DenseElements() const {
+        return !sparse_ && dense_.size() == length_ ? &dense_ : nullptr;
+    }
+    // Replaces the element values in place, keeping which elements exist and their order;
+    // only for a dense array without holes and `values` of its length.
+    void OverwriteDense(std::vector<Value> values) { dense_ = std::move(values); }
+
+private:
+    void MakeSparse();
+    void CheckIndex(size_t index);
+
+    std::vector<Value> dense_;
+    size_t length_ = 0;
+    bool sparse_ = false;
 };
 
 // The collector's marking pass: Mark(object) keeps an object and what it reaches alive.

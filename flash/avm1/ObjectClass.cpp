@@ -17,8 +17,8 @@ Value Arg(std::span<const Value> args, size_t i) { return i < args.size() ? args
 std::vector<std::string> NameList(Machine& m, const Value& names) {
     std::vector<std::string> out;
     if (auto* list = dynamic_cast<ArrayObject*>(names.GetObject())) {
-        for (size_t i = 0; i < list->elements.size() && i < 100000; ++i) {
-            out.push_back(m.ToString(list->elements[i]));
+        for (size_t i = 0; i < list->Length() && i < 100000; ++i) {
+            out.push_back(m.ToString(list->GetElement(i)));
         }
         return out;
     }
@@ -46,8 +46,11 @@ std::vector<Value> ArgumentList(Machine& m, const Value& list) {
     return out;
 }
 
-// f.call / f.apply: a script function runs with `self` as this and as the home of super.
-Value Invoke(Machine& m, const Value& function, const Value& self, std::span<const Value> args) {
+// f.call / f.apply: a script function runs with `self` as this and as the home of super;
+// an undefined or null `self` (or none) gives _global.
+Value Invoke(Machine& m, const Value& function, const Value& selfArg,
+             std::span<const Value> args) {
+    const Value self = selfArg.IsUndefined() || selfArg.IsNull() ? Value(m.Global()) : selfArg;
     if (auto* script = dynamic_cast<ScriptFunction*>(function.GetObject())) {
         m.EnterCall();
         struct Leave {

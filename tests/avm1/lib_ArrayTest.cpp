@@ -215,7 +215,7 @@ TEST_F(ArrayLib, SortWithCompareFunction) {
     auto ns = [&](const Value& array) {
         std::string out;
         ArrayObject* a = static_cast<ArrayObject*>(array.GetObject());
-        for (const Value& v : a->elements) out += Str(v.GetObject()->Get("n"));
+        for (size_t i = 0; i < a->Length(); ++i) out += Str(a->GetElement(i).GetObject()->Get("n"));
         return out;
     };
     Value array = objects();
@@ -258,9 +258,10 @@ TEST_F(ArrayLib, SortStaysBoundedWithAnInconsistentCompareFunction) {
 TEST_F(ArrayLib, SortOnFieldsAndFlags) {
     auto names = [&](const Value& array, const char* field) {
         std::string out;
-        for (const Value& v : static_cast<ArrayObject*>(array.GetObject())->elements) {
+        auto* a = static_cast<ArrayObject*>(array.GetObject());
+        for (size_t i = 0; i < a->Length(); ++i) {
             if (!out.empty()) out += ",";
-            out += Str(v.GetObject()->Get(field));
+            out += Str(a->GetElement(i).GetObject()->Get(field));
         }
         return out;
     };
@@ -303,4 +304,69 @@ TEST_F(ArrayLib, SortOnFieldsAndFlags) {
 }
 
 }  // namespace
+}  // namespace avm1_lib_test
+
+namespace avm1_lib_test {
+namespace {
+
+// for..in's order: OwnKeys lists oldest first, for..in visits newest first.
+std::string KeysNewestFirst(Object* object) {
+    std::vector<std::string> keys;
+    object->OwnKeys(keys);
+    std::string out;
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) out += *it + ",";
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ArrayLib, HolesAreAbsentElementsAndOrderFollowsCreation) {
+    // new Array(n) has a length but no elements.
+    Value sized = New("Array", {Value(4)});
+    auto* a = static_cast<ArrayObject*>(sized.GetObject());
+    EXPECT_EQ(Num(a->Get("length")), 4);
+    EXPECT_FALSE(a->HasOwnProperty("0"));
+    a->Set("3", Value("x"));
+    EXPECT_EQ(KeysNewestFirst(a), "3,");
+    // reverse deletes and remakes each pair, holes as undefined, low index first.
+    Call(sized, "reverse");
+    EXPECT_EQ(KeysNewestFirst(a), "2,1,3,0,");
+    EXPECT_EQ(Str(Call(sized, "join")), "x,undefined,undefined,undefined");
+
+    // A hole inside a dense array; delete keeps the length.
+    Value dense = Array({Value(1), Value(2), Value(3)});
+    auto* d = static_cast<ArrayObject*>(dense.GetObject());
+    EXPECT_TRUE(d->Delete("1"));
+    EXPECT_FALSE(d->HasOwnProperty("1"));
+    EXPECT_EQ(Num(d->Get("length")), 3);
+    EXPECT_EQ(KeysNewestFirst(d), "2,0,");
+    // A named property made after the elements comes after them.
+    d->Set("foo", Value(1));
+    d->Set("1", Value(5));
+    EXPECT_EQ(KeysNewestFirst(d), "1,foo,2,0,");
+    // A shorter length deletes the elements past it.
+    d->Set("length", Value(1));
+    EXPECT_EQ(KeysNewestFirst(d), "foo,0,");
+    EXPECT_EQ(Num(d->Get("length")), 1);
+
+    // unshift moves every element from the top down, making each anew.
+    Value shifted = Array({Value(1), Value(2), Value(3)});
+    EXPECT_EQ(Num(Call(shifted, "unshift", {Value(42), Value(43), Value(44)})), 6);
+    EXPECT_EQ(KeysNewestFirst(shifted.GetObject()), "2,1,0,3,4,5,");
+    EXPECT_EQ(Str(shifted), "42,43,44,1,2,3");
+}
+
+TEST_F(ArrayLib, FlagsOnAnElementFollowItUntilItIsDeleted) {
+    Value array = Array({Value(1), Value(2), Value(3)});
+    auto* a = static_cast<ArrayObject*>(array.GetObject());
+    // DontEnum on 0, DontDelete and ReadOnly on 2.
+    a->SetFlags("0", flash::avm1::PropFlag::DontEnum, 0);
+    a->SetFlags("2", flash::avm1::PropFlag::DontDelete | flash::avm1::PropFlag::ReadOnly, 0);
+    EXPECT_EQ(KeysNewestFirst(a), "2,1,");
+    Call(array, "reverse");
+    // 0 was remade without its flag, after 1 (untouched) and 2 (neither deleted nor written).
+    EXPECT_EQ(Str(array), "3,2,3");
+    EXPECT_EQ(KeysNewestFirst(a), "0,2,1,");
+}
+
 }  // namespace avm1_lib_test
