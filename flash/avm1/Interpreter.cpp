@@ -478,7 +478,8 @@ void Interpreter::Run(Object* target, std::span<const uint8_t> code, display::Mo
     f.self = Value(f.target);
     f.sharedRegisters = f.blockRegisters;
     auto global = std::make_shared<Scope>(Scope{Scope::Kind::Global, machine_.Global(), nullptr});
-    f.scope = f.target == machine_.Global()
+    // SWF 4 movies see no global object: their names live on clips alone.
+    f.scope = f.target == machine_.Global() || machine_.SwfVersion() < 5
                   ? std::make_shared<Scope>(Scope{Scope::Kind::Target, f.target, nullptr})
                   : std::make_shared<Scope>(Scope{Scope::Kind::Target, f.target, global});
     // A block run inside another script keeps the stack it found.

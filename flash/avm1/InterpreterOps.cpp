@@ -164,7 +164,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
             return object->Get(name);
         }
     }
-    if (NameIs(name, "_global")) return Value(m.Global());
+    if (NameIs(name, "_global") && m.SwfVersion() >= 5) return Value(m.Global());
     if (NameIs(name, "_root")) {
         Object* root = RootObject();
         return root ? Value(root) : Value();
