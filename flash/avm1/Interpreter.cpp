@@ -924,8 +924,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             Value function;
             Value self;
             if (name.find_first_of(":./") != std::string::npos) {
-                function = o.GetVariable(f, name);
-                self = Value(f.target);
+                // A path's function runs on the object it was read from.
+                function = o.GetVariable(f, name, &holder);
+                self = holder ? Value(holder) : Value(f.target);
             } else {
                 function = o.Resolve(f, name, &found, &holder);
                 // A function found on a with object or a clip gets it as `this`; one found

@@ -125,7 +125,9 @@ struct Ops {
 
     // ---- names and paths ----
     bool NameIs(std::string_view name, std::string_view keyword) const;
-    Value GetVariable(Frame& f, const std::string& name);
+    // `holder`, when given, receives the object a path's last name was read from (null for a
+    // plain name or a clip path).
+    Value GetVariable(Frame& f, const std::string& name, Object** holder = nullptr);
     void SetVariable(Frame& f, const std::string& name, const Value& value);
     // A plain name through the scope chain; `found` tells whether any scope had it, `holder`
     // gets the object it was found on (for a function's `this`).

@@ -178,7 +178,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
     return Value();
 }
 
-Value Ops::GetVariable(Frame& f, const std::string& name) {
+Value Ops::GetVariable(Frame& f, const std::string& name, Object** holder) {
     const size_t split = name.find_last_of(":.");
     if (split != std::string::npos && !(name.size() <= 2 && name.find_first_not_of('.') ==
                                                                  std::string::npos)) {
@@ -191,8 +191,12 @@ Value Ops::GetVariable(Frame& f, const std::string& name) {
             Object* object = ResolvePath(&f, s->object, path);
             if (!object) continue;
             if (!first) first = object;
-            if (object->HasProperty(variable)) return object->Get(variable);
+            if (object->HasProperty(variable)) {
+                if (holder) *holder = object;
+                return object->Get(variable);
+            }
         }
+        if (holder) *holder = first;
         return first ? first->Get(variable) : Value();
     }
     if (name.find('/') != std::string::npos) {
