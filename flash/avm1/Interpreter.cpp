@@ -830,7 +830,17 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         case kTrace: {
             const Value v = o.Pop(f);
-            m_.Trace(v.IsUndefined() ? std::string("undefined") : m_.ToString(v));
+            std::string text;
+            try {
+                text = v.IsUndefined() ? std::string("undefined") : m_.ToString(v);
+            } catch (const ScriptThrow&) {
+                // A conversion that throws still prints the object's type before the throw
+                // goes on.
+                m_.Trace(dynamic_cast<FunctionObject*>(v.GetObject()) ? "[type Function]"
+                                                                      : "[type Object]");
+                throw;
+            }
+            m_.Trace(text);
             return Flow::Next;
         }
         case kRandomNumber: {

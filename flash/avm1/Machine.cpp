@@ -275,8 +275,10 @@ Value Machine::ToPrimitive(const Value& value, bool preferString) {
     if (!o) return value;
     if (o->AsDisplayObject()) return value;
     const bool stringFirst = preferString || (o->Kind() == ObjectKind::Date && swfVersion_ > 5);
-    const Value result = CallMethod(value, stringFirst ? "toString" : "valueOf", {});
-    return result;
+    // Conversions call only methods the object has: __resolve is not asked for them.
+    const char* method = stringFirst ? "toString" : "valueOf";
+    if (!o->HasProperty(method)) return Value();
+    return CallMethod(value, method, {});
 }
 
 std::string Machine::ToString(const Value& value) {
@@ -296,7 +298,7 @@ std::string Machine::ToString(const Value& value) {
             Object* o = value.GetObject();
             std::string path;
             if (o->TargetPath(path)) return path;
-            const Value s = CallMethod(value, "toString", {});
+            const Value s = o->HasProperty("toString") ? CallMethod(value, "toString", {}) : Value();
             if (s.IsString()) return s.String();
             return dynamic_cast<FunctionObject*>(o) ? "[type Function]" : "[type Object]";
         }
