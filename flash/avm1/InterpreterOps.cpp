@@ -425,11 +425,13 @@ bool PrimitiveEquals(Ops& o, const Value& a, const Value& b, int depth) {
     if (b.IsBoolean()) return PrimitiveEquals(o, a, Value(b.Boolean() ? 1 : 0), depth + 1);
     if (a.IsNumber() && b.IsString()) return a.Number() == o.m.PrimitiveToNumber(b);
     if (a.IsString() && b.IsNumber()) return o.m.PrimitiveToNumber(a) == b.Number();
-    if (a.IsObject() && !b.IsNullish()) {
+    // An object converts by valueOf even against undefined or null: one without a valueOf
+    // method becomes undefined.
+    if (a.IsObject()) {
         const Value pa = o.ToPrimitiveNumberHint(a);
         return !pa.IsObject() && PrimitiveEquals(o, pa, b, depth + 1);
     }
-    if (b.IsObject() && !a.IsNullish()) {
+    if (b.IsObject()) {
         const Value pb = o.ToPrimitiveNumberHint(b);
         return !pb.IsObject() && PrimitiveEquals(o, a, pb, depth + 1);
     }

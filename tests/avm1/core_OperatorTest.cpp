@@ -120,7 +120,14 @@ TEST_F(OperatorTest, ObjectsCompareByIdentityAndValueOf) {
     // new Number(5) == 5 through valueOf; typeof of a function.
     a.Push(5).Push(1).Push("Number").Op(kNewObject).Push(5).Op(kEquals2).Op(kTrace);
     a.Push("Object").Op(kGetVariable).Op(kTypeOf).Op(kTrace);
-    EXPECT_EQ(Run(a), (Lines{"true", "false", "false", "true", "function"}));
+    // An object without valueOf equals undefined and null; an ordinary one does not.
+    a.Push("bare").Push("__proto__").Push(ActionBuilder::Null{}).Push(1).Op(kInitObject);
+    a.Op(kSetVariable);
+    a.Push("bare").Op(kGetVariable).Push(ActionBuilder::Undefined{}).Op(kEquals2).Op(kTrace);
+    a.Push(ActionBuilder::Null{}).Push("bare").Op(kGetVariable).Op(kEquals2).Op(kTrace);
+    a.Push("o").Op(kGetVariable).Push(ActionBuilder::Null{}).Op(kEquals2).Op(kTrace);
+    EXPECT_EQ(Run(a), (Lines{"true", "false", "false", "true", "function", "true", "true",
+                             "false"}));
 }
 
 }  // namespace
