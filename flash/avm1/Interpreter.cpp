@@ -1181,7 +1181,12 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
                 case kBitXor: result = double(a ^ b); break;
                 case kBitLShift: result = double(int32_t(uint32_t(a) << (uint32_t(b) & 31))); break;
                 case kBitRShift: result = double(a >> (uint32_t(b) & 31)); break;
-                default: result = double(uint32_t(a) >> (uint32_t(b) & 31)); break;
+                default:
+                    // A shift by zero keeps the signed value in movies up to SWF 8.
+                    result = (uint32_t(b) & 31) == 0 && version <= 8
+                                 ? double(a)
+                                 : double(uint32_t(a) >> (uint32_t(b) & 31));
+                    break;
             }
             o.Push(Value(result));
             return Flow::Next;

@@ -32,6 +32,10 @@ TEST_F(OperatorTest, BinaryOperatorsFollowTheMoviesVersion) {
         {5, std::string("ab"), std::string("b"), kStringLess, "true"},
         {5, std::string("ab"), std::string("cd"), kStringAdd, "abcd"},
         {5, 7.5, 2, kModulo, "1.5"},
+        // >>> by zero keeps the sign up to SWF 8.
+        {8, -3, 0, kBitURShift, "-3"},
+        {9, -3, 0, kBitURShift, "4294967293"},
+        {8, -3, 1, kBitURShift, "2147483646"},
         // Add2: strings win, everything else adds as numbers.
         {7, std::string("1"), 2, kAdd2, "12"},
         {7, 1, true, kAdd2, "2"},
