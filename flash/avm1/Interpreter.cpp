@@ -779,7 +779,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kGetProperty: {
-            const int index = DoubleToInt32(m_.ToNumber(o.Pop(f)));
+            // An index that is not a number names no property.
+            const double number = m_.ToNumber(o.Pop(f));
+            const int index = std::isnan(number) ? -1 : DoubleToInt32(number);
             const Value target = o.Pop(f);
             Object* t = (target.IsString() && target.String().empty()) ? f.target
                                                                          : o.TargetOf(f, target);
