@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Convert.h"
@@ -13,6 +14,7 @@
 #include "flash/display/DisplayObject.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
+#include "flash/swf/Movie.h"
 
 namespace flash::avm1 {
 
@@ -37,6 +39,7 @@ private:
 
 Machine::Machine(Limits limits)
     : limits_(limits),
+      configuredCallDepth_(limits.maxCallDepth),
       interpreter_(std::make_unique<Interpreter>(*this)),
       timers_(std::make_unique<Timers>(*this)),
       stage_(std::make_unique<Stage>(*this)) {
@@ -77,6 +80,19 @@ void Machine::RunFrameActions(display::MoviePlayer& player, display::MovieClip& 
 void Machine::AttachPlayer(display::MoviePlayer& player) {
     player_ = &player;
     if (player.Loaded()) SetSwfVersion(player.SwfVersion());
+    const swf::Movie* movie = player.GetMovie();
+    if (movie && movie != limitsReadFrom_) {
+        limitsReadFrom_ = movie;
+        // ScriptLimits counts the timeline's code as the first level of recursion; it can
+        // only lower the machine's own limit.
+        limits_.maxCallDepth = configuredCallDepth_;
+        for (const swf::Tag& tag : movie->tags) {
+            const auto* scriptLimits = std::get_if<swf::ScriptLimits>(&tag.body);
+            if (!scriptLimits || scriptLimits->maxRecursionDepth == 0) continue;
+            limits_.maxCallDepth =
+                std::min(configuredCallDepth_, int(scriptLimits->maxRecursionDepth) - 1);
+        }
+    }
 }
 
 void Machine::SetSwfVersion(int version) {
