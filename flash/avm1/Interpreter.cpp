@@ -44,7 +44,6 @@ enum : uint8_t {
 // try blocks nest at most this deep in one frame (each level is a native call).
 constexpr int kMaxTryDepth = 64;
 // Registers of a block outside DefineFunction2.
-constexpr size_t kGlobalRegisters = 4;
 
 // One action record at `pc`: its code, payload and the position after it.
 struct Record {
@@ -213,7 +212,8 @@ void Runner::PushValues(Frame& f, const Record& r) {
             case 4: {
                 uint8_t reg = 0;
                 if (!in.U8(reg)) return;
-                ops_.Push(reg < f.registers.size() ? f.registers[reg] : Value());
+                const Value* slot = RegisterSlot(f, reg);
+                ops_.Push(slot ? *slot : Value());
                 break;
             }
             case 5: {
@@ -391,7 +391,7 @@ Flow Runner::Try(Frame& f, const Record& r, size_t begin, size_t end, size_t& pc
         if (ops_.Stack().size() > stackAtTry) ops_.Stack().resize(stackAtTry);
         if (hasCatch) {
             if (catchInRegister) {
-                if (catchRegister < f.registers.size()) f.registers[catchRegister] = thrown.value;
+                if (Value* slot = RegisterSlot(f, catchRegister)) *slot = thrown.value;
             } else {
                 ops_.SetVariable(f, catchName, thrown.value);
             }
@@ -442,6 +442,7 @@ void Interpreter::NewFrame() {
 }
 
 void Interpreter::MarkRoots(Marker& marker) {
+    for (const Value& v : sharedRegisters_) marker.Mark(v);
     for (const Value& v : stack_) marker.Mark(v);
     for (Frame* f : frames_) {
         MarkScope(marker, f->scope.get());
@@ -449,6 +450,7 @@ void Interpreter::MarkRoots(Marker& marker) {
         marker.Mark(f->originalTarget);
         marker.Mark(f->self);
         for (const Value& v : f->registers) marker.Mark(v);
+        for (const Value& v : f->blockRegisters) marker.Mark(v);
         marker.Mark(f->activation);
         marker.Mark(f->arguments);
         marker.Mark(f->callee);
@@ -474,9 +476,10 @@ void Interpreter::Run(Object* target, std::span<const uint8_t> code, display::Mo
     f.originalTarget = f.target;
     f.originalClip = f.clip;
     f.self = Value(f.target);
-    f.registers.resize(kGlobalRegisters);
+    f.sharedRegisters = f.blockRegisters;
     auto global = std::make_shared<Scope>(Scope{Scope::Kind::Global, machine_.Global(), nullptr});
-    f.scope = f.target == machine_.Global()
+    // SWF 4 movies see no global object: their names live on clips alone.
+    f.scope = f.target == machine_.Global() || machine_.SwfVersion() < 5
                   ? std::make_shared<Scope>(Scope{Scope::Kind::Target, f.target, nullptr})
                   : std::make_shared<Scope>(Scope{Scope::Kind::Target, f.target, global});
     // A block run inside another script keeps the stack it found.
@@ -496,6 +499,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     Frame* callerFrame = frames_.empty() ? nullptr : frames_.back();
 
     Frame f;
+    f.sharedRegisters = callerFrame ? callerFrame->sharedRegisters : sharedRegisters_;
     f.code = code.body;
     f.isFunction = true;
     f.callee = &function;
@@ -521,7 +525,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     FrameGuard frameGuard(frames_, f);
 
     if (code.defineFunction2) {
-        f.registers.resize(std::max<size_t>(code.registerCount, 1));
+        f.registers.resize(code.registerCount);
         size_t r = 1;
         auto preload = [&](const Value& v) {
             if (r < f.registers.size()) f.registers[r] = v;
@@ -557,7 +561,6 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
             }
         }
     } else {
-        f.registers.resize(kGlobalRegisters);
         for (size_t i = 0; i < code.params.size(); ++i) {
             f.activation->Define(code.params[i].second, i < args.size() ? args[i] : Value());
         }
@@ -776,7 +779,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kGetProperty: {
-            const int index = DoubleToInt32(m_.ToNumber(o.Pop(f)));
+            // An index that is not a number names no property.
+            const double number = m_.ToNumber(o.Pop(f));
+            const int index = std::isnan(number) ? -1 : DoubleToInt32(number);
             const Value target = o.Pop(f);
             Object* t = (target.IsString() && target.String().empty()) ? f.target
                                                                          : o.TargetOf(f, target);
@@ -827,7 +832,17 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         case kTrace: {
             const Value v = o.Pop(f);
-            m_.Trace(v.IsUndefined() ? std::string("undefined") : m_.ToString(v));
+            std::string text;
+            try {
+                text = v.IsUndefined() ? std::string("undefined") : m_.ToString(v);
+            } catch (const ScriptThrow&) {
+                // A conversion that throws still prints the object's type before the throw
+                // goes on.
+                m_.Trace(dynamic_cast<FunctionObject*>(v.GetObject()) ? "[type Function]"
+                                                                      : "[type Object]");
+                throw;
+            }
+            m_.Trace(text);
             return Flow::Next;
         }
         case kRandomNumber: {
@@ -921,8 +936,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             Value function;
             Value self;
             if (name.find_first_of(":./") != std::string::npos) {
-                function = o.GetVariable(f, name);
-                self = Value(f.target);
+                // A path's function runs on the object it was read from.
+                function = o.GetVariable(f, name, &holder);
+                self = holder ? Value(holder) : Value(f.target);
             } else {
                 function = o.Resolve(f, name, &found, &holder);
                 // A function found on a with object or a clip gets it as `this`; one found
@@ -1119,7 +1135,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
         case kStoreRegister: {
             Payload in(r.payload);
             uint8_t reg = 0;
-            if (in.U8(reg) && reg < f.registers.size()) f.registers[reg] = o.Top(f);
+            if (!in.U8(reg)) return Flow::Next;
+            if (Value* slot = RegisterSlot(f, reg)) *slot = o.Top(f);
             return Flow::Next;
         }
         case kConstantPool: {
@@ -1166,7 +1183,12 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
                 case kBitXor: result = double(a ^ b); break;
                 case kBitLShift: result = double(int32_t(uint32_t(a) << (uint32_t(b) & 31))); break;
                 case kBitRShift: result = double(a >> (uint32_t(b) & 31)); break;
-                default: result = double(uint32_t(a) >> (uint32_t(b) & 31)); break;
+                default:
+                    // A shift by zero keeps the signed value in movies up to SWF 8.
+                    result = (uint32_t(b) & 31) == 0 && version <= 8
+                                 ? double(a)
+                                 : double(uint32_t(a) >> (uint32_t(b) & 31));
+                    break;
             }
             o.Push(Value(result));
             return Flow::Next;

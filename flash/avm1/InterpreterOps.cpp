@@ -164,7 +164,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
             return object->Get(name);
         }
     }
-    if (NameIs(name, "_global")) return Value(m.Global());
+    if (NameIs(name, "_global") && m.SwfVersion() >= 5) return Value(m.Global());
     if (NameIs(name, "_root")) {
         Object* root = RootObject();
         return root ? Value(root) : Value();
@@ -178,7 +178,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
     return Value();
 }
 
-Value Ops::GetVariable(Frame& f, const std::string& name) {
+Value Ops::GetVariable(Frame& f, const std::string& name, Object** holder) {
     const size_t split = name.find_last_of(":.");
     if (split != std::string::npos && !(name.size() <= 2 && name.find_first_not_of('.') ==
                                                                  std::string::npos)) {
@@ -191,8 +191,12 @@ Value Ops::GetVariable(Frame& f, const std::string& name) {
             Object* object = ResolvePath(&f, s->object, path);
             if (!object) continue;
             if (!first) first = object;
-            if (object->HasProperty(variable)) return object->Get(variable);
+            if (object->HasProperty(variable)) {
+                if (holder) *holder = object;
+                return object->Get(variable);
+            }
         }
+        if (holder) *holder = first;
         return first ? first->Get(variable) : Value();
     }
     if (name.find('/') != std::string::npos) {
@@ -421,11 +425,13 @@ bool PrimitiveEquals(Ops& o, const Value& a, const Value& b, int depth) {
     if (b.IsBoolean()) return PrimitiveEquals(o, a, Value(b.Boolean() ? 1 : 0), depth + 1);
     if (a.IsNumber() && b.IsString()) return a.Number() == o.m.PrimitiveToNumber(b);
     if (a.IsString() && b.IsNumber()) return o.m.PrimitiveToNumber(a) == b.Number();
-    if (a.IsObject() && !b.IsNullish()) {
+    // An object converts by valueOf even against undefined or null: one without a valueOf
+    // method becomes undefined.
+    if (a.IsObject()) {
         const Value pa = o.ToPrimitiveNumberHint(a);
         return !pa.IsObject() && PrimitiveEquals(o, pa, b, depth + 1);
     }
-    if (b.IsObject() && !a.IsNullish()) {
+    if (b.IsObject()) {
         const Value pb = o.ToPrimitiveNumberHint(b);
         return !pb.IsObject() && PrimitiveEquals(o, a, pb, depth + 1);
     }

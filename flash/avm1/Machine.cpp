@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Convert.h"
@@ -13,6 +14,7 @@
 #include "flash/display/DisplayObject.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
+#include "flash/swf/Movie.h"
 
 namespace flash::avm1 {
 
@@ -37,6 +39,7 @@ private:
 
 Machine::Machine(Limits limits)
     : limits_(limits),
+      configuredCallDepth_(limits.maxCallDepth),
       interpreter_(std::make_unique<Interpreter>(*this)),
       timers_(std::make_unique<Timers>(*this)),
       stage_(std::make_unique<Stage>(*this)) {
@@ -77,6 +80,19 @@ void Machine::RunFrameActions(display::MoviePlayer& player, display::MovieClip& 
 void Machine::AttachPlayer(display::MoviePlayer& player) {
     player_ = &player;
     if (player.Loaded()) SetSwfVersion(player.SwfVersion());
+    const swf::Movie* movie = player.GetMovie();
+    if (movie && movie != limitsReadFrom_) {
+        limitsReadFrom_ = movie;
+        // ScriptLimits counts the timeline's code as the first level of recursion; it can
+        // only lower the machine's own limit.
+        limits_.maxCallDepth = configuredCallDepth_;
+        for (const swf::Tag& tag : movie->tags) {
+            const auto* scriptLimits = std::get_if<swf::ScriptLimits>(&tag.body);
+            if (!scriptLimits || scriptLimits->maxRecursionDepth == 0) continue;
+            limits_.maxCallDepth =
+                std::min(configuredCallDepth_, int(scriptLimits->maxRecursionDepth) - 1);
+        }
+    }
 }
 
 void Machine::SetSwfVersion(int version) {
@@ -275,8 +291,10 @@ Value Machine::ToPrimitive(const Value& value, bool preferString) {
     if (!o) return value;
     if (o->AsDisplayObject()) return value;
     const bool stringFirst = preferString || (o->Kind() == ObjectKind::Date && swfVersion_ > 5);
-    const Value result = CallMethod(value, stringFirst ? "toString" : "valueOf", {});
-    return result;
+    // Conversions call only methods the object has: __resolve is not asked for them.
+    const char* method = stringFirst ? "toString" : "valueOf";
+    if (!o->HasProperty(method)) return Value();
+    return CallMethod(value, method, {});
 }
 
 std::string Machine::ToString(const Value& value) {
@@ -296,7 +314,7 @@ std::string Machine::ToString(const Value& value) {
             Object* o = value.GetObject();
             std::string path;
             if (o->TargetPath(path)) return path;
-            const Value s = CallMethod(value, "toString", {});
+            const Value s = o->HasProperty("toString") ? CallMethod(value, "toString", {}) : Value();
             if (s.IsString()) return s.String();
             return dynamic_cast<FunctionObject*>(o) ? "[type Function]" : "[type Object]";
         }

@@ -219,7 +219,10 @@ private:
     void MarkRoots(Marker& marker);
 
     Limits limits_;
+    // The call depth the machine was made with; a movie's ScriptLimits tag may lower it.
+    int configuredCallDepth_ = 0;
     display::MoviePlayer* player_ = nullptr;
+    const void* limitsReadFrom_ = nullptr;
     int swfVersion_ = 8;
     std::vector<std::unique_ptr<Object>> heap_;
     size_t liveAfterLastCollection_ = 0;

@@ -137,13 +137,19 @@ Value Object::Resolve(std::string_view name) {
     if (caseSensitive ? name == "__resolve" : text::EqualsIgnoreAsciiCase(name, "__resolve")) {
         return Value();
     }
-    Property* p = Find("__resolve");
-    if (!p) return Value();
-    Value resolver = p->value;
-    if (p->getter || p->setter) {
-        if (!p->getter) return Value();
-        resolver = machine_.Call(Value(p->getter), Value(this), {});
+    // The nearest stored __resolve that is an object other than a clip answers; accessors,
+    // primitives and clips are passed over.
+    Value resolver;
+    Object* object = this;
+    for (int depth = 0; object && depth < kMaxChain; ++depth, object = object->proto_) {
+        Property* p = object->FindOwn("__resolve");
+        if (!p || p->getter || p->setter) continue;
+        Object* candidate = p->value.GetObject();
+        if (!candidate || candidate->AsDisplayObject()) continue;
+        resolver = p->value;
+        break;
     }
+    if (!resolver.IsObject()) return Value();
     const Value args[] = {Value(std::string(name))};
     return machine_.Call(resolver, Value(this), args);
 }

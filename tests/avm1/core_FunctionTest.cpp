@@ -193,5 +193,22 @@ TEST_F(FunctionTest, InheritedAccessorsSeeSuperAboveTheirOwnPrototype) {
     EXPECT_EQ(Run(a), (Lines{"CBA", "7", "7", "7"}));
 }
 
+TEST_F(FunctionTest, RegistersPastAFunctionsOwnAreTheCallingBlocks) {
+    // f has registers 0 and 1; r2 and r3 are the block's, which the next block starts without.
+    ActionBuilder body;
+    body.Push(ActionBuilder::Register{3}).Op(kTrace);
+    body.Push("in f").StoreRegister(1).Op(kPop);
+    body.Push(9).StoreRegister(3).Op(kPop);
+    ActionBuilder a;
+    a.DefineFunction2("f", 2, 0, {}, body);
+    a.Push(3).StoreRegister(3).Op(kPop);
+    a.Push(int32_t(0)).Push("f").Op(kCallFunction).Op(kPop);
+    a.Push(ActionBuilder::Register{3}).Op(kTrace);
+    EXPECT_EQ(Run(a), (Lines{"3", "9"}));
+    ActionBuilder b;
+    b.Push(ActionBuilder::Register{3}).Op(kTrace);
+    EXPECT_EQ(Run(b), (Lines{"undefined"}));
+}
+
 }  // namespace
 }  // namespace avm1_core_test

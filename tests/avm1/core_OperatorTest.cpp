@@ -32,6 +32,10 @@ TEST_F(OperatorTest, BinaryOperatorsFollowTheMoviesVersion) {
         {5, std::string("ab"), std::string("b"), kStringLess, "true"},
         {5, std::string("ab"), std::string("cd"), kStringAdd, "abcd"},
         {5, 7.5, 2, kModulo, "1.5"},
+        // >>> by zero keeps the sign up to SWF 8.
+        {8, -3, 0, kBitURShift, "-3"},
+        {9, -3, 0, kBitURShift, "4294967293"},
+        {8, -3, 1, kBitURShift, "2147483646"},
         // Add2: strings win, everything else adds as numbers.
         {7, std::string("1"), 2, kAdd2, "12"},
         {7, 1, true, kAdd2, "2"},
@@ -120,7 +124,14 @@ TEST_F(OperatorTest, ObjectsCompareByIdentityAndValueOf) {
     // new Number(5) == 5 through valueOf; typeof of a function.
     a.Push(5).Push(1).Push("Number").Op(kNewObject).Push(5).Op(kEquals2).Op(kTrace);
     a.Push("Object").Op(kGetVariable).Op(kTypeOf).Op(kTrace);
-    EXPECT_EQ(Run(a), (Lines{"true", "false", "false", "true", "function"}));
+    // An object without valueOf equals undefined and null; an ordinary one does not.
+    a.Push("bare").Push("__proto__").Push(ActionBuilder::Null{}).Push(1).Op(kInitObject);
+    a.Op(kSetVariable);
+    a.Push("bare").Op(kGetVariable).Push(ActionBuilder::Undefined{}).Op(kEquals2).Op(kTrace);
+    a.Push(ActionBuilder::Null{}).Push("bare").Op(kGetVariable).Op(kEquals2).Op(kTrace);
+    a.Push("o").Op(kGetVariable).Push(ActionBuilder::Null{}).Op(kEquals2).Op(kTrace);
+    EXPECT_EQ(Run(a), (Lines{"true", "false", "false", "true", "function", "true", "true",
+                             "false"}));
 }
 
 }  // namespace
