@@ -22,6 +22,8 @@ void InstallNumberAndBoolean(Machine& machine);
 void InstallMath(Machine& machine);
 void InstallDate(Machine& machine);
 void InstallErrorAndGlobals(Machine& machine);
+// XMLNode and XML (XML.cpp); InstallErrorAndGlobals installs them.
+void InstallXml(Machine& machine);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
 

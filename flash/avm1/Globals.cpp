@@ -418,6 +418,7 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallError(machine);
     InstallGlobalFunctions(machine);
     InstallAsBroadcaster(machine);
+    InstallXml(machine);
 }
 
 }  // namespace flash::avm1
