@@ -342,13 +342,22 @@ int Parse(Machine& machine, XmlNode* document, std::string_view text, bool ignor
 
 // ---- namespaces ----
 
-// The URI an xmlns attribute on the node or an ancestor gives `prefix` ("" for xmlns itself).
+// The prefix an attribute declares: Flash Player takes every name that starts with "xmlns",
+// "xmlns:p" declaring p and any other ("xmlns", "xmlns:", "xmlnsaaa") the default.
+std::optional<std::string> DeclaredPrefix(const std::string& attribute) {
+    if (!attribute.starts_with("xmlns")) return std::nullopt;
+    if (attribute.size() > 5 && attribute[5] == ':') return attribute.substr(6);
+    return std::string();
+}
+
+// The URI the first declaration of `prefix` on the node or its nearest ancestor gives.
 std::optional<std::string> NamespaceFor(Machine& machine, XmlNode* node, std::string_view prefix) {
-    const std::string attr = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
     size_t depth = 0;
     for (XmlNode* p = node; p && depth < kMaxDepth * 4; p = p->parent, ++depth) {
-        if (p->attributes->HasOwnProperty(attr)) {
-            return machine.ToString(p->attributes->Get(attr));
+        std::vector<std::string> keys;
+        p->attributes->AllOwnNames(keys);
+        for (const std::string& key : keys) {
+            if (DeclaredPrefix(key) == prefix) return machine.ToString(p->attributes->Get(key));
         }
     }
     return std::nullopt;
@@ -578,10 +587,8 @@ void InstallXml(Machine& machine) {
                 std::vector<std::string> keys;
                 p->attributes->AllOwnNames(keys);
                 for (const std::string& key : keys) {
-                    if (!key.starts_with("xmlns")) continue;
-                    if (m.ToString(p->attributes->Get(key)) != uri) continue;
-                    if (key.size() == 5) return Value("");
-                    if (key[5] == ':') return Value(key.substr(6));
+                    const auto prefix = DeclaredPrefix(key);
+                    if (prefix && m.ToString(p->attributes->Get(key)) == uri) return Value(*prefix);
                 }
             }
             return Value::Null();
