@@ -24,6 +24,10 @@ void InstallDate(Machine& machine);
 void InstallErrorAndGlobals(Machine& machine);
 // XMLNode and XML (XML.cpp); InstallErrorAndGlobals installs them.
 void InstallXml(Machine& machine);
+// flash.geom: Point, Rectangle, Matrix (Geom.cpp); InstallErrorAndGlobals installs them.
+void InstallGeom(Machine& machine);
+// The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
+Object* PackageObject(Machine& machine, std::string_view path);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
 

@@ -419,6 +419,7 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallGlobalFunctions(machine);
     InstallAsBroadcaster(machine);
     InstallXml(machine);
+    InstallGeom(machine);
 }
 
 }  // namespace flash::avm1
