@@ -26,6 +26,7 @@ void InstallErrorAndGlobals(Machine& machine);
 void InstallXml(Machine& machine);
 // flash.geom: Point, Rectangle, Matrix (Geom.cpp); InstallErrorAndGlobals installs them.
 void InstallGeom(Machine& machine);
+void InstallColorTransform(Machine& machine);
 // The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
 Object* PackageObject(Machine& machine, std::string_view path);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).

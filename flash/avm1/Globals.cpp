@@ -420,6 +420,7 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallAsBroadcaster(machine);
     InstallXml(machine);
     InstallGeom(machine);
+    InstallColorTransform(machine);
 }
 
 }  // namespace flash::avm1
