@@ -421,6 +421,7 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallXml(machine);
     InstallGeom(machine);
     InstallColorTransform(machine);
+    InstallSystemMouseKey(machine);
 }
 
 }  // namespace flash::avm1
