@@ -29,6 +29,7 @@ void InstallGeom(Machine& machine);
 void InstallColorTransform(Machine& machine);
 // System (capabilities, security, IME), Mouse and Key (System.cpp).
 void InstallSystemMouseKey(Machine& machine);
+void InstallContextMenu(Machine& machine);
 // The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
 Object* PackageObject(Machine& machine, std::string_view path);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).

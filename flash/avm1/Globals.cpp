@@ -422,6 +422,7 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallGeom(machine);
     InstallColorTransform(machine);
     InstallSystemMouseKey(machine);
+    InstallContextMenu(machine);
 }
 
 }  // namespace flash::avm1
