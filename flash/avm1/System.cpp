@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "flash/avm1/Builtins.h"
+#include "flash/display/MoviePlayer.h"
+#include "flash/swf/Movie.h"
 #include "flash/avm1/Function.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
@@ -76,7 +78,23 @@ void InstallSecurity(Machine& machine, Object* system) {
             return Value(m.ToString(args[0]));
         },
         kMethod);
-    security->Define("sandboxType", Value("localTrusted"), kMethod);
+    // A local movie's sandbox: with the network when its FileAttributes ask for it, else with
+    // local files.
+    security->DefineAccessor(
+        "sandboxType",
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value>) -> Value {
+            const display::MoviePlayer* player = m.Player();
+            const swf::Movie* movie = player ? player->GetMovie() : nullptr;
+            if (movie) {
+                for (const swf::Tag& tag : movie->tags) {
+                    if (const auto* a = std::get_if<swf::FileAttributes>(&tag.body)) {
+                        return Value(a->useNetwork ? "localWithNetwork" : "localWithFile");
+                    }
+                }
+            }
+            return Value("localWithFile");
+        }),
+        nullptr, kMethod);
     security->Define("PolicyFileResolver",
                      Value(static_cast<Object*>(machine.NewClass(Nothing))), kMethod);
     system->Define("security", Value(security), PropFlag::DontEnum);
