@@ -423,6 +423,7 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallColorTransform(machine);
     InstallSystemMouseKey(machine);
     InstallContextMenu(machine);
+    InstallTransform(machine);
 }
 
 }  // namespace flash::avm1
