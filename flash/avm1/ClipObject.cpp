@@ -22,20 +22,23 @@ using text::EqualsIgnoreAsciiCase;
 
 namespace {
 
-// A number a display property accepts: undefined, null and non-finite values leave the
-// property as it is.
+// A number a display property accepts: undefined, null and NaN leave the property as it is.
 std::optional<double> PropertyNumber(Machine& machine, const Value& value) {
     if (value.IsNullish()) return std::nullopt;
     const double n = machine.ToNumber(value);
-    if (!std::isfinite(n)) return std::nullopt;
+    if (std::isnan(n)) return std::nullopt;
     return n;
 }
 
-// Pixels to twips as Flash Player stores positions: whole twips, the fraction dropped.
+// Pixels to twips as Flash Player stores positions: whole twips, the fraction dropped; values
+// past the 32-bit range (infinities too) become its lowest value.
 double ToTwips(double pixels) {
     const double twips = std::trunc(pixels * 20);
-    return std::clamp(twips, double(std::numeric_limits<int32_t>::min()),
-                      double(std::numeric_limits<int32_t>::max()));
+    if (!(twips >= double(std::numeric_limits<int32_t>::min()) &&
+          twips <= double(std::numeric_limits<int32_t>::max()))) {
+        return double(std::numeric_limits<int32_t>::min());
+    }
+    return twips;
 }
 
 display::MovieClip* AsClip(DisplayObject& object) { return object.AsMovieClip(); }
@@ -157,7 +160,7 @@ const std::array<DisplayProperty, 22> kProperties = {{
      }},
     {"_rotation", [](Machine&, DisplayObject& o) { return Value(o.Parts().rotation); },
      [](Machine& m, DisplayObject& o, const Value& v) {
-         if (auto n = PropertyNumber(m, v)) {
+         if (auto n = PropertyNumber(m, v); n && std::isfinite(*n)) {
              double degrees = std::fmod(*n, 360.0);
              if (degrees < -180) {
                  degrees += 360;

@@ -73,12 +73,15 @@ bool RoomFor(display::MoviePlayer& player, const DisplayObject& parent) {
 // ---- timeline ----
 
 // A frame given as a number or a string ("5", "label", "path:frame"); nullopt when it names no
-// frame. `clip` turns into the clip a path names.
+// frame. Whole numbers wrap to 32 bits; other numbers are read as strings; a string is a frame
+// number only when it is all digits, else a label. `clip` turns into the clip a path names.
 std::optional<uint32_t> FrameOf(Machine& m, MovieClip*& clip, const Value& frame) {
+    auto frameNumber = [](int64_t n) -> std::optional<uint32_t> {
+        if (n < 1) return std::nullopt;
+        return uint32_t(std::min<int64_t>(n, 0xFFFFFFF));
+    };
     if (frame.IsNumber() && std::trunc(frame.Number()) == frame.Number()) {
-        const double n = frame.Number();
-        if (!(n >= 1)) return std::nullopt;
-        return n > 0xFFFFFFF ? 0xFFFFFFFu : uint32_t(n);
+        return frameNumber(DoubleToInt32(frame.Number()));
     }
     std::string text = m.ToString(frame);
     if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
@@ -87,10 +90,9 @@ std::optional<uint32_t> FrameOf(Machine& m, MovieClip*& clip, const Value& frame
         if (!clip) return std::nullopt;
         text = text.substr(colon + 1);
     }
-    const double n = StringToNumber(text, m.SwfVersion());
-    if (!std::isnan(n)) {
-        if (!(n >= 1)) return std::nullopt;
-        return n > 0xFFFFFFF ? 0xFFFFFFFu : uint32_t(n);
+    if (!text.empty() && text.size() <= 10 &&
+        text.find_first_not_of("0123456789") == std::string::npos) {
+        return frameNumber(std::stoll(text));
     }
     return clip->GetTimeline().FrameOfLabel(text);
 }
@@ -194,7 +196,7 @@ Value RemoveDisplayObject(Machine&, const Value& self, std::span<const Value>) {
     const int depth = object->Depth();
     if (depth < kDepthBias || depth >= kMaxRemovableDepth) return Value();
     MovieClip* parent = object->Parent() ? object->Parent()->AsMovieClip() : nullptr;
-    if (parent && parent->ChildAtDepth(depth) == object) parent->RemoveChildAt(depth);
+    if (parent && parent->ChildAtDepth(depth) == object) parent->RemoveChild(depth);
     return Value();
 }
 
@@ -290,6 +292,7 @@ Value HitTest(Machine& m, const Value& self, std::span<const Value> args) {
                      point.y >= bounds.yMin && point.y <= bounds.yMax);
     }
     if (args.size() == 1) {
+        if (args[0].IsString() && args[0].String().empty()) return Value(false);
         DisplayObject* other = TargetObject(m, *object, args[0]);
         if (!other) return Value(false);
         const render::Rect a = WorldBounds(*object);

@@ -143,9 +143,20 @@ Value SuperObject::Get(std::string_view name) {
     Property* p = proto->Find(name, &holder);
     if (!p) return proto->Get(name);
     if (p->getter || p->setter) {
-        return p->getter ? GetMachine().Call(Value(p->getter), Value(self_), {}) : Value();
+        return p->getter ? GetMachine().CallFrom(Value(p->getter), Value(self_), holder, {})
+                         : Value();
     }
     return p->value;
+}
+
+void SuperObject::Set(std::string_view name, const Value& value) {
+    Object* proto = home_ ? home_->Proto() : nullptr;
+    if (!proto) return;
+    Object* holder = nullptr;
+    Property* p = proto->Find(name, &holder);
+    if (!p || !p->setter) return;
+    const Value args[] = {value};
+    GetMachine().CallFrom(Value(p->setter), Value(self_), holder, args);
 }
 
 Value SuperObject::Call(const Value&, std::span<const Value> args) {
@@ -172,7 +183,8 @@ Value SuperObject::CallMethod(std::string_view name, std::span<const Value> args
         method = proto->Get(name);
         holder = proto;
     } else if (p->getter || p->setter) {
-        method = p->getter ? GetMachine().Call(Value(p->getter), Value(self_), {}) : Value();
+        method = p->getter ? GetMachine().CallFrom(Value(p->getter), Value(self_), holder, {})
+                           : Value();
     } else {
         method = p->value;
     }

@@ -44,7 +44,6 @@ enum : uint8_t {
 // try blocks nest at most this deep in one frame (each level is a native call).
 constexpr int kMaxTryDepth = 64;
 // Registers of a block outside DefineFunction2.
-constexpr size_t kGlobalRegisters = 4;
 
 // One action record at `pc`: its code, payload and the position after it.
 struct Record {
@@ -213,7 +212,8 @@ void Runner::PushValues(Frame& f, const Record& r) {
             case 4: {
                 uint8_t reg = 0;
                 if (!in.U8(reg)) return;
-                ops_.Push(reg < f.registers.size() ? f.registers[reg] : Value());
+                const Value* slot = RegisterSlot(f, reg);
+                ops_.Push(slot ? *slot : Value());
                 break;
             }
             case 5: {
@@ -391,7 +391,7 @@ Flow Runner::Try(Frame& f, const Record& r, size_t begin, size_t end, size_t& pc
         if (ops_.Stack().size() > stackAtTry) ops_.Stack().resize(stackAtTry);
         if (hasCatch) {
             if (catchInRegister) {
-                if (catchRegister < f.registers.size()) f.registers[catchRegister] = thrown.value;
+                if (Value* slot = RegisterSlot(f, catchRegister)) *slot = thrown.value;
             } else {
                 ops_.SetVariable(f, catchName, thrown.value);
             }
@@ -442,6 +442,7 @@ void Interpreter::NewFrame() {
 }
 
 void Interpreter::MarkRoots(Marker& marker) {
+    for (const Value& v : sharedRegisters_) marker.Mark(v);
     for (const Value& v : stack_) marker.Mark(v);
     for (Frame* f : frames_) {
         MarkScope(marker, f->scope.get());
@@ -449,6 +450,7 @@ void Interpreter::MarkRoots(Marker& marker) {
         marker.Mark(f->originalTarget);
         marker.Mark(f->self);
         for (const Value& v : f->registers) marker.Mark(v);
+        for (const Value& v : f->blockRegisters) marker.Mark(v);
         marker.Mark(f->activation);
         marker.Mark(f->arguments);
         marker.Mark(f->callee);
@@ -474,9 +476,10 @@ void Interpreter::Run(Object* target, std::span<const uint8_t> code, display::Mo
     f.originalTarget = f.target;
     f.originalClip = f.clip;
     f.self = Value(f.target);
-    f.registers.resize(kGlobalRegisters);
+    f.sharedRegisters = f.blockRegisters;
     auto global = std::make_shared<Scope>(Scope{Scope::Kind::Global, machine_.Global(), nullptr});
-    f.scope = f.target == machine_.Global()
+    // SWF 4 movies see no global object: their names live on clips alone.
+    f.scope = f.target == machine_.Global() || machine_.SwfVersion() < 5
                   ? std::make_shared<Scope>(Scope{Scope::Kind::Target, f.target, nullptr})
                   : std::make_shared<Scope>(Scope{Scope::Kind::Target, f.target, global});
     // A block run inside another script keeps the stack it found.
@@ -496,6 +499,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     Frame* callerFrame = frames_.empty() ? nullptr : frames_.back();
 
     Frame f;
+    f.sharedRegisters = callerFrame ? callerFrame->sharedRegisters : sharedRegisters_;
     f.code = code.body;
     f.isFunction = true;
     f.callee = &function;
@@ -521,16 +525,21 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     FrameGuard frameGuard(frames_, f);
 
     if (code.defineFunction2) {
-        f.registers.resize(std::max<size_t>(code.registerCount, 1));
+        f.registers.resize(code.registerCount);
         size_t r = 1;
         auto preload = [&](const Value& v) {
             if (r < f.registers.size()) f.registers[r] = v;
             ++r;
         };
         const uint16_t flags = code.flags;
-        if (flags & FunctionFlag::PreloadThis) preload(self);
+        // Suppressing `this` or `super` wins over preloading it.
+        if ((flags & FunctionFlag::PreloadThis) && !(flags & FunctionFlag::SuppressThis)) {
+            preload(self);
+        }
         if (flags & FunctionFlag::PreloadArguments) preload(Value(ops.ArgumentsOf(f)));
-        if (flags & FunctionFlag::PreloadSuper) preload(Value(ops.SuperOf(f)));
+        if ((flags & FunctionFlag::PreloadSuper) && !(flags & FunctionFlag::SuppressSuper)) {
+            preload(Value(ops.SuperOf(f)));
+        }
         if (flags & FunctionFlag::PreloadRoot) preload(Value(ops.RootObject()));
         if (flags & FunctionFlag::PreloadParent) {
             // A clip without a parent takes no register: _global moves up into it.
@@ -541,10 +550,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
         f.argumentsVisible = !(flags & (FunctionFlag::SuppressArguments |
                                         FunctionFlag::PreloadArguments));
         f.superVisible = !(flags & (FunctionFlag::SuppressSuper | FunctionFlag::PreloadSuper));
-        if (flags & FunctionFlag::SuppressThis) f.self = Value();
-        if ((flags & FunctionFlag::PreloadThis) && !(flags & FunctionFlag::SuppressThis)) {
-            f.self = self;
-        }
+        f.thisVisible = !(flags & (FunctionFlag::SuppressThis | FunctionFlag::PreloadThis));
         for (size_t i = 0; i < code.params.size(); ++i) {
             const auto& [reg, name] = code.params[i];
             const Value arg = i < args.size() ? args[i] : Value();
@@ -555,7 +561,6 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
             }
         }
     } else {
-        f.registers.resize(kGlobalRegisters);
         for (size_t i = 0; i < code.params.size(); ++i) {
             f.activation->Define(code.params[i].second, i < args.size() ? args[i] : Value());
         }
@@ -663,11 +668,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kEquals: {
-            // Both leave the stack first; the deeper one converts first.
-            const Value bv = o.Pop(f);
-            const Value av = o.Pop(f);
-            const double a = m_.ToNumber(av);
-            const double b = m_.ToNumber(bv);
+            // Unlike Add and Less, Equals converts the top operand first.
+            const double b = m_.ToNumber(o.Pop(f));
+            const double a = m_.ToNumber(o.Pop(f));
             o.Push(o.Bool(a == b));
             return Flow::Next;
         }
@@ -921,8 +924,9 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             Value function;
             Value self;
             if (name.find_first_of(":./") != std::string::npos) {
-                function = o.GetVariable(f, name);
-                self = Value(f.target);
+                // A path's function runs on the object it was read from.
+                function = o.GetVariable(f, name, &holder);
+                self = holder ? Value(holder) : Value(f.target);
             } else {
                 function = o.Resolve(f, name, &found, &holder);
                 // A function found on a with object or a clip gets it as `this`; one found
@@ -938,8 +942,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const std::vector<Value> args = o.PopArgs(f);
             const std::string name = nameValue.IsUndefined() ? std::string() : m_.ToString(nameValue);
             if (name.empty()) {
-                // No method name: the object itself is the function.
-                o.Push(o.CallValue(f, objectValue, Value(f.target), nullptr, args));
+                // No method name: the object itself is the function, called without a this.
+                o.Push(o.CallValue(f, objectValue, Value(), nullptr, args));
                 return Flow::Next;
             }
             if (auto* super = dynamic_cast<SuperObject*>(objectValue.GetObject())) {
@@ -1119,7 +1123,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
         case kStoreRegister: {
             Payload in(r.payload);
             uint8_t reg = 0;
-            if (in.U8(reg) && reg < f.registers.size()) f.registers[reg] = o.Top(f);
+            if (!in.U8(reg)) return Flow::Next;
+            if (Value* slot = RegisterSlot(f, reg)) *slot = o.Top(f);
             return Flow::Next;
         }
         case kConstantPool: {

@@ -57,6 +57,8 @@ private:
     Machine& machine_;
     std::vector<Value> stack_;
     std::vector<Frame*> frames_;
+    // The four registers of calls made while no block runs.
+    Value sharedRegisters_[4];
 };
 
 }  // namespace flash::avm1

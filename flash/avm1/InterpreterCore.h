@@ -32,7 +32,11 @@ struct Frame {
     Object* originalTarget = nullptr;
     display::MovieClip* originalClip = nullptr;
     Value self;
+    // A DefineFunction2 call's own registers. The ones past them, and every register of other
+    // code, are the four of the block the call came from (`blockRegisters` of a block).
     std::vector<Value> registers;
+    Value* sharedRegisters = nullptr;
+    Value blockRegisters[4];
     std::shared_ptr<const std::vector<std::string>> constants;
     // A function call: its locals, its arguments object (made on first use), the function and
     // the object it was found on.
@@ -44,12 +48,23 @@ struct Frame {
     Object* home = nullptr;
     bool argumentsVisible = true;
     bool superVisible = true;
+    // `this` by name: a function that suppresses it or keeps it in a register finds its clip.
+    bool thisVisible = true;
     std::span<const Value> args;
     Value returnValue;
     size_t stackBase = 0;
     int withDepth = 0;
     int tryDepth = 0;
 };
+
+constexpr size_t kSharedRegisters = 4;
+
+// The register `index` names in `f`, or null past every register.
+inline Value* RegisterSlot(Frame& f, size_t index) {
+    if (index < f.registers.size()) return &f.registers[index];
+    if (f.sharedRegisters && index < kSharedRegisters) return &f.sharedRegisters[index];
+    return nullptr;
+}
 
 // How a range of actions ended.
 enum class Flow : uint8_t {
@@ -110,7 +125,9 @@ struct Ops {
 
     // ---- names and paths ----
     bool NameIs(std::string_view name, std::string_view keyword) const;
-    Value GetVariable(Frame& f, const std::string& name);
+    // `holder`, when given, receives the object a path's last name was read from (null for a
+    // plain name or a clip path).
+    Value GetVariable(Frame& f, const std::string& name, Object** holder = nullptr);
     void SetVariable(Frame& f, const std::string& name, const Value& value);
     // A plain name through the scope chain; `found` tells whether any scope had it, `holder`
     // gets the object it was found on (for a function's `this`).

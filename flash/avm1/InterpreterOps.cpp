@@ -141,7 +141,10 @@ Object* Ops::SuperOf(Frame& f) {
 
 Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder) {
     if (found) *found = true;
-    if (NameIs(name, "this")) return f.self;
+    if (NameIs(name, "this")) {
+        if (f.thisVisible) return f.self;
+        return f.originalTarget ? Value(f.originalTarget) : Value();
+    }
     if (f.isFunction) {
         if (f.argumentsVisible && NameIs(name, "arguments") &&
             !f.activation->HasOwnProperty(name)) {
@@ -161,7 +164,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
             return object->Get(name);
         }
     }
-    if (NameIs(name, "_global")) return Value(m.Global());
+    if (NameIs(name, "_global") && m.SwfVersion() >= 5) return Value(m.Global());
     if (NameIs(name, "_root")) {
         Object* root = RootObject();
         return root ? Value(root) : Value();
@@ -175,7 +178,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
     return Value();
 }
 
-Value Ops::GetVariable(Frame& f, const std::string& name) {
+Value Ops::GetVariable(Frame& f, const std::string& name, Object** holder) {
     const size_t split = name.find_last_of(":.");
     if (split != std::string::npos && !(name.size() <= 2 && name.find_first_not_of('.') ==
                                                                  std::string::npos)) {
@@ -188,8 +191,12 @@ Value Ops::GetVariable(Frame& f, const std::string& name) {
             Object* object = ResolvePath(&f, s->object, path);
             if (!object) continue;
             if (!first) first = object;
-            if (object->HasProperty(variable)) return object->Get(variable);
+            if (object->HasProperty(variable)) {
+                if (holder) *holder = object;
+                return object->Get(variable);
+            }
         }
+        if (holder) *holder = first;
         return first ? first->Get(variable) : Value();
     }
     if (name.find('/') != std::string::npos) {
@@ -216,6 +223,12 @@ void Ops::SetVariable(Frame& f, const std::string& name, const Value& value) {
                 return;
             }
         }
+        return;
+    }
+    if (NameIs(name, "this")) {
+        // Assigning `this` replaces it for the rest of the running block or call.
+        f.self = value;
+        f.thisVisible = true;
         return;
     }
     SetOnScope(f, name, value);

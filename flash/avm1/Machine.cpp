@@ -197,6 +197,15 @@ Value Machine::Call(const Value& function, const Value& self, std::span<const Va
     return f->Call(self, args);
 }
 
+Value Machine::CallFrom(const Value& function, const Value& self, Object* home,
+                        std::span<const Value> args) {
+    if (auto* script = dynamic_cast<ScriptFunction*>(function.GetObject())) {
+        CallGuard guard(*this);
+        return script->Invoke(self, home ? home : self.GetObject(), args);
+    }
+    return Call(function, self, args);
+}
+
 Value Machine::CallMethod(const Value& object, std::string_view name,
                           std::span<const Value> args) {
     Object* o = ToObject(object);

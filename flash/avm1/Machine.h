@@ -97,6 +97,7 @@ public:
                         display::ClipEventKind event) override;
     void Construct(display::MoviePlayer& player, display::MovieClip& clip,
                    std::span<const std::span<const uint8_t>> constructEvents) override;
+    bool HasUnloadMethod(display::MoviePlayer& player, display::MovieClip& clip) override;
     // A new movie starts on an empty heap with the built-in classes installed for its version.
     void MovieLoaded(display::MoviePlayer& player) override;
     void MovieUnloading(display::MoviePlayer& player) override;
@@ -155,6 +156,10 @@ public:
     // ---- calls ----
     Value Call(const Value& function, const Value& self, std::span<const Value> args);
     Value CallMethod(const Value& object, std::string_view name, std::span<const Value> args);
+    // A call of a function found on `home` (an accessor or method taken from a prototype):
+    // `super` inside a script function refers to the prototype above `home`.
+    Value CallFrom(const Value& function, const Value& self, Object* home,
+                   std::span<const Value> args);
     Value Construct(const Value& constructor, std::span<const Value> args);
     // True inside a native function called by `new`.
     bool Constructing() const { return constructing_; }

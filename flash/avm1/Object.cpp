@@ -55,6 +55,7 @@ std::string Object::Key(std::string_view name) const {
 bool Object::VisibleToMovie(uint32_t flags) const {
     const int version = machine_.SwfVersion();
     if ((flags & PropFlag::OnlySwf6Up) && version < 6) return false;
+    if ((flags & PropFlag::NotSwf6) && version == 6) return false;
     if ((flags & PropFlag::OnlySwf7Up) && version < 7) return false;
     if ((flags & PropFlag::OnlySwf8Up) && version < 8) return false;
     if ((flags & PropFlag::OnlySwf9Up) && version < 9) return false;
@@ -107,7 +108,7 @@ Value Object::Get(std::string_view name) {
     if (Property* p = FindOwn(name)) {
         if (p->getter || p->setter) {
             if (!p->getter) return Value();
-            return machine_.Call(Value(p->getter), Value(this), {});
+            return machine_.CallFrom(Value(p->getter), Value(this), this, {});
         }
         return p->value;
     }
@@ -116,7 +117,7 @@ Value Object::Get(std::string_view name) {
         if (Property* p = object->FindOwn(name)) {
             if (p->getter || p->setter) {
                 if (!p->getter) return Value();
-                return machine_.Call(Value(p->getter), Value(this), {});
+                return machine_.CallFrom(Value(p->getter), Value(this), object, {});
             }
             return p->value;
         }
@@ -127,7 +128,24 @@ Value Object::Get(std::string_view name) {
         object = object->proto_;
     }
     if (object) ChainTooLong();
-    return Value();
+    return Resolve(name);
+}
+
+Value Object::Resolve(std::string_view name) {
+    // A property found nowhere is asked of __resolve, when the object has one.
+    const bool caseSensitive = machine_.CaseSensitive();
+    if (caseSensitive ? name == "__resolve" : text::EqualsIgnoreAsciiCase(name, "__resolve")) {
+        return Value();
+    }
+    Property* p = Find("__resolve");
+    if (!p) return Value();
+    Value resolver = p->value;
+    if (p->getter || p->setter) {
+        if (!p->getter) return Value();
+        resolver = machine_.Call(Value(p->getter), Value(this), {});
+    }
+    const Value args[] = {Value(std::string(name))};
+    return machine_.Call(resolver, Value(this), args);
 }
 
 void Object::Set(std::string_view name, const Value& value) {
@@ -148,12 +166,8 @@ void Object::Set(std::string_view name, const Value& value) {
         if (w != watchers_.end() && !w->second.running && w->second.callback) {
             Object* callback = w->second.callback;
             const Value userData = w->second.userData;
-            Value old;
-            if (Property* own = FindOwn(name); own && !own->getter && !own->setter) {
-                old = own->value;
-            } else if (own) {
-                old = Get(name);
-            }
+            // The old value is what a read gives, inherited ones included.
+            const Value old = Get(name);
             w->second.running = true;
             const Value args[] = {Value(std::string(name)), old, value, userData};
             try {
@@ -182,7 +196,7 @@ void Object::Set(std::string_view name, const Value& value) {
         if (p->setter) {
             Object* setter = p->setter;
             const Value args[] = {stored};
-            machine_.Call(Value(setter), Value(this), args);
+            machine_.CallFrom(Value(setter), Value(this), holder, args);
         }
         return;
     }

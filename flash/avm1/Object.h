@@ -34,6 +34,8 @@ constexpr uint32_t DontDelete = 2;
 constexpr uint32_t ReadOnly = 4;
 // Hidden from movies older than SWF 6, 7, 8 ... (the version bits of ASSetPropFlags).
 constexpr uint32_t OnlySwf6Up = 0x80;
+// Hidden from SWF 6 movies alone.
+constexpr uint32_t NotSwf6 = 0x100;
 constexpr uint32_t OnlySwf7Up = 0x400;
 constexpr uint32_t OnlySwf8Up = 0x1000;
 constexpr uint32_t OnlySwf9Up = 0x2000;
@@ -97,6 +99,10 @@ public:
     virtual bool Delete(std::string_view name);
     virtual bool HasOwnProperty(std::string_view name);
     bool HasProperty(std::string_view name);
+
+    // A name found nowhere on the chain: the result of the object's __resolve(name), if it has
+    // one, else undefined.
+    Value Resolve(std::string_view name);
 
     // Own properties, as stored.
     Property* FindOwn(std::string_view name);

@@ -1,5 +1,4 @@
 // The Object and Function classes, ASSetPropFlags and the global object.
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,11 @@ std::vector<Value> ArgumentList(Machine& m, const Value& list) {
     return out;
 }
 
-// f.call / f.apply: a script function runs with `self` as this and as the home of super.
-Value Invoke(Machine& m, const Value& function, const Value& self, std::span<const Value> args) {
+// f.call / f.apply: a script function runs with `self` as this and as the home of super;
+// an undefined or null `self` (or none) gives _global.
+Value Invoke(Machine& m, const Value& function, const Value& selfArg,
+             std::span<const Value> args) {
+    const Value self = selfArg.IsUndefined() || selfArg.IsNull() ? Value(m.Global()) : selfArg;
     if (auto* script = dynamic_cast<ScriptFunction*>(function.GetObject())) {
         m.EnterCall();
         struct Leave {
@@ -185,9 +187,6 @@ void InstallObjectAndFunction(Machine& machine) {
         return Invoke(m, self, thisArg, list);
     });
     global->Define("Function", Value(functionCtor), PropFlag::DontEnum);
-
-    global->Define("NaN", Value(std::numeric_limits<double>::quiet_NaN()), PropFlag::DontEnum);
-    global->Define("Infinity", Value(std::numeric_limits<double>::infinity()), PropFlag::DontEnum);
 
     // ASSetPropFlags(object, names, set, clear): names is a list or null for every property.
     global->DefineNative("ASSetPropFlags", [](Machine& m, const Value&, std::span<const Value> args) {

@@ -83,6 +83,8 @@ public:
     SuperObject(Machine& machine, Object* self, Object* home);
 
     Value Get(std::string_view name) override;
+    // Only a setter found above the home runs (on `this`); super keeps no properties.
+    void Set(std::string_view name, const Value& value) override;
     bool IsCallable() const override { return true; }
     Value Call(const Value& self, std::span<const Value> args) override;
     // super.name(args).

@@ -223,16 +223,15 @@ void Guarded(Machine& machine, Body&& body) {
     }
 }
 
+// The constructor of a registered class run on a clip's object, as `new` runs it on a new one.
 void CallConstructor(Machine& machine, Object* constructor, Object* object) {
-    const bool was = machine.Constructing();
-    machine.SetConstructing(true);
-    try {
-        machine.Call(Value(constructor), Value(object), {});
-    } catch (...) {
-        machine.SetConstructing(was);
-        throw;
+    auto* function = dynamic_cast<FunctionObject*>(constructor);
+    if (!function) return;
+    object->Define("__constructor__", Value(constructor), PropFlag::DontEnum);
+    if (machine.SwfVersion() < 7) {
+        object->Define("constructor", Value(constructor), PropFlag::DontEnum);
     }
-    machine.SetConstructing(was);
+    function->ConstructOn(object, {});
 }
 
 void CopyProperties(Machine& machine, Object* from, Object* to, bool reverse) {

@@ -21,6 +21,13 @@ void Machine::Construct(display::MoviePlayer& player, display::MovieClip& clip,
     stage_->Construct(clip, constructEvents);
 }
 
+bool Machine::HasUnloadMethod(display::MoviePlayer& player, display::MovieClip& clip) {
+    AttachPlayer(player);
+    if (swfVersion_ < 6) return false;
+    Object* object = stage_->ObjectOf(clip);
+    return object && object->HasProperty("onUnload");
+}
+
 void Machine::MovieLoaded(display::MoviePlayer& player) {
     player_ = &player;
     swfVersion_ = player.SwfVersion();
@@ -35,7 +42,25 @@ void Machine::MovieUnloading(display::MoviePlayer&) {
 
 void Machine::AfterFrame(display::MoviePlayer& player) {
     AttachPlayer(player);
-    timers_->RunDue();
+    // Timers fire in the time between this frame and the next: their clock stands at the end of
+    // the frame. What a callback queues runs before the next callback.
+    const uint32_t rate = player.FrameRate256();
+    const double frameTime = 256000.0 / (rate ? rate : 12 * 256);
+    struct ClockAtFrameEnd {
+        ClockAtFrameEnd(std::function<double()>& clock, double frameTime)
+            : clock_(clock), saved_(clock) {
+            if (saved_) clock_ = [this, frameTime] { return saved_() + frameTime; };
+        }
+        ~ClockAtFrameEnd() { clock_ = std::move(saved_); }
+        ClockAtFrameEnd(const ClockAtFrameEnd&) = delete;
+        ClockAtFrameEnd& operator=(const ClockAtFrameEnd&) = delete;
+        std::function<double()>& clock_;
+        std::function<double()> saved_;
+    };
+    {
+        ClockAtFrameEnd atEnd(clock_, frameTime);
+        timers_->RunDue([&player] { player.RunActions(); });
+    }
     player.RunActions();
     NewFrame();
     CollectIfDue();

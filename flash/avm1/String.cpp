@@ -230,7 +230,7 @@ Value Split(Machine& machine, const Value& self, std::span<const Value> args) {
     const bool swf5 = machine.SwfVersion() <= 5;
     std::optional<std::string> separator;
     if (Arg(args, 0).IsUndefined()) {
-        if (swf5) separator = ",";
+        if (swf5) separator.emplace(1, ',');
     } else {
         separator = machine.ToString(args[0]);
         if (swf5 && separator->empty()) separator.reset();

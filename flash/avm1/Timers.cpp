@@ -53,7 +53,7 @@ size_t Timers::NextDue(double now) const {
     return best;
 }
 
-void Timers::RunDue() {
+void Timers::RunDue(const std::function<void()>& afterEach) {
     const double now = machine_.Now();
     for (Timer& timer : timers_) timer.firedThisRun = 0;
     for (;;) {
@@ -79,6 +79,7 @@ void Timers::RunDue() {
             }
         }
         Fire(copy);
+        if (afterEach) afterEach();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ public:
     size_t Count() const { return timers_.size(); }
 
     // Calls every timer that is due at Machine::Now(), earliest first (equal times by id). A
-    // script error in one callback ends that callback alone, with a log line.
-    void RunDue();
+    // script error in one callback ends that callback alone, with a log line. `afterEach`, when
+    // given, runs after every callback (the player runs the actions a callback queued).
+    void RunDue(const std::function<void()>& afterEach = {});
     void Clear();
     void MarkRoots(Marker& marker);
 

@@ -98,6 +98,9 @@ public:
     // does not remove it.
     bool PlacedByScript() const { return placedByScript_; }
     void SetPlacedByScript(bool placed) { placedByScript_ = placed; }
+    // Removed, but kept on its parent's list until the next frame (see MovieClip::RemoveChild).
+    bool PendingRemoval() const { return pendingRemoval_; }
+    void SetPendingRemoval(bool pending) { pendingRemoval_ = pending; }
     // Movie clips, buttons and edit texts: the objects scripts can reach by name.
     virtual bool Scriptable() const { return false; }
     // On the stage: the main timeline or a descendant of it.
@@ -163,6 +166,7 @@ private:
     mutable bool partsKnown_ = true;
     bool transformedByScript_ = false;
     bool placedByScript_ = false;
+    bool pendingRemoval_ = false;
     render::ColorTransform colorTransform_;
     uint16_t ratio_ = 0;
     std::string name_;

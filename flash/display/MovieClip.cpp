@@ -88,11 +88,19 @@ std::shared_ptr<DisplayObject> SpriteCharacter::CreateInstance(MoviePlayer& play
 struct MovieClip::GotoCommand {
     uint32_t frame = 0;
     swf::PlaceObject place;
+    // The clip events of the placement that makes the object, in the timeline's own tags (the
+    // copy above does not outlive the goto).
+    const swf::ClipActions* clipActions = nullptr;
+
+    GotoCommand(uint32_t frame_, const swf::PlaceObject& place_)
+        : frame(frame_), place(place_), clipActions(place_.clipActions ? &*place_.clipActions
+                                                                       : nullptr) {}
 
     void Merge(const swf::PlaceObject& later, uint32_t laterFrame) {
         if (!later.move && later.characterId) {
             place = later;
             frame = laterFrame;
+            clipActions = later.clipActions ? &*later.clipActions : nullptr;
             return;
         }
         if (later.characterId) place.characterId = later.characterId;
@@ -125,9 +133,10 @@ void MovieClip::OnAdded() {
 
 void MovieClip::OnRemoved() {
     if (removed_) return;
-    // Children unload before their parent.
+    // Children unload before their parent; a clip whose removal waited has sent its unload
+    // events already.
     for (auto& [depth, child] : children_) child->OnRemoved();
-    GetPlayer().SendClipEvent(*this, ClipEventKind::Unload);
+    if (!PendingRemoval()) GetPlayer().SendClipEvent(*this, ClipEventKind::Unload);
     removed_ = true;
     GetPlayer().StopSoundsOf(this);
 }
@@ -144,7 +153,20 @@ void MovieClip::RunFrame() {
     if (!playing_) return;
     if (currentFrame_ < TotalFrames()) {
         StepForward();
-    } else if (looping_ && TotalFrames() > 1) {
+        return;
+    }
+    if (!tailRun_ && currentFrame_ == TotalFrames() &&
+        timeline_->frames.size() > TotalFrames() && !timeline_->frames[TotalFrames()].shown) {
+        // Tags after the last ShowFrame run once when the clip plays past its last frame; the
+        // frame number stays.
+        tailRun_ = true;
+        for (const auto& tag : timeline_->FrameTags(TotalFrames() + 1)) {
+            if (removed_) return;
+            RunControlTag(tag);
+        }
+        if (TotalFrames() <= 1) return;
+    }
+    if (looping_ && TotalFrames() > 1) {
         RunGoto(1);
         FollowStream(true);
     } else if (!looping_) {
@@ -226,7 +248,8 @@ void MovieClip::StepForward() {
 
 void MovieClip::RunControlTag(const swf::Tag& tag) {
     if (const auto* place = std::get_if<swf::PlaceObject>(&tag.body)) {
-        ApplyPlace(*place, currentFrame_, false);
+        const swf::ClipActions* actions = place->clipActions ? &*place->clipActions : nullptr;
+        ApplyPlace(*place, currentFrame_, false, actions);
     } else if (const auto* remove = std::get_if<swf::RemoveObject>(&tag.body)) {
         ApplyRemove(*remove);
     } else if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) {
@@ -245,7 +268,8 @@ void MovieClip::RunControlTag(const swf::Tag& tag) {
     }
 }
 
-void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind) {
+void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind,
+                           const swf::ClipActions* clipActions) {
     DisplayObject* child = ChildAtDepth(place.depth);
     const bool placesNew = !place.move && place.characterId;
     if (child && (!placesNew || rewind)) {
@@ -269,17 +293,18 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
         }
         return;
     }
-    if (place.characterId) Instantiate(place, frame);
+    if (place.characterId) Instantiate(place, frame, clipActions);
 }
 
 void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
     DisplayObject* child = ChildAtDepth(remove.depth);
     if (!child || child->PlacedByScript()) return;
     if (remove.version == 1 && remove.characterId != child->CharacterId()) return;
-    RemoveChildAt(remove.depth);
+    RemoveChild(remove.depth);
 }
 
-DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame) {
+DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame,
+                                      const swf::ClipActions* clipActions) {
     MoviePlayer& player = GetPlayer();
     auto character = player.GetLibrary().Find(*place.characterId);
     if (!character) {
@@ -300,7 +325,7 @@ DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t fr
     ApplyPlacement(*object, place);
     DisplayObject* raw = object.get();
     MovieClip* clip = raw->AsMovieClip();
-    if (clip && place.clipActions) clip->SetClipActions(&*place.clipActions);
+    if (clip) clip->SetClipActions(clipActions);
     PlaceChild(place.depth, std::move(object));
     player.ObjectPlaced(*raw);
     if (clip) clip->RunFrame();
@@ -340,7 +365,7 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
                 if (it != commands.end()) {
                     it->Merge(*place, frame);
                 } else {
-                    commands.push_back({frame, *place});
+                    commands.emplace_back(frame, *place);
                 }
             } else if (const auto* remove = std::get_if<swf::RemoveObject>(&tag.body)) {
                 std::erase_if(commands,
@@ -370,7 +395,7 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
         for (const auto& [depth, child] : children_) {
             if (child->PlaceFrame() > target) gone.push_back(depth);
         }
-        for (int depth : gone) RemoveChildAt(depth);
+        for (int depth : gone) RemoveChild(depth);
     }
     currentFrame_ = target;
 
@@ -378,13 +403,17 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
     // queue in the order a normal arrival at the frame gives.
     for (const auto& command : commands) {
         if (removed_) return;
-        if (command.frame < target) ApplyPlace(command.place, command.frame, rewind);
+        if (command.frame < target) {
+            ApplyPlace(command.place, command.frame, rewind, command.clipActions);
+        }
     }
     // The target frame's own actions queue before the objects that frame places run theirs.
     for (const auto& code : actions) GetPlayer().QueueActions(*this, code);
     for (const auto& command : commands) {
         if (removed_) return;
-        if (command.frame == target) ApplyPlace(command.place, command.frame, rewind);
+        if (command.frame == target) {
+            ApplyPlace(command.place, command.frame, rewind, command.clipActions);
+        }
     }
     for (const swf::Tag* sound : sounds) RunControlTag(*sound);
 }
@@ -441,6 +470,58 @@ void MovieClip::SwapChildDepth(DisplayObject& child, int depth) {
 std::optional<int> MovieClip::HighestDepth() const {
     if (children_.empty()) return std::nullopt;
     return children_.rbegin()->first;
+}
+
+namespace {
+
+// Whether an object or a descendant has an unload clip event or an onUnload method.
+bool HasUnloadHandlers(MoviePlayer& player, DisplayObject& object, int level = 0) {
+    MovieClip* clip = object.AsMovieClip();
+    if (!clip || level > MoviePlayer::kMaxNesting) return false;
+    if (const swf::ClipActions* actions = clip->ClipActions()) {
+        for (const auto& record : actions->records) {
+            if (record.events & swf::ClipEvent::Unload) return true;
+        }
+    }
+    if (player.Scripts().HasUnloadMethod(player, *clip)) return true;
+    for (const auto& [depth, child] : clip->Children()) {
+        if (HasUnloadHandlers(player, *child, level + 1)) return true;
+    }
+    return false;
+}
+
+// Flags an object and its descendants as waiting for removal and sends their unload events,
+// children first.
+void MarkPendingRemoval(MoviePlayer& player, DisplayObject& object, int level = 0) {
+    if (level > MoviePlayer::kMaxNesting) return;
+    if (MovieClip* clip = object.AsMovieClip()) {
+        for (const auto& [depth, child] : clip->Children()) {
+            MarkPendingRemoval(player, *child, level + 1);
+        }
+        if (!clip->PendingRemoval()) player.SendClipEvent(*clip, ClipEventKind::Unload);
+    }
+    object.SetPendingRemoval(true);
+}
+
+}  // namespace
+
+void MovieClip::RemoveChild(int depth) {
+    auto it = children_.find(depth);
+    if (it == children_.end()) return;
+    MoviePlayer& player = GetPlayer();
+    const int waiting = -depth - 1;
+    if (depth < 0 || children_.count(waiting) || !player.Scripts().RunsClipEvents() ||
+        player.SwfVersion() < 5 || !HasUnloadHandlers(player, *it->second)) {
+        RemoveChildAt(depth);
+        return;
+    }
+    DisplayObjectPtr child = std::move(it->second);
+    children_.erase(it);
+    child->SetDepth(waiting);
+    DisplayObject* raw = child.get();
+    children_[waiting] = std::move(child);
+    MarkPendingRemoval(player, *raw);
+    player.RemoveAtNextFrame(*raw);
 }
 
 void MovieClip::RemoveChildAt(int depth) {

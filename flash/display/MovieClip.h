@@ -111,7 +111,11 @@ public:
     DisplayObject* ChildByName(std::string_view name) const;
     // Puts an object at a depth, replacing (and removing) any occupant.
     void PlaceChild(int depth, DisplayObjectPtr child);
+    // Takes a child off at once.
     void RemoveChildAt(int depth);
+    // The removal of a timeline's RemoveObject, a goto or a script: a child with unload
+    // handlers waits at depth -depth-1 until the player's next frame (ScriptMachine.h).
+    void RemoveChild(int depth);
     // A child made by a script: placed like PlaceChild, flagged as placed by script. The caller
     // names it and runs its first frame.
     DisplayObject* PlaceScripted(int depth, DisplayObjectPtr child);
@@ -138,13 +142,16 @@ private:
     void StepForward();
     // `runActions` false: the target frame's actions do not run (a goto past the last frame).
     void RunGoto(uint32_t target, bool runActions = true);
-    void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind);
+    // `clipActions`: the clip events of the tag that places the object (they must outlive it).
+    void ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool rewind,
+                    const swf::ClipActions* clipActions);
     void ApplyRemove(const swf::RemoveObject& remove);
     void RunControlTag(const swf::Tag& tag);
     // Starts the stream sound at the current frame's block after a jump, or when none plays.
     void FollowStream(bool jumped);
     // Creates and places a new child from a PlaceObject with a character.
-    DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame);
+    DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame,
+                               const swf::ClipActions* clipActions);
     static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);
 
     const Timeline* timeline_;
@@ -156,6 +163,8 @@ private:
     bool registered_ = false;
     // Whether the clip has received its load event (afterwards it gets enterFrame).
     bool loaded_ = false;
+    // The tags after the last ShowFrame have run.
+    bool tailRun_ = false;
     const swf::ClipActions* clipActions_ = nullptr;
     std::optional<render::Rect> scalingGrid_;
 };

@@ -103,6 +103,7 @@ void MoviePlayer::Unload() {
     if (root_) scripts_->MovieUnloading(*this);
     if (root_) root_->OnRemoved();
     for (auto& queue : queues_) queue.clear();
+    pendingRemovals_.clear();
     instanceCounter_ = 1;
     initActionsRun_.clear();
     root_.reset();
@@ -158,9 +159,24 @@ void MoviePlayer::RegisterClip(MovieClip& clip) {
     clips_.push_back(std::static_pointer_cast<DisplayObject>(clip.shared_from_this()));
 }
 
+void MoviePlayer::RemoveAtNextFrame(DisplayObject& object) {
+    pendingRemovals_.push_back(object.weak_from_this());
+}
+
 void MoviePlayer::AdvanceFrame() {
     if (!root_) return;
     ++framesAdvanced_;
+    // Clips whose removal waited for their unload handlers go first.
+    std::vector<std::weak_ptr<DisplayObject>> pending;
+    pending.swap(pendingRemovals_);
+    for (const auto& weak : pending) {
+        auto object = weak.lock();
+        if (!object || !object->Parent()) continue;
+        MovieClip* parent = object->Parent()->AsMovieClip();
+        if (parent && parent->ChildAtDepth(object->Depth()) == object.get()) {
+            parent->RemoveChildAt(object->Depth());
+        }
+    }
     // Newest first; clips created while this runs have shown their first frame already.
     const size_t count = clips_.size();
     for (size_t i = count; i-- > 0;) {
@@ -220,7 +236,8 @@ void MoviePlayer::SendClipEvent(MovieClip& clip, ClipEventKind event) {
             Queue(kNormal, std::move(script));
         }
     }
-    Queue(kNormal, make(QueuedScript::Kind::Method));
+    // Event methods (onLoad, onEnterFrame, onUnload) exist from SWF 6 on.
+    if (SwfVersion() >= 6) Queue(kNormal, make(QueuedScript::Kind::Method));
 }
 
 void MoviePlayer::QueueConstruction(MovieClip& clip) {
@@ -294,7 +311,7 @@ void MoviePlayer::RunQueued(QueuedScript& script) {
     auto object = script.clip.lock();
     if (!object) return;
     MovieClip* clip = object->AsMovieClip();
-    if (!clip || (clip->Removed() && !script.kept)) return;
+    if (!clip || ((clip->Removed() || clip->PendingRemoval()) && !script.kept)) return;
     switch (script.kind) {
         case QueuedScript::Kind::Code:
             scripts_->RunFrameActions(*this, *clip, script.code);

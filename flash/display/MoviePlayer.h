@@ -126,6 +126,8 @@ public:
     // After a timeline placed a new object on the stage, before its first frame: the default
     // instance name, the construction of a clip.
     void ObjectPlaced(DisplayObject& object);
+    // A child whose removal waits for the start of the next frame (MovieClip::RemoveChild).
+    void RemoveAtNextFrame(DisplayObject& object);
     // "instanceN" for an object placed without a name, N counting from 1 per movie.
     std::string NextInstanceName();
 
@@ -207,6 +209,7 @@ private:
     std::deque<QueuedScript> queues_[kPriorities];
     uint32_t instanceCounter_ = 1;
     std::unordered_set<const swf::DoInitAction*> initActionsRun_;
+    std::vector<std::weak_ptr<DisplayObject>> pendingRemovals_;
     bool runningActions_ = false;
     uint64_t framesAdvanced_ = 0;
     size_t liveObjects_ = 0;

@@ -14,7 +14,10 @@
 //   excepted.
 // - A clip placed by a timeline is named ("instanceN" when the placement gives no name), queues
 //   its construction and runs its first frame at once.
-// - A clip taken off the stage unloads its children first, then itself.
+// - A clip taken off the stage unloads its children first, then itself. A clip removed by its
+//   timeline or a script that has unload handlers (clip events or an onUnload method, its own or
+//   a descendant's) is moved to a negative depth and taken off only at the start of the next
+//   frame; its unload events are queued at once and nothing else it queued runs.
 // - After the queue has run, the machine ends the frame (AfterFrame): timers, limits, collection.
 #pragma once
 
@@ -44,6 +47,9 @@ public:
     // The event method of a clip's script object (onLoad, onEnterFrame, onUnload), when the
     // object has one.
     virtual void RunEventMethod(MoviePlayer&, MovieClip&, ClipEventKind) {}
+    // Whether a clip's script object has an onUnload method: a clip with one (or with an unload
+    // clip event, or with such a descendant) leaves the stage only at the next frame.
+    virtual bool HasUnloadMethod(MoviePlayer&, MovieClip&) { return false; }
     // A clip's construction: its registered class (Object.registerClass) and its
     // onClipEvent(construct) blocks.
     virtual void Construct(MoviePlayer&, MovieClip&,

@@ -8,6 +8,7 @@ using Lines = std::vector<std::string>;
 using flash::avm1::FunctionFlag::PreloadArguments;
 using flash::avm1::FunctionFlag::PreloadThis;
 using flash::avm1::FunctionFlag::SuppressSuper;
+using flash::avm1::FunctionFlag::SuppressThis;
 
 class FunctionTest : public CoreTest {};
 
@@ -124,6 +125,89 @@ TEST_F(FunctionTest, ConstantPoolsBelongToTheirFunctions) {
     a.Push(int32_t(0)).Push("f").Op(kCallFunction).Op(kPop);
     a.Push(ActionBuilder::Constant{0}).Op(kTrace);
     EXPECT_EQ(Run(a), (Lines{"outer pool", "replaced"}));
+}
+
+TEST_F(FunctionTest, HiddenThisByNameIsTheTimelineAndSuppressingBeatsPreloading) {
+    // o.f() traces (this === o) and (register 1 === o) for each combination of flags; a
+    // function that keeps `this` in a register or suppresses it finds the timeline by name.
+    struct Case {
+        uint16_t flags;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {0, {"true", "false"}},
+        {PreloadThis, {"false", "true"}},
+        {SuppressThis, {"false", "false"}},
+        {uint16_t(PreloadThis | SuppressThis), {"false", "false"}},
+    };
+    for (const Case& c : cases) {
+        ActionBuilder body;
+        body.Push("this").Op(kGetVariable).Push("o").Op(kGetVariable).Op(kStrictEquals).Op(kTrace);
+        body.Push(ActionBuilder::Register{1}).Push("o").Op(kGetVariable).Op(kStrictEquals);
+        body.Op(kTrace);
+        ActionBuilder a;
+        a.Push("o").Push(int32_t(0)).Op(kInitObject).Op(kSetVariable);
+        a.Push("o").Op(kGetVariable).Push("f").DefineFunction2("", 2, c.flags, {}, body);
+        a.Op(kSetMember);
+        a.Push(int32_t(0)).Push("o").Op(kGetVariable).Push("f").Op(kCallMethod).Op(kPop);
+        EXPECT_EQ(Run(a), c.expected) << "flags " << c.flags;
+    }
+}
+
+TEST_F(FunctionTest, InheritedAccessorsSeeSuperAboveTheirOwnPrototype) {
+    // A, B extends A, C extends B each add a getter "p" to their prototype returning its
+    // letter followed by super.p; and a setter "q" that passes the value on to super.q and
+    // then stores it under its letter. new C().p is "CBA" and one assignment reaches all three.
+    const char* classes[] = {"A", "B", "C"};
+    ActionBuilder a;
+    ActionBuilder empty;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = classes[i];
+        ActionBuilder get;
+        get.Push(name);
+        if (i > 0) get.Push("super").Op(kGetVariable).Push("p").Op(kGetMember).Op(kAdd2);
+        get.Op(kReturn);
+        ActionBuilder set;
+        if (i > 0) {
+            set.Push("super").Op(kGetVariable).Push("q").Push("v").Op(kGetVariable);
+            set.Op(kSetMember);
+        }
+        set.Push("this").Op(kGetVariable).Push(name).Push("v").Op(kGetVariable).Op(kSetMember);
+        a.DefineFunction(name, {}, empty);
+        if (i > 0) {
+            a.Push(name).Op(kGetVariable).Push(classes[i - 1]).Op(kGetVariable).Op(kExtends);
+        }
+        a.DefineFunction("", {"v"}, set).DefineFunction("", {}, get).Push("q").Push(3);
+        a.Push(name).Op(kGetVariable);
+        a.Push("prototype").Op(kGetMember).Push("addProperty").Op(kCallMethod).Op(kPop);
+        a.Push(ActionBuilder::Null{}).DefineFunction("", {}, get).Push("p").Push(3);
+        a.Push(name).Op(kGetVariable);
+        a.Push("prototype").Op(kGetMember).Push("addProperty").Op(kCallMethod).Op(kPop);
+    }
+    a.Push("c").Push(int32_t(0)).Push("C").Op(kNewObject).Op(kSetVariable);
+    a.Push("c").Op(kGetVariable).Push("p").Op(kGetMember).Op(kTrace);
+    a.Push("c").Op(kGetVariable).Push("q").Push(7).Op(kSetMember);
+    for (const char* name : classes) {
+        a.Push("c").Op(kGetVariable).Push(name).Op(kGetMember).Op(kTrace);
+    }
+    EXPECT_EQ(Run(a), (Lines{"CBA", "7", "7", "7"}));
+}
+
+TEST_F(FunctionTest, RegistersPastAFunctionsOwnAreTheCallingBlocks) {
+    // f has registers 0 and 1; r2 and r3 are the block's, which the next block starts without.
+    ActionBuilder body;
+    body.Push(ActionBuilder::Register{3}).Op(kTrace);
+    body.Push("in f").StoreRegister(1).Op(kPop);
+    body.Push(9).StoreRegister(3).Op(kPop);
+    ActionBuilder a;
+    a.DefineFunction2("f", 2, 0, {}, body);
+    a.Push(3).StoreRegister(3).Op(kPop);
+    a.Push(int32_t(0)).Push("f").Op(kCallFunction).Op(kPop);
+    a.Push(ActionBuilder::Register{3}).Op(kTrace);
+    EXPECT_EQ(Run(a), (Lines{"3", "9"}));
+    ActionBuilder b;
+    b.Push(ActionBuilder::Register{3}).Op(kTrace);
+    EXPECT_EQ(Run(b), (Lines{"undefined"}));
 }
 
 }  // namespace

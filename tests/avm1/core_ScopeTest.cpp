@@ -144,5 +144,17 @@ TEST_F(ScopeTest, ForInListsNewestFirstThenThePrototypes) {
     EXPECT_EQ(Run(a), (Lines{"y", "x", "z"}));
 }
 
+TEST_F(ScopeTest, CallFunctionByPathRunsOnTheObjectReadFrom) {
+    // o = {k: "K"}; o.f = function () { trace(this.k); }; "o.f"(); "o:f"();
+    ActionBuilder body;
+    body.Push("this").Op(kGetVariable).Push("k").Op(kGetMember).Op(kTrace);
+    ActionBuilder a;
+    a.Push("o").Push("k").Push("K").Push(1).Op(kInitObject).Op(kSetVariable);
+    a.Push("o").Op(kGetVariable).Push("f").DefineFunction("", {}, body).Op(kSetMember);
+    a.Push(int32_t(0)).Push("o.f").Op(kCallFunction).Op(kPop);
+    a.Push(int32_t(0)).Push("o:f").Op(kCallFunction).Op(kPop);
+    EXPECT_EQ(Run(a), (Lines{"K", "K"}));
+}
+
 }  // namespace
 }  // namespace avm1_core_test

@@ -107,11 +107,25 @@ def outputs_match(actual, expected, approx):
         lines_match(a, e, approx) for a, e in zip(actual, expected))
 
 
+def read_config(path):
+    """The case's settings; a file TOML cannot read gives what the key lines say."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        return tomllib.loads(data.decode("utf-8", errors="replace"))
+    except tomllib.TOMLDecodeError:
+        config = {}
+        for key in ("num_frames", "num_ticks"):
+            match = re.search(rb"^" + key.encode() + rb"\s*=\s*(\d+)", data, re.MULTILINE)
+            if match:
+                config[key] = int(match.group(1))
+        return config
+
+
 def run_case(folder, swfplay, timeout):
     name = os.path.relpath(folder, ARGS.cases)
     result = {"case": name, "pass": False, "error": None, "actual": [], "expected": []}
-    with open(os.path.join(folder, "test.toml"), "rb") as f:
-        config = tomllib.load(f)
+    config = read_config(os.path.join(folder, "test.toml"))
     frames = max(1, int(config.get("num_frames", config.get("num_ticks", 1))))
     approx = config.get("approximations") or {}
     expected = read_lines(os.path.join(folder, "output.txt"))
