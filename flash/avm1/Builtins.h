@@ -22,6 +22,20 @@ void InstallNumberAndBoolean(Machine& machine);
 void InstallMath(Machine& machine);
 void InstallDate(Machine& machine);
 void InstallErrorAndGlobals(Machine& machine);
+// XMLNode and XML (XML.cpp); InstallErrorAndGlobals installs them.
+void InstallXml(Machine& machine);
+// flash.geom: Point, Rectangle, Matrix (Geom.cpp); InstallErrorAndGlobals installs them.
+void InstallGeom(Machine& machine);
+void InstallColorTransform(Machine& machine);
+// System (capabilities, security, IME), Mouse and Key (System.cpp).
+void InstallSystemMouseKey(Machine& machine);
+void InstallContextMenu(Machine& machine);
+// flash.geom.Transform and Color (Transform.cpp); InstallErrorAndGlobals installs them.
+void InstallTransform(Machine& machine);
+// MovieClip.prototype.transform; after InstallDisplayClasses.
+void InstallClipTransform(Machine& machine);
+// The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
+Object* PackageObject(Machine& machine, std::string_view path);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
 

@@ -418,6 +418,12 @@ void InstallErrorAndGlobals(Machine& machine) {
     InstallError(machine);
     InstallGlobalFunctions(machine);
     InstallAsBroadcaster(machine);
+    InstallXml(machine);
+    InstallGeom(machine);
+    InstallColorTransform(machine);
+    InstallSystemMouseKey(machine);
+    InstallContextMenu(machine);
+    InstallTransform(machine);
 }
 
 }  // namespace flash::avm1

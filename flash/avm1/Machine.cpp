@@ -64,6 +64,7 @@ void Machine::InstallBuiltins() {
     InstallDate(*this);
     InstallErrorAndGlobals(*this);
     InstallDisplayClasses(*this);
+    InstallClipTransform(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 

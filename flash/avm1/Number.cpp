@@ -37,7 +37,19 @@ Object* MakeWrapper(Machine& machine, const Value& self, Object* fallbackProto, 
 
 // An integer in another radix, as Number.prototype.toString(radix) prints it: the number is
 // first clamped to a 32-bit integer (fractions dropped), negative numbers get a minus sign.
+// NaN becomes the lowest 32-bit integer, whose negation overflows back to itself, so its
+// digits come out as Flash Player prints them: negative remainders below '0'.
 std::string IntegerInRadix(double number, int radix) {
+    if (std::isnan(number)) {
+        int32_t n = INT32_MIN;
+        std::string digits;
+        while (n != 0) {
+            const int32_t digit = n % radix;
+            digits.insert(digits.begin(), static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10));
+            n /= radix;
+        }
+        return "-" + digits;
+    }
     const int64_t value = ClampToInt32(number);
     if (value == 0) return "0";
     uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);

@@ -5,8 +5,13 @@
 #include <utility>
 
 #include "flash/avm1/Machine.h"
+#include "flash/display/DisplayObject.h"
 
 namespace flash::avm1 {
+
+namespace {
+bool OnStage(const display::DisplayObject* object) { return object && object->OnStage(); }
+}  // namespace
 
 Timers::Timers(Machine& machine) : machine_(machine) {}
 Timers::~Timers() = default;
@@ -62,7 +67,7 @@ void Timers::RunDue(const std::function<void()>& afterEach) {
         Timer& timer = timers_[index];
         // A method timer on a movie clip that has left the stage ends without firing.
         if (!timer.function && timer.object && timer.object->Kind() == ObjectKind::MovieClip &&
-            !timer.object->AsDisplayObject()) {
+            !OnStage(timer.object->AsDisplayObject())) {
             timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(index));
             continue;
         }
