@@ -97,8 +97,13 @@ TEST(MachineMemory, TenThousandFramesOfGarbageKeepMemoryFlat) {
     EXPECT_LT(machine.LiveObjects(), objectsEarly + 2000);
     EXPECT_LE(player.LiveObjects(), displayEarly + 2);
     // And the process does not grow with the frames played (9000 frames of garbage would be
-    // tens of MiB if kept).
+    // tens of MiB if kept). AddressSanitizer keeps freed memory in quarantine, so its builds
+    // rely on the counts above.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(ResidentKiB() - residentEarly, 4 * 1024);
+#else
+    (void)residentEarly;
+#endif
 }
 
 }  // namespace
