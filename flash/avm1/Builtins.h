@@ -38,6 +38,8 @@ void InstallClipTransform(Machine& machine);
 Object* PackageObject(Machine& machine, std::string_view path);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
+// LoadVars and MovieClipLoader (Loading.cpp).
+void InstallLoading(Machine& machine);
 
 // AsBroadcaster for the other parts (Mouse, Key, Stage, Selection and the like): gives `object`
 // an empty `_listeners` array and the shared addListener, removeListener and broadcastMessage.

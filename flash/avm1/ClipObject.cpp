@@ -185,7 +185,18 @@ const std::array<DisplayProperty, 22> kProperties = {{
      },
      [](Machine& m, DisplayObject& o, const Value& v) { o.SetName(m.ToString(v)); }},
     {"_droptarget", [](Machine&, DisplayObject&) { return Value(""); }, nullptr},
-    {"_url", [](Machine&, DisplayObject& o) { return Value(o.GetPlayer().Url()); }, nullptr},
+    {"_url",
+     [](Machine&, DisplayObject& o) {
+         // The URL of the movie the object belongs to (a loaded movie has its own).
+         for (DisplayObject* at = &o; at; at = at->Parent()) {
+             if (display::MovieClip* clip = at->AsMovieClip()) {
+                 const std::string& url = clip->GetLibrary().Url();
+                 return Value(url.empty() ? o.GetPlayer().Url() : url);
+             }
+         }
+         return Value(o.GetPlayer().Url());
+     },
+     nullptr},
     {"_highquality",
      [](Machine& m, DisplayObject&) {
          const std::string& q = m.GetStage().settings.quality;

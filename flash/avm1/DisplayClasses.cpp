@@ -10,6 +10,7 @@
 #include "flash/avm1/ClipObject.h"
 #include "flash/avm1/Convert.h"
 #include "flash/avm1/Geometry.h"
+#include "flash/avm1/Loading.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
 #include "flash/avm1/Stage.h"
@@ -131,8 +132,10 @@ Value AttachMovie(Machine& m, const Value& self, std::span<const Value> args) {
     const std::string name = m.ToString(args[1]);
     const int32_t depth = BiasedDepth(m, args[2]);
     if (depth < 0 || depth > kMaxScriptDepth) return Value();
-    const auto id = player->ExportedCharacter(exported);
-    const auto character = id ? player->GetLibrary().Find(*id) : nullptr;
+    // Names resolve in the dictionary of the clip's own movie (a loaded movie has its own).
+    const display::Library& library = clip->GetLibrary();
+    const auto id = library.Exported(exported);
+    const auto character = id ? library.Find(*id) : nullptr;
     if (!character) {
         m.Log("attachMovie: nothing is exported as \"" + exported + "\"");
         return Value();
@@ -157,6 +160,7 @@ Value CreateEmptyMovieClip(Machine& m, const Value& self, std::span<const Value>
     const int32_t depth = BiasedDepth(m, args[1]);
     if (!RoomFor(*player, *clip)) return Value();
     auto empty = std::make_shared<MovieClip>(*player, nullptr, &EmptyTimeline());
+    empty->SetLibrary(&clip->GetLibrary());
     empty->SetName(name);
     auto* made = static_cast<MovieClip*>(clip->PlaceScripted(depth, std::move(empty)));
     return Value(m.GetStage().ConstructScripted(*made, nullptr));
@@ -435,14 +439,20 @@ void InstallMovieClip(Machine& machine) {
     method("getURL", [](Machine& m, const Value&, std::span<const Value> args) {
         return NotLoading(m, "getURL", args);
     });
-    method("loadMovie", [](Machine& m, const Value&, std::span<const Value> args) {
-        return NotLoading(m, "loadMovie", args);
+    // Loads (Loading.h).
+    method("loadMovie", [](Machine& m, const Value& self, std::span<const Value> args) {
+        MovieClip* clip = ClipOf(self);
+        if (clip && !args.empty()) m.GetLoads().LoadMovie(*clip, m.ToString(args[0]));
+        return Value();
     });
-    method("loadVariables", [](Machine& m, const Value&, std::span<const Value> args) {
-        return NotLoading(m, "loadVariables", args);
+    method("loadVariables", [](Machine& m, const Value& self, std::span<const Value> args) {
+        MovieClip* clip = ClipOf(self);
+        if (clip && !args.empty()) m.GetLoads().LoadVariables(*clip, m.ToString(args[0]));
+        return Value();
     });
-    method("unloadMovie", [](Machine& m, const Value&, std::span<const Value> args) {
-        return NotLoading(m, "unloadMovie", args);
+    method("unloadMovie", [](Machine& m, const Value& self, std::span<const Value>) {
+        if (MovieClip* clip = ClipOf(self)) m.GetLoads().UnloadMovie(*clip);
+        return Value();
     });
     method("startDrag", StartDrag);
     method("stopDrag", [](Machine&, const Value&, std::span<const Value>) { return Value(); });

@@ -7,6 +7,7 @@
 #include "common/text/Utf.h"
 #include "flash/avm1/Convert.h"
 #include "flash/avm1/InterpreterCore.h"
+#include "flash/avm1/Loading.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
 
@@ -576,6 +577,56 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
 
 namespace {
 
+// "_level3" -> 3; -1 for any other target.
+int LevelOf(std::string_view target) {
+    constexpr std::string_view prefix = "_level";
+    if (target.size() <= prefix.size() || target.size() > prefix.size() + 6) return -1;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = target[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i]) return -1;
+    }
+    int level = 0;
+    for (char c : target.substr(prefix.size())) {
+        if (c < '0' || c > '9') return -1;
+        level = level * 10 + (c - '0');
+    }
+    return level;
+}
+
+// GetURL and GetURL2: loadMovie, loadMovieNum, unloadMovie, loadVariables (Loading.h); URLs
+// for browser windows are not opened.
+void GetUrl(Machine& m, Ops& o, Frame& f, const std::string& url, const std::string& target,
+            uint8_t flags) {
+    if (url.rfind("FSCommand:", 0) == 0 || url.rfind("fscommand:", 0) == 0) return;
+    const bool variables = (flags & 0x80) != 0;
+    const bool clipTarget = (flags & 0x40) != 0;
+    display::MovieClip* clip = nullptr;
+    const int level = LevelOf(target);
+    if (level >= 0) {
+        if (level != 0) {
+            m.Log("loading into _level" + std::to_string(level) + " is not supported");
+            return;
+        }
+        display::MoviePlayer* player = m.Player();
+        clip = player ? player->Root() : nullptr;
+    } else if (clipTarget || variables) {
+        Object* object = target.empty() ? f.target : o.ResolvePath(&f, f.target, target);
+        clip = object ? o.ClipOf(object) : nullptr;
+        if (!clip) return;
+    } else {
+        m.Log("getURL(\"" + url + "\", \"" + target + "\") is not supported");
+        return;
+    }
+    if (!clip) return;
+    if (variables) {
+        m.GetLoads().LoadVariables(*clip, url);
+    } else if (url.empty()) {
+        m.GetLoads().UnloadMovie(*clip);
+    } else {
+        m.GetLoads().LoadMovie(*clip, url);
+    }
+}
+
 Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& pc) {
     Ops& o = ops_;
     const int version = m_.SwfVersion();
@@ -615,9 +666,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             std::string url, target;
             in.String(url);
             in.String(target);
-            if (url.rfind("FSCommand:", 0) != 0 && url.rfind("fscommand:", 0) != 0) {
-                m_.Log("getURL(\"" + url + "\", \"" + target + "\") is not supported");
-            }
+            GetUrl(m_, o, f, url, target, 0);
             return Flow::Next;
         }
         case kWaitForFrame: {
@@ -891,9 +940,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             in.U8(flags);
             const std::string target = m_.ToString(o.Pop(f));
             const std::string url = m_.ToString(o.Pop(f));
-            if (url.rfind("FSCommand:", 0) != 0 && url.rfind("fscommand:", 0) != 0) {
-                m_.Log("getURL(\"" + url + "\", \"" + target + "\") is not supported");
-            }
+            GetUrl(m_, o, f, url, target, flags);
             return Flow::Next;
         }
         case kWaitForFrame2: {

@@ -1,5 +1,7 @@
 #include "flash/avm1/Machine.h"
 
+#include "flash/avm1/Loading.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +10,7 @@
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Convert.h"
 #include "flash/avm1/Interpreter.h"
+#include "flash/avm1/Loading.h"
 #include "flash/avm1/ScriptFunction.h"
 #include "flash/avm1/Stage.h"
 #include "flash/avm1/Timers.h"
@@ -42,12 +45,14 @@ Machine::Machine(Limits limits)
       configuredCallDepth_(limits.maxCallDepth),
       interpreter_(std::make_unique<Interpreter>(*this)),
       timers_(std::make_unique<Timers>(*this)),
-      stage_(std::make_unique<Stage>(*this)) {
+      stage_(std::make_unique<Stage>(*this)),
+      loads_(std::make_unique<Loads>(*this)) {
     InstallBuiltins();
 }
 
 Machine::~Machine() {
     // Parts first (they may hold objects), then the heap in one go.
+    loads_.reset();
     stage_.reset();
     timers_.reset();
     interpreter_.reset();
@@ -65,6 +70,7 @@ void Machine::InstallBuiltins() {
     InstallErrorAndGlobals(*this);
     InstallDisplayClasses(*this);
     InstallClipTransform(*this);
+    InstallLoading(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 
@@ -170,6 +176,7 @@ void Machine::MarkRoots(Marker& marker) {
     interpreter_->MarkRoots(marker);
     timers_->MarkRoots(marker);
     stage_->MarkRoots(marker);
+    loads_->MarkRoots(marker);
 }
 
 void Machine::Pin(Object* object) {

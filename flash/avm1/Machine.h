@@ -39,6 +39,7 @@ class MoviePlayer;
 namespace flash::avm1 {
 
 class Interpreter;
+class Loads;
 class Timers;
 class Stage;
 
@@ -211,6 +212,8 @@ public:
     Interpreter& GetInterpreter() { return *interpreter_; }
     Timers& GetTimers() { return *timers_; }
     Stage& GetStage() { return *stage_; }
+    // The loads scripts asked for (Loading.h).
+    Loads& GetLoads() { return *loads_; }
 
 private:
     void Adopt(std::unique_ptr<Object> object);
@@ -240,6 +243,7 @@ private:
     std::unique_ptr<Interpreter> interpreter_;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<Stage> stage_;
+    std::unique_ptr<Loads> loads_;
 };
 
 // ToInt32: a number wrapped to 32 bits (NaN and infinities give 0).

@@ -195,7 +195,10 @@ std::string Stage::SlashPath(const DisplayObject& object) {
 Object* Stage::ClassOf(display::MovieClip& clip) {
     display::MoviePlayer* player = machine_.Player();
     if (!player || !clip.GetCharacter()) return nullptr;
-    const std::string name = player->ExportName(clip.CharacterId());
+    // The clip's character comes from the dictionary of its parent's movie.
+    display::MovieClip* parent = clip.Parent() ? clip.Parent()->AsMovieClip() : nullptr;
+    const std::string name = parent ? parent->GetLibrary().ExportName(clip.CharacterId())
+                                    : player->ExportName(clip.CharacterId());
     if (name.empty()) return nullptr;
     return machine_.RegisteredClass(name);
 }

@@ -1,6 +1,7 @@
 // The machine's side of the seam for what the stage sends: clip events, constructions, the
 // movie's life and the end of a frame.
 #include "flash/avm1/Interpreter.h"
+#include "flash/avm1/Loading.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/Stage.h"
 #include "flash/avm1/Timers.h"
@@ -37,6 +38,7 @@ void Machine::MovieLoaded(display::MoviePlayer& player) {
 void Machine::MovieUnloading(display::MoviePlayer&) {
     stage_->Clear();
     timers_->Clear();
+    loads_->Clear();
     player_ = nullptr;
 }
 
@@ -62,6 +64,12 @@ void Machine::AfterFrame(display::MoviePlayer& player) {
         timers_->RunDue([&player] { player.RunActions(); });
     }
     player.RunActions();
+    // Loads complete after the frame's scripts (Loading.h); a movie that replaces the main
+    // timeline ends the frame itself.
+    const uint64_t frame = player.FramesAdvanced();
+    const swf::Movie* movie = player.GetMovie();
+    loads_->Run(player);
+    if (player.GetMovie() != movie || player.FramesAdvanced() != frame) return;
     NewFrame();
     CollectIfDue();
 }
@@ -74,6 +82,7 @@ void Machine::Reset() {
     }
     stage_->Clear();
     timers_->Clear();
+    loads_->Clear();
     registeredClasses_.clear();
     pinned_.clear();
     global_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Function.h"
+#include "flash/avm1/Loading.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
 
@@ -644,16 +645,27 @@ void InstallXml(Machine& machine) {
             return Value(std::move(out));
         },
         kMethod);
-    // No network in this player: a load starts and never completes.
-    auto load = NodeMethod([](Machine&, XmlNode* n, std::span<const Value> args) {
+    // Local files only (Loading.h): the text arrives through onData on a later frame.
+    auto load = NodeMethod([](Machine& m, XmlNode* n, std::span<const Value> args) {
         if (args.empty()) return Value(false);
         n->Set("loaded", Value(false));
         n->Set("_bytesLoaded", Value(0));
         n->Set("_bytesTotal", Value());
+        m.GetLoads().LoadData(n, m.ToString(args[0]));
         return Value(true);
     });
     xmlProto->DefineNative("load", load, kMethod);
-    xmlProto->DefineNative("sendAndLoad", load, kMethod);
+    // sendAndLoad(url, target): nothing is sent; the file is read into the target.
+    xmlProto->DefineNative(
+        "sendAndLoad",
+        [](Machine& m, const Value&, std::span<const Value> args) -> Value {
+            Object* target = Arg(args, 1).GetObject();
+            if (args.empty() || !target) return Value(false);
+            target->Set("loaded", Value(false));
+            m.GetLoads().LoadData(target, m.ToString(args[0]));
+            return Value(true);
+        },
+        kMethod);
     xmlProto->DefineNative(
         "send", [](Machine&, const Value&, std::span<const Value>) { return Value(false); },
         kMethod);

@@ -24,6 +24,7 @@ namespace {
 struct DefinitionPass {
     MoviePlayer& player;
     Library& library;
+    int nesting = 0;
     std::unordered_map<uint16_t, swf::ColorTransform> buttonTransforms;
     std::unordered_map<uint16_t, const swf::DefineFontInfo*> fontInfos;
     std::unordered_map<uint16_t, std::vector<const swf::VideoFrame*>> videoFrames;
@@ -44,6 +45,12 @@ struct DefinitionPass {
                 videoFrames[frame->streamId].push_back(frame);
             } else if (const auto* sprite = std::get_if<swf::DefineSprite>(&tag.body)) {
                 Collect(sprite->tags);
+            } else if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
+                for (const auto& asset : exports->assets) library.AddName(asset.name, asset.id);
+            } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
+                for (const auto& symbol : symbols->symbols) {
+                    library.AddName(symbol.name, symbol.id);
+                }
             }
         }
     }
@@ -68,8 +75,8 @@ struct DefinitionPass {
         Add(std::make_shared<MorphShapeCharacter>(morph, bitmaps));
     }
     void Define(const swf::DefineSprite& sprite) {
-        Add(std::make_shared<SpriteCharacter>(sprite.id,
-                                              Timeline::Build(sprite.tags, sprite.frameCount)));
+        Add(std::make_shared<SpriteCharacter>(
+            sprite.id, Timeline::Build(sprite.tags, sprite.frameCount), &library));
         Define(sprite.tags);
     }
     void Define(const swf::DefineButton& button) {
@@ -112,14 +119,16 @@ struct DefinitionPass {
     void Define(const swf::DefineVideoStream& video) {
         Add(std::make_shared<VideoCharacter>(video, videoFrames[video.id]));
     }
+    void Define(const swf::ImportAssets& import) { player.ImportAssets(library, import, nesting); }
     template <typename Other>
     void Define(const Other&) {}
 };
 
 }  // namespace
 
-void DefineCharacters(MoviePlayer& player, Library& library, std::span<const swf::Tag> tags) {
-    DefinitionPass pass{player, library, {}, {}, {}, {}, {}};
+void DefineCharacters(MoviePlayer& player, Library& library, std::span<const swf::Tag> tags,
+                      int nesting) {
+    DefinitionPass pass{player, library, nesting, {}, {}, {}, {}, {}};
     const Library* lookup = &library;
     pass.bitmaps = [lookup](uint16_t id) -> render::BitmapPtr {
         auto character = lookup->Find(id);

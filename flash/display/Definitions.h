@@ -12,6 +12,10 @@ namespace flash::display {
 class Library;
 class MoviePlayer;
 
-void DefineCharacters(MoviePlayer& player, Library& library, std::span<const swf::Tag> tags);
+// Exported names (ExportAssets, SymbolClass) join the library too; ImportAssets tags bring in
+// the characters of other movies through the player. `nesting` counts the movies whose loads
+// led to this one (0 for the player's own).
+void DefineCharacters(MoviePlayer& player, Library& library, std::span<const swf::Tag> tags,
+                      int nesting = 0);
 
 }  // namespace flash::display

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,8 +22,22 @@ public:
 
     uint8_t SwfVersion() const { return swfVersion_; }
 
+    // Where the movie came from (a file:// URL; empty for a movie given as bytes). Relative
+    // URLs of its imports resolve against it.
+    const std::string& Url() const { return url_; }
+    void SetUrl(std::string url) { url_ = std::move(url); }
+
     // Adds a character; false (and nothing changes) when its id is already defined.
     bool Add(CharacterPtr character);
+    // Adds a character under another id (an imported one keeps the id of its own movie).
+    bool AddAt(uint16_t id, CharacterPtr character);
+
+    // Exported names (ExportAssets, SymbolClass, the names of imports): the first name given
+    // wins. Lookups match exactly first, then ignoring ASCII case.
+    void AddName(const std::string& name, uint16_t id) { names_.emplace(name, id); }
+    std::optional<uint16_t> Exported(std::string_view name) const;
+    // The first exported name of a character; empty when it has none.
+    std::string ExportName(uint16_t id) const;
 
     CharacterPtr Find(uint16_t id) const;
     // The character when it exists and is of type T.
@@ -41,6 +57,8 @@ public:
 
 private:
     uint8_t swfVersion_;
+    std::string url_;
+    std::unordered_map<std::string, uint16_t> names_;
     std::unordered_map<uint16_t, CharacterPtr> characters_;
     std::vector<uint8_t> jpegTables_;
     std::unordered_map<uint16_t, render::Rect> scalingGrids_;

@@ -78,11 +78,16 @@ std::optional<uint32_t> Timeline::FrameOfLabel(std::string_view label) const {
 
 std::shared_ptr<DisplayObject> SpriteCharacter::CreateInstance(MoviePlayer& player) const {
     auto clip = std::make_shared<MovieClip>(player, shared_from_this(), &timeline_);
-    clip->SetScalingGrid(player.GetLibrary().ScalingGrid(Id()));
+    clip->SetLibrary(library_);
+    clip->SetScalingGrid((library_ ? *library_ : player.GetLibrary()).ScalingGrid(Id()));
     return clip;
 }
 
 // ---- MovieClip ------------------------------------------------------------------------------
+
+const Library& MovieClip::GetLibrary() const {
+    return library_ ? *library_ : GetPlayer().GetLibrary();
+}
 
 // One depth's placement folded over the frames a goto passes.
 struct MovieClip::GotoCommand {
@@ -262,6 +267,8 @@ void MovieClip::RunControlTag(const swf::Tag& tag) {
         GetPlayer().QueueActions(*this, action->actions);
     } else if (const auto* init = std::get_if<swf::DoInitAction>(&tag.body)) {
         GetPlayer().QueueInitActions(*this, *init);
+    } else if (const auto* import = std::get_if<swf::ImportAssets>(&tag.body)) {
+        GetPlayer().QueueImportedInitActions(*this, *import);
     } else if (const auto* color = std::get_if<swf::SetBackgroundColor>(&tag.body)) {
         if (this == GetPlayer().Root()) GetPlayer().SetBackgroundColor(ToRender(color->color));
     } else if (const auto* start = std::get_if<swf::StartSound>(&tag.body)) {
@@ -293,7 +300,7 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
             ApplyPlacement(*child, place);
         }
         if (place.characterId && *place.characterId != child->CharacterId()) {
-            if (auto character = GetPlayer().GetLibrary().Find(*place.characterId)) {
+            if (auto character = GetLibrary().Find(*place.characterId)) {
                 child->ReplaceCharacter(std::move(character));
             }
         }
@@ -312,7 +319,7 @@ void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
 DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t frame,
                                       const swf::ClipActions* clipActions) {
     MoviePlayer& player = GetPlayer();
-    auto character = player.GetLibrary().Find(*place.characterId);
+    auto character = GetLibrary().Find(*place.characterId);
     if (!character) {
         player.Log("PlaceObject of undefined character " + std::to_string(*place.characterId));
         return nullptr;
@@ -384,6 +391,8 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
             } else if (const auto* init = std::get_if<swf::DoInitAction>(&tag.body)) {
                 // Init actions of every frame reached run, once each.
                 GetPlayer().QueueInitActions(*this, *init);
+            } else if (const auto* import = std::get_if<swf::ImportAssets>(&tag.body)) {
+                GetPlayer().QueueImportedInitActions(*this, *import);
             } else if (std::holds_alternative<swf::StartSound>(tag.body)) {
                 // The target frame's event sounds start as when it is played (a loop back to
                 // frame 1 starts them again); those of the frames passed over do not.

@@ -56,17 +56,22 @@ struct Timeline {
     std::optional<uint32_t> FrameOfLabel(std::string_view label) const;
 };
 
-// DefineSprite.
+class Library;
+
+// DefineSprite. `library` is the dictionary the sprite's timeline names characters in (the one
+// of the movie that defined it, which may be an imported movie); null means the player's.
 class SpriteCharacter final : public Character {
 public:
-    SpriteCharacter(uint16_t id, Timeline timeline)
-        : Character(id), timeline_(std::move(timeline)) {}
+    SpriteCharacter(uint16_t id, Timeline timeline, const Library* library = nullptr)
+        : Character(id), timeline_(std::move(timeline)), library_(library) {}
     CharacterKind Kind() const override { return CharacterKind::Sprite; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     const Timeline& GetTimeline() const { return timeline_; }
+    const Library* GetLibrary() const { return library_; }
 
 private:
     Timeline timeline_;
+    const Library* library_;
 };
 
 class MovieClip final : public DisplayObject {
@@ -79,6 +84,12 @@ public:
     uint32_t CurrentFrame() const { return currentFrame_; }
     uint32_t TotalFrames() const { return timeline_->totalFrames; }
     const Timeline& GetTimeline() const { return *timeline_; }
+
+    // The dictionary the clip's timeline names characters in: the one of the movie the clip
+    // belongs to (the player's own, an imported movie's, a loaded movie's). It must outlive
+    // the clip; the player keeps every movie it loaded until it unloads.
+    const Library& GetLibrary() const;
+    void SetLibrary(const Library* library) { library_ = library; }
 
     bool Playing() const { return playing_; }
     void Play() { playing_ = true; }
@@ -155,6 +166,7 @@ private:
     static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);
 
     const Timeline* timeline_;
+    const Library* library_ = nullptr;
     std::map<int, DisplayObjectPtr> children_;
     uint32_t currentFrame_ = 0;
     bool playing_ = true;

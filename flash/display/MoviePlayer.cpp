@@ -68,15 +68,13 @@ bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) 
     movie_ = std::move(movie);
     url_ = std::exchange(loadingUrl_, {});
     library_ = std::make_unique<Library>(movie_->header.version);
+    library_->SetUrl(url_);
     actionScript3_ = swf::UsesActionScript3(*movie_);
-    for (const auto& tag : movie_->tags) {
-        if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
-            for (const auto& asset : exports->assets) names_.emplace(asset.name, asset.id);
-        } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
-            for (const auto& symbol : symbols->symbols) names_.emplace(symbol.name, symbol.id);
-        }
-    }
+    // A movie that imports itself finds itself being loaded.
+    const std::string self = PathOfFileUrl(url_).string();
+    if (!self.empty()) moviesLoading_.insert(self);
     DefineCharacters(*this, *library_, movie_->tags);
+    moviesLoading_.clear();
 
     rootTimeline_ =
         std::make_unique<Timeline>(Timeline::Build(movie_->tags, movie_->header.frameCount));
@@ -96,7 +94,6 @@ bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) 
 void MoviePlayer::Unload() {
     // Stream voices play the movie's bytes: they end before the movie goes.
     StopSounds();
-    names_.clear();
     if (root_) scripts_->MovieUnloading(*this);
     if (root_) root_->OnRemoved();
     for (auto& queue : queues_) queue.clear();
@@ -107,6 +104,9 @@ void MoviePlayer::Unload() {
     clips_.clear();
     rootTimeline_.reset();
     library_.reset();
+    importedInitActions_.clear();
+    loadedMovies_.clear();
+    moviesLoading_.clear();
     movie_.reset();
     background_.reset();
     url_.clear();
@@ -266,18 +266,90 @@ std::string MoviePlayer::NextInstanceName() {
 }
 
 std::optional<uint16_t> MoviePlayer::ExportedCharacter(std::string_view name) const {
-    if (const auto it = names_.find(std::string(name)); it != names_.end()) return it->second;
-    for (const auto& [exported, id] : names_) {
-        if (text::EqualsIgnoreAsciiCase(exported, name)) return id;
-    }
-    return std::nullopt;
+    return library_ ? library_->Exported(name) : std::nullopt;
 }
 
 std::string MoviePlayer::ExportName(uint16_t id) const {
-    for (const auto& [name, exported] : names_) {
-        if (exported == id) return name;
+    return library_ ? library_->ExportName(id) : std::string();
+}
+
+std::filesystem::path MoviePlayer::LoadFolder() const {
+    return PathOfFileUrl(url_).parent_path();
+}
+
+bool MoviePlayer::ResolveLoad(std::string_view url, std::string_view baseUrl, LocalFile& file,
+                              std::string* why) const {
+    return ResolveLocalUrl(baseUrl, LoadFolder(), url, file, why);
+}
+
+const LoadedMovie* MoviePlayer::LoadMovieFile(std::string_view url, std::string_view baseUrl,
+                                              int nesting, std::string* why) {
+    auto refuse = [&](std::string reason) -> const LoadedMovie* {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    LocalFile file;
+    if (!ResolveLoad(url, baseUrl, file, why)) return nullptr;
+    const std::string key = file.path.string();
+    if (const auto it = loadedMovies_.find(key); it != loadedMovies_.end()) return it->second.get();
+    // Movies that import or load each other end here instead of recursing.
+    if (moviesLoading_.contains(key)) return refuse("the movie is loading itself");
+    if (nesting >= kMaxLoadNesting) return refuse("movies nest too deep");
+    if (loadedMovies_.size() >= kMaxLoadedMovies) return refuse("too many movies loaded");
+    std::vector<uint8_t> bytes;
+    if (!ReadLocalFile(file.path, bytes, why)) return nullptr;
+    auto movie = std::make_shared<swf::Movie>(swf::ReadMovie(bytes));
+    if (!movie->valid) return refuse("not a SWF movie");
+    for (const auto& problem : movie->errors) Log(key + ": " + problem.ToString());
+    auto loaded = std::make_unique<LoadedMovie>();
+    loaded->library = std::make_unique<Library>(movie->header.version);
+    loaded->library->SetUrl(file.url);
+    moviesLoading_.insert(key);
+    DefineCharacters(*this, *loaded->library, movie->tags, nesting + 1);
+    moviesLoading_.erase(key);
+    loaded->timeline =
+        std::make_unique<Timeline>(Timeline::Build(movie->tags, movie->header.frameCount));
+    loaded->movie = std::move(movie);
+    return loadedMovies_.emplace(key, std::move(loaded)).first->second.get();
+}
+
+void MoviePlayer::ImportAssets(Library& into, const swf::ImportAssets& import, int nesting) {
+    std::string why;
+    const LoadedMovie* source = LoadMovieFile(import.url, into.Url(), nesting, &why);
+    if (!source) {
+        Log("ImportAssets from " + import.url + " refused: " + why);
+        return;
     }
-    return {};
+    const Library& from = *source->library;
+    std::vector<const swf::DoInitAction*>& inits = importedInitActions_[&import];
+    for (const auto& asset : import.assets) {
+        const auto id = from.Exported(asset.name);
+        CharacterPtr character = id ? from.Find(*id) : nullptr;
+        if (!character) {
+            Log("ImportAssets: " + import.url + " exports no " + asset.name);
+            continue;
+        }
+        // An imported sprite goes on naming characters in its own movie's dictionary.
+        if (const auto* sprite = dynamic_cast<const SpriteCharacter*>(character.get())) {
+            const Library* own = sprite->GetLibrary() ? sprite->GetLibrary() : &from;
+            character = std::make_shared<SpriteCharacter>(asset.id, sprite->GetTimeline(), own);
+        }
+        if (!into.AddAt(asset.id, std::move(character))) {
+            Log("imported character " + std::to_string(asset.id) + " defined twice; first kept");
+            continue;
+        }
+        into.AddName(asset.name, asset.id);
+        for (const auto& tag : source->movie->tags) {
+            const auto* init = std::get_if<swf::DoInitAction>(&tag.body);
+            if (init && init->spriteId == *id) inits.push_back(init);
+        }
+    }
+}
+
+void MoviePlayer::QueueImportedInitActions(MovieClip& clip, const swf::ImportAssets& import) {
+    const auto it = importedInitActions_.find(&import);
+    if (it == importedInitActions_.end()) return;
+    for (const swf::DoInitAction* init : it->second) QueueInitActions(clip, *init);
 }
 
 void MoviePlayer::RunActions() {
@@ -420,12 +492,12 @@ void MoviePlayer::StartSound(uint16_t id, const swf::SoundInfo& info, const void
 
 void MoviePlayer::StartSound(const std::string& name, const swf::SoundInfo& info,
                              const void* owner) {
-    const auto it = names_.find(name);
-    if (it == names_.end()) {
+    const auto id = library_ ? library_->Exported(name) : std::nullopt;
+    if (!id) {
         Log("StartSound2: no sound is named " + name);
         return;
     }
-    StartSound(it->second, info, owner);
+    StartSound(*id, info, owner);
 }
 
 void MoviePlayer::MixSound(int16_t* out, size_t frames) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "flash/display/Library.h"
+#include "flash/display/LocalFiles.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/ScriptMachine.h"
 #include "flash/render/Renderer.h"
@@ -34,6 +35,14 @@
 #include "flash/swf/Movie.h"
 
 namespace flash::display {
+
+// A movie read from a local file for an import or a script's load: its tags, its dictionary and
+// its main timeline.
+struct LoadedMovie {
+    std::shared_ptr<const swf::Movie> movie;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<Timeline> timeline;
+};
 
 // How the stage fits the drawing rectangle: ShowAll keeps the aspect ratio with borders, NoBorder
 // keeps it and crops, ExactFit stretches, NoScale draws at 1:1 centred.
@@ -47,6 +56,11 @@ public:
     // Queued scripts one RunActions call runs at most (scripts that keep queueing more would
     // otherwise never end).
     static constexpr size_t kMaxActionsPerFrame = 200000;
+
+    // Movies loaded from files nest at most this deep (a movie that imports or loads itself
+    // ends there), and the player keeps at most this many of them.
+    static constexpr int kMaxLoadNesting = 8;
+    static constexpr size_t kMaxLoadedMovies = 64;
 
     // `version` is the player version reported to movies (major version in the upper 16 bits).
     explicit MoviePlayer(uint32_t version);
@@ -134,6 +148,26 @@ public:
     // "instanceN" for an object placed without a name, N counting from 1 per movie.
     std::string NextInstanceName();
 
+    // ---- local loads (LocalFiles.h) ----
+    // The folder movies may load files from: the top-level movie's; empty for a movie given as
+    // bytes (which may load nothing).
+    std::filesystem::path LoadFolder() const;
+    // Resolves a URL asked for by the movie at `baseUrl`; false with the reason when refused.
+    bool ResolveLoad(std::string_view url, std::string_view baseUrl, LocalFile& file,
+                     std::string* why) const;
+    // A SWF movie from a local file, its characters defined and its imports resolved. The
+    // player keeps every movie it loaded until it unloads (clips and imported characters refer
+    // into them); a file asked for again is read once. `nesting` counts the movies that led to
+    // this load. Null with the reason when the load is refused or the file is not a movie.
+    const LoadedMovie* LoadMovieFile(std::string_view url, std::string_view baseUrl,
+                                     int nesting, std::string* why);
+    // ImportAssets/ImportAssets2 met while defining the characters of `into`: the exported
+    // characters of the named movie join `into` under their import ids and names.
+    void ImportAssets(Library& into, const swf::ImportAssets& import, int nesting);
+    // A timeline reached an ImportAssets tag: the init actions the exporting movie has for the
+    // imported characters are queued, once.
+    void QueueImportedInitActions(MovieClip& clip, const swf::ImportAssets& import);
+
     // Characters by exported name (ExportAssets; SymbolClass names too): exact match first, then
     // ignoring ASCII case.
     std::optional<uint16_t> ExportedCharacter(std::string_view name) const;
@@ -219,8 +253,11 @@ private:
     std::function<void(std::string_view)> trace_;
     std::function<void(std::string_view)> log_;
     std::function<void()> soundStarted_;
-    // Exported and class names of characters (ExportAssets, SymbolClass).
-    std::unordered_map<std::string, uint16_t> names_;
+    // Movies loaded from files, by path, and the paths being loaded.
+    std::unordered_map<std::string, std::unique_ptr<LoadedMovie>> loadedMovies_;
+    std::unordered_set<std::string> moviesLoading_;
+    std::unordered_map<const swf::ImportAssets*, std::vector<const swf::DoInitAction*>>
+        importedInitActions_;
 };
 
 }  // namespace flash::display
