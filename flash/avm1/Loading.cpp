@@ -256,7 +256,10 @@ void Loads::CompleteMovie(MoviePlayer& player, Request& request) {
     Object* loader = request.object;
     auto broadcast = [&](std::string_view event, std::vector<Value> args) {
         if (!loader) return;
-        Guarded(machine_, event, [&] { BroadcastMessage(machine_, loader, event, args); });
+        // Flash Player calls the loader's own broadcastMessage, which a movie may replace.
+        args.insert(args.begin(), Value(std::string(event)));
+        Guarded(machine_, event,
+                [&] { machine_.CallMethod(Value(loader), "broadcastMessage", args); });
         player.RunActions();
     };
     const Value targetValue = Value(machine_.GetStage().ObjectOf(*clip));
