@@ -65,6 +65,7 @@ void Machine::InstallBuiltins() {
     InstallErrorAndGlobals(*this);
     InstallDisplayClasses(*this);
     InstallClipTransform(*this);
+    InstallClipDrawing(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 
