@@ -34,6 +34,8 @@ void InstallContextMenu(Machine& machine);
 void InstallTransform(Machine& machine);
 // MovieClip.prototype.transform; after InstallDisplayClasses.
 void InstallClipTransform(Machine& machine);
+// The drawing methods of MovieClip.prototype (ClipDrawing.cpp); after InstallDisplayClasses.
+void InstallClipDrawing(Machine& machine);
 // The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
 Object* PackageObject(Machine& machine, std::string_view path);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).

@@ -71,6 +71,7 @@ void Machine::InstallBuiltins() {
     InstallDisplayClasses(*this);
     InstallClipTransform(*this);
     InstallLoading(*this);
+    InstallClipDrawing(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 

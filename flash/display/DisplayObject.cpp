@@ -20,6 +20,30 @@ DisplayObject::~DisplayObject() {
     player_.CountObject(-1);
 }
 
+void DisplayObject::SetScriptMask(DisplayObject* mask) {
+    if (auto old = scriptMask_.lock()) {
+        old->maskedObject_.reset();
+        old->MarkChanged();
+    }
+    scriptMask_.reset();
+    if (mask && mask != this) {
+        if (auto previous = mask->maskedObject_.lock(); previous && previous.get() != this) {
+            previous->scriptMask_.reset();
+            previous->MarkChanged();
+        }
+        mask->maskedObject_ = weak_from_this();
+        scriptMask_ = mask->weak_from_this();
+        mask->MarkChanged();
+    }
+    MarkChanged();
+}
+
+render::Matrix DisplayObject::StageMatrix() const {
+    render::Matrix matrix = Matrix();
+    for (const DisplayObject* up = parent_; up; up = up->parent_) matrix = up->Matrix() * matrix;
+    return matrix;
+}
+
 int DisplayObject::NestingLevel() const {
     int level = 0;
     for (const DisplayObject* p = parent_; p; p = p->Parent()) ++level;

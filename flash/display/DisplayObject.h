@@ -45,6 +45,8 @@ struct RenderContext {
     double viewScale = 1;
     // True while drawing a mask's coverage: colours do not matter, layers and filters are skipped.
     bool drawingMask = false;
+    // Stage twips to device pixels (where a script mask elsewhere in the tree draws).
+    render::Matrix stageToDevice;
 };
 
 // Where and how an object draws: its local twips to device pixels, and the colour transform
@@ -133,6 +135,15 @@ public:
     const std::optional<render::Rgba>& OpaqueBackground() const { return opaqueBackground_; }
     void SetOpaqueBackground(std::optional<render::Rgba> color);
 
+    // setMask: `mask` clips this object to its coverage (null takes the mask away). An object
+    // masks one other at a time; a mask is not drawn itself. Either side may go away first.
+    void SetScriptMask(DisplayObject* mask);
+    // The mask while it still exists; null otherwise.
+    DisplayObject* ScriptMask() const { return scriptMask_.lock().get(); }
+    bool IsScriptMask() const { return !maskedObject_.expired(); }
+    // This object's matrix concatenated with its parents' up to the stage.
+    render::Matrix StageMatrix() const;
+
     // Draws the object's own content (and, for containers, its children) with `world`
     // already including this object's matrix and colour transform. Masks, layers and filters
     // of this object are the parent's business (see MovieClip).
@@ -176,6 +187,8 @@ private:
     bool cacheAsBitmap_ = false;
     bool visible_ = true;
     std::optional<render::Rgba> opaqueBackground_;
+    std::weak_ptr<DisplayObject> scriptMask_;
+    std::weak_ptr<DisplayObject> maskedObject_;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

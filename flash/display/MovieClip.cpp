@@ -549,12 +549,23 @@ void MovieClip::RemoveChildAt(int depth) {
     MarkChanged();
 }
 
+Drawing& MovieClip::EditDrawing() {
+    if (!drawing_) drawing_ = std::make_unique<Drawing>();
+    MarkChanged();
+    return *drawing_;
+}
+
 void MovieClip::Render(RenderContext& context, const WorldTransform& world) {
+    if (drawing_ && !drawing_->Empty()) {
+        context.renderer.DrawShape(drawing_->GetShape(), world.matrix, world.colorTransform);
+    }
     RenderChildren(context, world, children_, scalingGrid_, Matrix());
 }
 
 render::Rect MovieClip::LocalBounds() const {
-    return ChildrenBounds(children_);
+    render::Rect bounds = ChildrenBounds(children_);
+    if (drawing_) bounds.Include(drawing_->Bounds());
+    return bounds;
 }
 
 // ---- Drawing containers ---------------------------------------------------------------------
@@ -646,8 +657,20 @@ void RenderChildren(RenderContext& context, const WorldTransform& world,
             continue;
         }
         if (!child->Visible()) continue;
-        if (grid && grid->Render(context, *child, world)) continue;
-        RenderOne(context, *child, childWorld);
+        // A clip that masks another by setMask shows only through that one.
+        if (child->IsScriptMask()) continue;
+        // (A mask taken off the stage masks nothing.)
+        DisplayObject* scriptMask = context.drawingMask ? nullptr : child->ScriptMask();
+        if (scriptMask && !scriptMask->Parent()) scriptMask = nullptr;
+        if (scriptMask) {
+            context.renderer.BeginMask();
+            context.drawingMask = true;
+            scriptMask->Render(context, {context.stageToDevice * scriptMask->StageMatrix(), {}});
+            context.drawingMask = false;
+            context.renderer.EndMask();
+        }
+        if (!grid || !grid->Render(context, *child, world)) RenderOne(context, *child, childWorld);
+        if (scriptMask) context.renderer.PopMask();
     }
     while (!masks.empty()) {
         context.renderer.PopMask();

@@ -26,6 +26,7 @@
 
 #include "flash/display/Character.h"
 #include "flash/display/DisplayObject.h"
+#include "flash/display/Drawing.h"
 #include "flash/sound/StreamSound.h"
 #include "flash/swf/Movie.h"
 #include "flash/swf/Types.h"
@@ -146,6 +147,11 @@ public:
     void SetScalingGrid(std::optional<render::Rect> grid) { scalingGrid_ = grid; }
     const std::optional<render::Rect>& ScalingGrid() const { return scalingGrid_; }
 
+    // What scripts draw into the clip (below its children). EditDrawing makes it on first use
+    // and marks the clip changed; callers change it right away.
+    Drawing& EditDrawing();
+    const Drawing* GetDrawing() const { return drawing_.get(); }
+
 private:
     struct GotoCommand;
 
@@ -179,6 +185,7 @@ private:
     bool tailRun_ = false;
     const swf::ClipActions* clipActions_ = nullptr;
     std::optional<render::Rect> scalingGrid_;
+    std::unique_ptr<Drawing> drawing_;
 };
 
 // Draws a container's children in depth order with their masks (clip depths), blend modes and

@@ -452,7 +452,7 @@ void MoviePlayer::Render(render::Renderer& renderer, const render::RenderTarget&
     renderer.Clear(EffectiveBackground());
     renderer.SetViewScale(viewport.scale);
     if (root_) {
-        RenderContext context{renderer, viewport.scale, false};
+        RenderContext context{renderer, viewport.scale, false, viewport.stageToDevice};
         root_->Render(context, {viewport.stageToDevice * root_->Matrix(), root_->ColorTransform()});
     }
     renderer.EndFrame();
