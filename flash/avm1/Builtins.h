@@ -36,6 +36,9 @@ void InstallTransform(Machine& machine);
 void InstallClipTransform(Machine& machine);
 // The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
 Object* PackageObject(Machine& machine, std::string_view path);
+// TextField, TextFormat and MovieClip.prototype.createTextField (TextField.cpp); after the
+// MovieClip class, InstallDisplayClasses installs them.
+void InstallTextField(Machine& machine);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
 

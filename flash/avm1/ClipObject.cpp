@@ -12,6 +12,7 @@
 #include "flash/avm1/Stage.h"
 #include "flash/display/Button.h"
 #include "flash/display/DisplayObject.h"
+#include "flash/display/DisplayText.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
 
@@ -46,6 +47,18 @@ display::MovieClip* AsClip(DisplayObject& object) { return object.AsMovieClip();
 // Sets the width (or height) the object shows in its parent by changing its scales; the other
 // dimension keeps its size. Nothing happens to an object without content.
 void SetSize(DisplayObject& object, double value, bool width) {
+    if (auto* field = dynamic_cast<display::EditTextObject*>(&object)) {
+        // A text field changes its own bounds, not its scale.
+        display::EditText& edit = field->Field();
+        render::Rect bounds = edit.DefinedBounds();
+        const double scale = width ? object.Parts().xScale : object.Parts().yScale;
+        if (scale == 0 || !std::isfinite(value)) return;
+        const double twips = std::trunc(std::max(0.0, value / std::abs(scale)) * 20);
+        (width ? bounds.xMax : bounds.yMax) = (width ? bounds.xMin : bounds.yMin) + twips;
+        edit.SetDefinedBounds(bounds);
+        field->FieldChanged();
+        return;
+    }
     const render::Rect local = object.LocalBounds();
     const double w = local.Width() / 20;
     const double h = local.Height() / 20;

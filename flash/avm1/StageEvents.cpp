@@ -3,6 +3,7 @@
 #include "flash/avm1/Interpreter.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/Stage.h"
+#include "flash/avm1/TextField.h"
 #include "flash/avm1/Timers.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
@@ -62,6 +63,7 @@ void Machine::AfterFrame(display::MoviePlayer& player) {
         timers_->RunDue([&player] { player.RunActions(); });
     }
     player.RunActions();
+    UpdateBoundFields(*this);
     NewFrame();
     CollectIfDue();
 }
