@@ -105,7 +105,10 @@ TextFormatObject* FormatObjectOf(const Value& self) {
     return dynamic_cast<TextFormatObject*>(self.GetObject());
 }
 
-void SetAttr(Machine& m, TextFormatObject& tf, size_t attr, const Value& value) {
+// The constructor truncates numbers; the setters round halves to even (from SWF 8 on) and keep
+// margins at zero or more.
+void SetAttr(Machine& m, TextFormatObject& tf, size_t attr, const Value& value,
+             bool constructing = false) {
     Value& slot = tf.values[attr];
     if (value.IsNullish()) {
         // An align that is not one of the names leaves the attribute as it was.
@@ -118,7 +121,18 @@ void SetAttr(Machine& m, TextFormatObject& tf, size_t attr, const Value& value) 
             break;
         case AttrKind::Number: {
             const double n = m.ToNumber(value);
-            slot = std::isfinite(n) ? Value(n) : Value(attr == kLetterSpacing ? 0.0 : -2147483648.0);
+            if (attr == kLetterSpacing) {
+                slot = Value(std::isfinite(n) ? n : 0.0);
+                break;
+            }
+            double stored = double(DoubleToInt32(n));
+            if (!constructing) {
+                if (m.SwfVersion() >= 8 && std::isfinite(n)) {
+                    stored = double(DoubleToInt32(std::nearbyint(n)));
+                }
+                if (attr == kLeftMargin || attr == kRightMargin) stored = std::max(0.0, stored);
+            }
+            slot = Value(stored);
             break;
         }
         case AttrKind::Color:
@@ -153,18 +167,7 @@ void SetAttr(Machine& m, TextFormatObject& tf, size_t attr, const Value& value) 
     }
 }
 
-Value GetAttr(const TextFormatObject& tf, size_t attr) {
-    const Value& value = tf.values[attr];
-    if (value.IsNumber() && KindOf(attr) == AttrKind::Number && attr != kLetterSpacing) {
-        return Value(double(DoubleToInt32(value.Number())));
-    }
-    return value;
-}
-
-// A number as a field stores it: whole pixels, halves to even from SWF 8 on.
-double FieldNumber(Machine& m, double n) {
-    return m.SwfVersion() >= 8 ? std::nearbyint(n) : std::trunc(n);
-}
+Value GetAttr(const TextFormatObject& tf, size_t attr) { return tf.values[attr]; }
 
 swf::TextAlign AlignOf(const std::string& name) {
     if (name == "right") return swf::TextAlign::Right;
@@ -191,7 +194,7 @@ PartialFormat ToPartial(Machine& m, const TextFormatObject& tf) {
     const auto& v = tf.values;
     auto number = [&](size_t attr) -> std::optional<double> {
         if (!v[attr].IsNumber()) return std::nullopt;
-        return FieldNumber(m, v[attr].Number());
+        return v[attr].Number();
     };
     auto margin = [&](size_t attr) -> std::optional<double> {
         auto n = number(attr);
@@ -318,7 +321,7 @@ void InstallTextFormat(Machine& m) {
                 }
             }
             for (size_t i = 0; i <= kLeading && i < args.size(); ++i) {
-                SetAttr(machine, *tf, i, args[i]);
+                SetAttr(machine, *tf, i, args[i], true);
             }
             return Value(static_cast<Object*>(tf));
         });
@@ -662,11 +665,8 @@ Value CreateTextField(Machine& m, const Value& self, std::span<const Value> args
         player->Log("too many display objects; a script's text field was not made");
         return Value();
     }
-    auto twips = [&](const Value& v) {
-        const double n = m.ToNumber(v);
-        if (!std::isfinite(n)) return 0.0;
-        return std::trunc(std::clamp(n, -107374182.0, 107374182.0) * 20);
-    };
+    // Whole pixels, the fraction dropped.
+    auto twips = [&](const Value& v) { return double(m.ToInt32(v)) * 20; };
     const double x = twips(args[2]), y = twips(args[3]);
     const double width = std::abs(twips(args[4])), height = std::abs(twips(args[5]));
     auto field = std::make_shared<EditTextObject>(*player, render::Rect{0, 0, width, height});

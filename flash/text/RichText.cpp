@@ -249,21 +249,21 @@ std::optional<PartialFormat> RichText::CommonFormat(size_t begin, size_t end) co
 // ---- HTML in --------------------------------------------------------------------------------
 
 std::optional<uint32_t> ParseHtmlColor(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
+    // '#' first, then hex digits up to the first other character; the last six count.
     if (text.empty() || text.front() != '#') return std::nullopt;
     text.remove_prefix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     uint32_t value = 0;
     size_t digits = 0;
     for (char c : text) {
         const auto ch = static_cast<unsigned char>(c);
         if (!std::isxdigit(ch)) break;
-        value = (value << 4) | uint32_t(std::isdigit(ch) ? ch - '0' : std::tolower(ch) - 'a' + 10);
-        if (++digits == 6) break;
+        const uint32_t digit = uint32_t(std::isdigit(ch) ? ch - '0' : std::tolower(ch) - 'a' + 10);
+        value = ((value << 4) | digit) & 0xFFFFFF;
+        ++digits;
     }
     if (digits == 0) return std::nullopt;
-    return value & 0xFFFFFF;
+    return value;
 }
 
 namespace {
@@ -463,7 +463,11 @@ void RichText::SetHtml(std::string_view html, const CharFormat& base, bool multi
             const Tag tag = ReadTag(tagBody);
             if (tag.closing) {
                 if (tag.name == "p" || tag.name == "li") {
-                    if (pop(tag.name) && multiline) lineBreak();
+                    // The paragraph's line break is in the paragraph's format.
+                    const bool open = std::any_of(stack.begin(), stack.end(),
+                                                  [&](const Open& o) { return o.name == tag.name; });
+                    if (open && multiline) lineBreak();
+                    pop(tag.name);
                 } else {
                     pop(tag.name);
                 }
@@ -760,6 +764,23 @@ std::string RichText::ToHtml(const CharFormat& empty) const {
             if (f.italic) out += "</I>";
             if (f.bold) out += "</B>";
             if (link) out += "</A>";
+        }
+        if (paragraph == end) {
+            // An empty paragraph still shows the styles of its format.
+            if (!pf.url.empty()) {
+                out += "<A HREF=\"";
+                EscapeAttribute(out, pf.url);
+                out += "\" TARGET=\"";
+                EscapeAttribute(out, pf.target);
+                out += "\">";
+            }
+            if (pf.bold) out += "<B>";
+            if (pf.italic) out += "<I>";
+            if (pf.underline) out += "<U>";
+            if (pf.underline) out += "</U>";
+            if (pf.italic) out += "</I>";
+            if (pf.bold) out += "</B>";
+            if (!pf.url.empty()) out += "</A>";
         }
         for (size_t k = 1; k < stack.size(); ++k) out += "</FONT>";
         out += "</FONT>";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "common/text/Utf.h"
 
@@ -211,7 +212,8 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
                 unit.fontRef = font;
                 if (!font || units[i] == u'\r') continue;
                 unit.glyph = font->GlyphForCode(units[i]);
-                unit.advance = (unit.glyph ? unit.glyph->advance * scale : 0.0) +
+                // Advances are whole twips, the fraction dropped.
+                unit.advance = (unit.glyph ? std::floor(unit.glyph->advance * scale) : 0.0) +
                                span.format.letterSpacing * 20;
                 if (span.format.kerning && k + 1 < span.length && i + 1 < count) {
                     unit.advance += font->Kerning(units[i], units[i + 1]) * scale;
@@ -305,7 +307,8 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
             line.top = y;
             line.baseline = y + ascent;
             line.width = width + extraPerSpace * innerSpaces;
-            line.height = ascent + descent + pf.leading * 20;
+            // Line heights are whole twips.
+            line.height = std::floor(ascent + descent) + pf.leading * 20;
             double x = line.x;
             for (size_t i = lineBegin; i < lineEnd; ++i) {
                 const RichUnit& unit = measured[i];

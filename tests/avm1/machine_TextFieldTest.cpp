@@ -215,13 +215,25 @@ TEST_F(TextFieldTest, TextFormatConvertsItsArguments) {
     EXPECT_TRUE(tf->Get("align").IsNull());  // not an alignment
     EXPECT_EQ(machine.ToNumber(tf->Get("leftMargin")), 1);
 
-    // A field rounds halves to even and keeps margins at zero or more.
+    // The setters round halves to even and keep margins at zero or more.
+    struct Case {
+        const char* name;
+        double set;
+        double read;
+    };
+    for (const Case& c : {Case{"size", -10.9, -11}, Case{"size", 2.5, 2}, Case{"indent", 1.5, 2},
+                          Case{"leftMargin", -3, 0}, Case{"rightMargin", 19.5, 20}}) {
+        tf->Set(c.name, Value(c.set));
+        EXPECT_EQ(machine.ToNumber(tf->Get(c.name)), c.read) << c.name << " " << c.set;
+    }
+    // A field takes them as they are.
     Object* field = NewField("t", 1);
     field->Set("text", Value("x"));
     Call(field, "setTextFormat", {Value(tf)});
     Object* read = Call(field, "getTextFormat").GetObject();
-    EXPECT_EQ(machine.ToNumber(read->Get("size")), -11);
-    EXPECT_EQ(machine.ToNumber(read->Get("leftMargin")), 2);
+    EXPECT_EQ(machine.ToNumber(read->Get("size")), 2);
+    EXPECT_EQ(machine.ToNumber(read->Get("indent")), 2);
+    EXPECT_EQ(machine.ToNumber(read->Get("rightMargin")), 20);
 }
 
 TEST_F(TextFieldTest, AutoSizeFitsTheFieldToItsText) {
