@@ -413,11 +413,42 @@ void TextSetByScript(Machine& m, EditTextObject& field) {
     auto [object, variable] = BoundVariable(m, field);
     if (!object) return;
     const std::string text = FromUnits(m, field.Field().Units());
-    field.boundValue = text;
     object->Set(variable, Value(text));
+    // A variable that refused the text (read-only) leaves the field showing it until the
+    // variable changes.
+    const Value now = object->Get(variable);
+    field.boundValue = now.IsUndefined() ? text : m.ToString(now);
 }
 
 void Changed(EditTextObject& field) { field.FieldChanged(); }
+
+// Shows the bound variable's value in the field when it changed since the field last showed it;
+// a variable that does not exist yet starts as the field's text.
+void SyncBoundField(Machine& machine, EditTextObject& field) {
+    if (field.Field().VariableName().empty()) return;
+    try {
+        auto [holder, variable] = BoundVariable(machine, field);
+        if (!holder) return;
+        const Value value = holder->Get(variable);
+        if (value.IsUndefined()) {
+            // A field placed with text gives the variable its text; an empty one leaves it.
+            if (!field.boundValue) {
+                const std::string text = FromUnits(machine, field.Field().Units());
+                field.boundValue = text;
+                if (!text.empty()) holder->Set(variable, Value(text));
+            }
+            return;
+        }
+        std::string text = machine.ToString(value);
+        if (field.boundValue && *field.boundValue == text) return;
+        field.boundValue = text;
+        ShowText(machine, field, text);
+    } catch (const ScriptThrow&) {
+    } catch (const ScriptAbort& abort) {
+        machine.Log(abort.reason);
+    }
+}
+
 
 std::string AutoSizeName(display::AutoSize mode) {
     switch (mode) {
@@ -455,7 +486,10 @@ FieldProperty BoolProperty(std::string_view name) {
 const std::vector<FieldProperty>& FieldProperties() {
     static const std::vector<FieldProperty> properties = {
         {"text",
-         [](Machine& m, EditTextObject& f) { return Value(FromUnits(m, f.Field().Units())); },
+         [](Machine& m, EditTextObject& f) {
+             SyncBoundField(m, f);
+             return Value(FromUnits(m, f.Field().Units()));
+         },
          [](Machine& m, EditTextObject& f, const Value& v) {
              f.Field().SetUnits(ToUnits(m, m.ToString(v)));
              Changed(f);
@@ -463,6 +497,7 @@ const std::vector<FieldProperty>& FieldProperties() {
          }},
         {"htmlText",
          [](Machine& m, EditTextObject& f) {
+             SyncBoundField(m, f);
              const EditText& edit = f.Field();
              return edit.Html() ? Value(edit.HtmlText()) : Value(FromUnits(m, edit.Units()));
          },
@@ -754,41 +789,30 @@ void UpdateBoundFields(Machine& machine) {
     display::MoviePlayer* player = machine.Player();
     if (!player || !player->Root()) return;
     std::vector<display::DisplayObject*> pending{player->Root()};
-    std::vector<EditTextObject*> fields;
+    // Held while scripts run: a getter may remove fields from the stage.
+    std::vector<std::shared_ptr<EditTextObject>> fields;
     while (!pending.empty()) {
         display::DisplayObject* object = pending.back();
         pending.pop_back();
         if (auto* field = dynamic_cast<EditTextObject*>(object)) {
-            if (!field->Field().VariableName().empty()) fields.push_back(field);
+            if (!field->Field().VariableName().empty()) {
+                fields.push_back(std::static_pointer_cast<EditTextObject>(field->shared_from_this()));
+            }
             continue;
         }
         if (display::MovieClip* clip = object->AsMovieClip()) {
             for (const auto& [depth, child] : clip->Children()) pending.push_back(child.get());
         }
     }
-    for (EditTextObject* field : fields) {
-        try {
-            auto [holder, variable] = BoundVariable(machine, *field);
-            if (!holder) continue;
-            const Value value = holder->Get(variable);
-            if (value.IsUndefined()) {
-                // The variable starts as the field's text.
-                if (!field->boundValue) {
-                    const std::string text = FromUnits(machine, field->Field().Units());
-                    field->boundValue = text;
-                    holder->Set(variable, Value(text));
-                }
-                continue;
-            }
-            std::string text = machine.ToString(value);
-            if (field->boundValue && *field->boundValue == text) continue;
-            field->boundValue = text;
-            ShowText(machine, *field, text);
-        } catch (const ScriptThrow&) {
-        } catch (const ScriptAbort& abort) {
-            machine.Log(abort.reason);
-        }
+    for (const auto& field : fields) {
+        if (field->OnStage()) SyncBoundField(machine, *field);
     }
+}
+
+void Machine::TextFieldPlaced(display::MoviePlayer& player, display::DisplayObject& field) {
+    auto* edit = dynamic_cast<EditTextObject*>(&field);
+    if (!edit || player_ != &player) return;
+    SyncBoundField(*this, *edit);
 }
 
 }  // namespace flash::avm1

@@ -92,6 +92,10 @@ void EditTextObject::SetText(std::string_view utf8) {
     MarkChanged();
 }
 
+void EditTextObject::OnAdded() {
+    if (!field_.VariableName().empty()) GetPlayer().Scripts().TextFieldPlaced(GetPlayer(), *this);
+}
+
 void EditTextObject::Render(RenderContext& context, const WorldTransform& world) {
     field_.Draw(context.renderer, world.matrix, world.colorTransform);
 }

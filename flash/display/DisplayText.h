@@ -87,6 +87,7 @@ public:
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
     bool Scriptable() const override { return true; }
+    void OnAdded() override;
 
 private:
     EditText field_;

@@ -212,9 +212,11 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
                 unit.fontRef = font;
                 if (!font || units[i] == u'\r') continue;
                 unit.glyph = font->GlyphForCode(units[i]);
-                // Advances are whole twips, the fraction dropped.
-                unit.advance = (unit.glyph ? std::floor(unit.glyph->advance * scale) : 0.0) +
-                               span.format.letterSpacing * 20;
+                // Advances are whole twips, the fraction dropped; a device font advances by
+                // whole pixels, as the system draws it at the field's size.
+                double advance = unit.glyph ? unit.glyph->advance * scale : 0.0;
+                advance = font->IsDevice() ? std::round(advance / 20) * 20 : std::floor(advance);
+                unit.advance = advance + span.format.letterSpacing * 20;
                 if (span.format.kerning && k + 1 < span.length && i + 1 < count) {
                     unit.advance += font->Kerning(units[i], units[i + 1]) * scale;
                 }

@@ -1,6 +1,7 @@
 // Text fields as script objects: htmlText in and out, createTextField with text formats over
 // ranges, fields bound to timeline variables, auto-size, and the layout of a field whose width
 // exactly fits its text. Fields use an embedded font whose glyphs are squares, so sizes are known.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,36 @@ TEST_F(TextFieldTest, TextThatExactlyFitsStaysOnOneLine) {
         EXPECT_EQ(machine.ToNumber(object->Get("maxscroll")), 1);
         EXPECT_EQ(machine.ToNumber(object->Get("bottomScroll")), 1);
     }
+}
+
+// Device text advances by whole pixels, as the system draws it: a field that Flash's authoring
+// tool fitted to "Hello World" in a system font keeps it on one line.
+TEST_F(TextFieldTest, DeviceTextThatExactlyFitsStaysOnOneLine) {
+    const display::FontPtr font =
+        display::DeviceFontLibrary::Shared().Find("Times New Roman", false, false);
+    if (!font) GTEST_SKIP() << "no system font";
+    const std::string text = "Hello World";
+    double pixels = 0;  // at the default 12 px
+    for (char c : text) {
+        const display::Glyph* glyph = font->GlyphForCode(uint32_t(c));
+        if (glyph) pixels += std::round(glyph->advance * 12 / display::kFontEmUnits);
+    }
+    MovieBuilder movie(400, 100, 12, 1);
+    swf::DefineEditText tag;
+    tag.id = 1;
+    tag.bounds = {0, int(pixels + 4) * 20, 0, 18 * 20};  // room for one line
+    tag.wordWrap = true;
+    tag.initialText = text;
+    movie.Add(tag);
+    movie.Add(PlaceAt(1, 1, "f"));
+    movie.ShowFrame();
+    Load(movie);
+    Object* object = Clip("f");
+    ASSERT_NE(object, nullptr);
+    const display::TextLayoutResult& layout = FieldObject(object)->Field().Layout();
+    ASSERT_EQ(layout.lines.size(), 1u);
+    EXPECT_EQ(layout.lines[0].end, text.size());
+    EXPECT_EQ(machine.ToNumber(object->Get("textWidth")), pixels);
 }
 
 }  // namespace
