@@ -88,6 +88,15 @@ void SetSize(DisplayObject& object, double value, bool width) {
 
 Value Undefined() { return Value(); }
 
+// A text field's _x and _y are those of its rectangle's top-left corner, which may lie off its
+// origin (DefineEditText bounds, auto-size growing left); zero for every other object.
+render::Point FieldOrigin(DisplayObject& object) {
+    auto* field = dynamic_cast<display::EditTextObject*>(&object);
+    if (!field) return {0, 0};
+    const render::Rect bounds = field->Field().Bounds();
+    return {bounds.xMin, bounds.yMin};
+}
+
 using Getter = Value (*)(Machine&, DisplayObject&);
 using Setter = void (*)(Machine&, DisplayObject&, const Value&);
 
@@ -99,17 +108,17 @@ struct DisplayProperty {
 
 // In GetProperty/SetProperty index order.
 const std::array<DisplayProperty, 22> kProperties = {{
-    {"_x", [](Machine&, DisplayObject& o) { return Value(o.Matrix().tx / 20); },
+    {"_x", [](Machine&, DisplayObject& o) { return Value((o.Matrix().tx + FieldOrigin(o).x) / 20); },
      [](Machine& m, DisplayObject& o, const Value& v) {
          if (auto n = PropertyNumber(m, v)) {
-             o.SetTranslation(ToTwips(*n), o.Matrix().ty);
+             o.SetTranslation(ToTwips(*n) - FieldOrigin(o).x, o.Matrix().ty);
              o.SetTransformedByScript(true);
          }
      }},
-    {"_y", [](Machine&, DisplayObject& o) { return Value(o.Matrix().ty / 20); },
+    {"_y", [](Machine&, DisplayObject& o) { return Value((o.Matrix().ty + FieldOrigin(o).y) / 20); },
      [](Machine& m, DisplayObject& o, const Value& v) {
          if (auto n = PropertyNumber(m, v)) {
-             o.SetTranslation(o.Matrix().tx, ToTwips(*n));
+             o.SetTranslation(o.Matrix().tx, ToTwips(*n) - FieldOrigin(o).y);
              o.SetTransformedByScript(true);
          }
      }},

@@ -71,18 +71,6 @@ EditTextObject::EditTextObject(MoviePlayer& player, const render::Rect& bounds)
     : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {}
 
 void EditTextObject::FieldChanged() {
-    const AutoSize mode = field_.GetAutoSize();
-    if (mode == AutoSize::Center || mode == AutoSize::Right) {
-        const render::Rect bounds = field_.Bounds();
-        const render::Rect defined = field_.DefinedBounds();
-        const double shift = bounds.xMin - defined.xMin;
-        if (shift != 0) {
-            const render::Matrix& m = Matrix();
-            SetTranslation(m.tx + m.a * shift, m.ty + m.b * shift);
-        }
-        field_.SetDefinedBounds(
-            render::Rect{defined.xMin, bounds.yMin, defined.xMin + bounds.Width(), bounds.yMax});
-    }
     MarkChanged();
 }
 

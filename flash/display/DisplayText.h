@@ -73,8 +73,7 @@ public:
 
     // The field; after changing it through this reference call FieldChanged.
     EditText& Field() { return field_; }
-    // Redraws the field. A field that auto-sizes away from its left edge (autoSize "right" or
-    // "center") moves, as Flash Player moves it: its position follows the grown side.
+    // Redraws the field.
     void FieldChanged();
     void SetText(std::string_view utf8);
 
