@@ -74,10 +74,11 @@ EditText::EditText(const swf::DefineEditText& tag, const FontLookup& fonts,
     }
     if (tag.layout) {
         newFormat_.align = tag.layout->align;
-        newFormat_.leftMargin = tag.layout->leftMargin / 20.0;
-        newFormat_.rightMargin = tag.layout->rightMargin / 20.0;
-        newFormat_.indent = tag.layout->indent / 20.0;
-        newFormat_.leading = tag.layout->leading / 20.0;
+        // Whole pixels; the indent is signed.
+        newFormat_.leftMargin = std::trunc(tag.layout->leftMargin / 20.0);
+        newFormat_.rightMargin = std::trunc(tag.layout->rightMargin / 20.0);
+        newFormat_.indent = std::trunc(int16_t(tag.layout->indent) / 20.0);
+        newFormat_.leading = std::trunc(tag.layout->leading / 20.0);
     }
     if (tag.initialText) {
         if (html_) {
@@ -151,7 +152,8 @@ void EditText::ApplyFormat(size_t begin, size_t end, const PartialFormat& format
 
 PartialFormat EditText::FormatOf(size_t begin, size_t end) const {
     if (auto common = text_.CommonFormat(begin, end)) return *common;
-    if (text_.Size() == 0) return PartialFormat::From(newFormat_);
+    // An empty field's text has no format at all.
+    if (text_.Size() == 0) return PartialFormat{};
     // An empty range reads the unit before it (the last one at the end).
     const size_t at = begin > 0 ? begin - 1 : 0;
     return PartialFormat::From(text_.FormatAt(at, newFormat_));

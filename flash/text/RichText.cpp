@@ -226,21 +226,24 @@ std::optional<PartialFormat> RichText::CommonFormat(size_t begin, size_t end) co
     }
     // Paragraph attributes come from the paragraphs' first units.
     if (common) {
-        for (size_t p = ParagraphAt(begin).first; p < end; p = ParagraphAt(p).second) {
-            const CharFormat& first = FormatAt(p, CharFormat{});
-            PartialFormat paragraph = PartialFormat::From(first);
-            auto keep = [](auto& mine, const auto& theirs) {
-                if (mine && (!theirs || !(*mine == *theirs))) mine.reset();
-            };
-            keep(common->align, paragraph.align);
-            keep(common->leftMargin, paragraph.leftMargin);
-            keep(common->rightMargin, paragraph.rightMargin);
-            keep(common->indent, paragraph.indent);
-            keep(common->blockIndent, paragraph.blockIndent);
-            keep(common->leading, paragraph.leading);
-            keep(common->bullet, paragraph.bullet);
-            keep(common->tabStops, paragraph.tabStops);
-            if (ParagraphAt(p).second <= p) break;
+        size_t spanIndex = 0;
+        size_t spanStart = 0;
+        const size_t first = ParagraphAt(begin).first;
+        for (size_t p = first; p < end; ++p) {
+            if (p != first && text_[p - 1] != u'\r') continue;
+            while (spanIndex + 1 < spans_.size() && spanStart + spans_[spanIndex].length <= p) {
+                spanStart += spans_[spanIndex].length;
+                ++spanIndex;
+            }
+            const CharFormat& f = spans_[spanIndex].format;
+            KeepIfEqual(common->align, f.align);
+            KeepIfEqual(common->leftMargin, f.leftMargin);
+            KeepIfEqual(common->rightMargin, f.rightMargin);
+            KeepIfEqual(common->indent, f.indent);
+            KeepIfEqual(common->blockIndent, f.blockIndent);
+            KeepIfEqual(common->leading, f.leading);
+            KeepIfEqual(common->bullet, f.bullet);
+            KeepIfEqual(common->tabStops, f.tabStops);
         }
     }
     return common;
@@ -466,7 +469,17 @@ void RichText::SetHtml(std::string_view html, const CharFormat& base, bool multi
                     // The paragraph's line break is in the paragraph's format.
                     const bool open = std::any_of(stack.begin(), stack.end(),
                                                   [&](const Open& o) { return o.name == tag.name; });
-                    if (open && multiline) lineBreak();
+                    if (open && multiline) {
+                        // In the format of the paragraph's last character.
+                        flush();
+                        if (!spans_.empty() && text_.back() != u'\r') {
+                            text_.push_back(u'\r');
+                            ++spans_.back().length;
+                            lastWasSpace = true;
+                        } else {
+                            lineBreak();
+                        }
+                    }
                     pop(tag.name);
                 } else {
                     pop(tag.name);
@@ -660,6 +673,9 @@ void OpenFont(std::string& out, const std::vector<std::pair<const char*, std::st
 
 }  // namespace
 
+// Open FONT elements of one paragraph at most.
+constexpr size_t kMaxFontNesting = 16;
+
 std::string RichText::ToHtml(const CharFormat& empty) const {
     std::string out;
     // The spans of paragraph [begin, end) in order, as (units, format).
@@ -739,6 +755,12 @@ std::string RichText::ToHtml(const CharFormat& empty) const {
                     best = level;
                     bestCount = count;
                 }
+            }
+            // Nesting stays shallow: past it the piece starts again from the paragraph's FONT.
+            if (best + 1 == stack.size() && stack.size() >= kMaxFontNesting) {
+                best = 0;
+                const auto differ = differences(stack[0]);
+                bestCount = size_t(std::count(differ.begin(), differ.end(), true));
             }
             while (stack.size() > best + 1) {
                 out += "</FONT>";
