@@ -724,8 +724,7 @@ void InstallTextField(Machine& m) {
     Object* proto = ctor->Get("prototype").GetObject();
     m.MutableProtos().textFieldProto = proto;
 
-    // The properties are getters and setters on the prototype from SWF 6 on; older movies see
-    // them as the field's own (through the same accessors).
+    // The properties are getters and setters on the prototype, hidden from for..in and delete.
     for (const FieldProperty& property : FieldProperties()) {
         const FieldGetter get = property.get;
         const FieldSetter set = property.set;
