@@ -151,12 +151,8 @@ void EditText::ApplyFormat(size_t begin, size_t end, const PartialFormat& format
 }
 
 PartialFormat EditText::FormatOf(size_t begin, size_t end) const {
-    if (auto common = text_.CommonFormat(begin, end)) return *common;
-    // An empty field's text has no format at all.
-    if (text_.Size() == 0) return PartialFormat{};
-    // An empty range reads the unit before it (the last one at the end).
-    const size_t at = begin > 0 ? begin - 1 : 0;
-    return PartialFormat::From(text_.FormatAt(at, newFormat_));
+    // An empty range (an empty field's text too) has no format at all.
+    return text_.CommonFormat(begin, end).value_or(PartialFormat{});
 }
 
 void EditText::SetTextColor(uint32_t rgb) {

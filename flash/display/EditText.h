@@ -62,7 +62,7 @@ public:
     void SetNewFormat(const PartialFormat& format);
     // setTextFormat over [begin, end) (clamped).
     void ApplyFormat(size_t begin, size_t end, const PartialFormat& format);
-    // getTextFormat: the attributes [begin, end) share (the new text format for an empty text).
+    // getTextFormat: the attributes [begin, end) share (none for an empty range).
     PartialFormat FormatOf(size_t begin, size_t end) const;
     // The format of the first unit, with the font that draws it (the tag's own font or a device
     // font) and its height in twips: what a single-format view of the field shows.

@@ -186,6 +186,9 @@ TEST_F(TextFieldTest, CreateTextFieldAndFormatsOverRanges) {
     Object* range = Call(field, "getTextFormat", {Value(8), Value(10)}).GetObject();
     EXPECT_EQ(Text(range->Get("font")), "Arial");
     EXPECT_EQ(machine.ToNumber(range->Get("size")), 14);
+    Object* none = Call(field, "getTextFormat", {Value(3), Value(3)}).GetObject();
+    EXPECT_TRUE(none->Get("font").IsNull());
+    EXPECT_TRUE(none->Get("align").IsNull());
 
     // Paragraph attributes reach the whole paragraph; the new text format is separate.
     Object* centre = NewFormat();
