@@ -38,6 +38,9 @@ void InstallClipTransform(Machine& machine);
 void InstallClipDrawing(Machine& machine);
 // The package object at a dotted path from _global ("flash.geom"), made (DontEnum) where absent.
 Object* PackageObject(Machine& machine, std::string_view path);
+// TextField, TextFormat and MovieClip.prototype.createTextField (TextField.cpp); after the
+// MovieClip class, InstallDisplayClasses installs them.
+void InstallTextField(Machine& machine);
 // MovieClip, Button, TextField, Stage-side globals (getTimer on the player's clock, _quality).
 void InstallDisplayClasses(Machine& machine);
 // LoadVars and MovieClipLoader (Loading.cpp).

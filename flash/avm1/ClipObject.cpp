@@ -12,6 +12,7 @@
 #include "flash/avm1/Stage.h"
 #include "flash/display/Button.h"
 #include "flash/display/DisplayObject.h"
+#include "flash/display/DisplayText.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
 
@@ -46,6 +47,18 @@ display::MovieClip* AsClip(DisplayObject& object) { return object.AsMovieClip();
 // Sets the width (or height) the object shows in its parent by changing its scales; the other
 // dimension keeps its size. Nothing happens to an object without content.
 void SetSize(DisplayObject& object, double value, bool width) {
+    if (auto* field = dynamic_cast<display::EditTextObject*>(&object)) {
+        // A text field changes its own bounds, not its scale.
+        display::EditText& edit = field->Field();
+        render::Rect bounds = edit.DefinedBounds();
+        const double scale = width ? object.Parts().xScale : object.Parts().yScale;
+        if (scale == 0 || !std::isfinite(value)) return;
+        const double twips = std::trunc(std::max(0.0, value / std::abs(scale)) * 20);
+        (width ? bounds.xMax : bounds.yMax) = (width ? bounds.xMin : bounds.yMin) + twips;
+        edit.SetDefinedBounds(bounds);
+        field->FieldChanged();
+        return;
+    }
     const render::Rect local = object.LocalBounds();
     const double w = local.Width() / 20;
     const double h = local.Height() / 20;
@@ -75,6 +88,15 @@ void SetSize(DisplayObject& object, double value, bool width) {
 
 Value Undefined() { return Value(); }
 
+// A text field's _x and _y are those of its rectangle's top-left corner, which may lie off its
+// origin (DefineEditText bounds, auto-size growing left); zero for every other object.
+render::Point FieldOrigin(DisplayObject& object) {
+    auto* field = dynamic_cast<display::EditTextObject*>(&object);
+    if (!field) return {0, 0};
+    const render::Rect bounds = field->Field().Bounds();
+    return {bounds.xMin, bounds.yMin};
+}
+
 using Getter = Value (*)(Machine&, DisplayObject&);
 using Setter = void (*)(Machine&, DisplayObject&, const Value&);
 
@@ -86,17 +108,17 @@ struct DisplayProperty {
 
 // In GetProperty/SetProperty index order.
 const std::array<DisplayProperty, 22> kProperties = {{
-    {"_x", [](Machine&, DisplayObject& o) { return Value(o.Matrix().tx / 20); },
+    {"_x", [](Machine&, DisplayObject& o) { return Value((o.Matrix().tx + FieldOrigin(o).x) / 20); },
      [](Machine& m, DisplayObject& o, const Value& v) {
          if (auto n = PropertyNumber(m, v)) {
-             o.SetTranslation(ToTwips(*n), o.Matrix().ty);
+             o.SetTranslation(ToTwips(*n) - FieldOrigin(o).x, o.Matrix().ty);
              o.SetTransformedByScript(true);
          }
      }},
-    {"_y", [](Machine&, DisplayObject& o) { return Value(o.Matrix().ty / 20); },
+    {"_y", [](Machine&, DisplayObject& o) { return Value((o.Matrix().ty + FieldOrigin(o).y) / 20); },
      [](Machine& m, DisplayObject& o, const Value& v) {
          if (auto n = PropertyNumber(m, v)) {
-             o.SetTranslation(o.Matrix().tx, ToTwips(*n));
+             o.SetTranslation(o.Matrix().tx, ToTwips(*n) - FieldOrigin(o).y);
              o.SetTransformedByScript(true);
          }
      }},

@@ -360,18 +360,6 @@ Value StartDrag(Machine& m, const Value& self, std::span<const Value> args) {
     return Value();
 }
 
-// ---- text fields ----
-
-display::EditTextObject* FieldOf(const Value& self) {
-    return dynamic_cast<display::EditTextObject*>(DisplayOf(self));
-}
-
-void DefineGetSet(Machine& m, Object* proto, std::string_view name, NativeFunction get,
-                  NativeFunction set) {
-    proto->DefineAccessor(name, m.NewNative(std::move(get)), m.NewNative(std::move(set)),
-                          PropFlag::DontEnum | PropFlag::DontDelete);
-}
-
 // ---- installing ----
 
 Object* InstallClass(Machine& m, std::string_view name) {
@@ -462,45 +450,6 @@ void InstallButton(Machine& m) {
     Object* proto = InstallClass(m, "Button");
     m.MutableProtos().buttonProto = proto;
     proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum | PropFlag::OnlySwf6Up);
-}
-
-void InstallTextField(Machine& machine) {
-    Object* proto = InstallClass(machine, "TextField");
-    machine.MutableProtos().textFieldProto = proto;
-    proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum);
-    proto->DefineNative("removeTextField", RemoveDisplayObject, PropFlag::DontEnum);
-    DefineGetSet(
-        machine, proto, "text",
-        [](Machine&, const Value& self, std::span<const Value>) {
-            display::EditTextObject* field = FieldOf(self);
-            return field ? Value(field->Field().Text()) : Value();
-        },
-        [](Machine& m, const Value& self, std::span<const Value> args) {
-            if (display::EditTextObject* field = FieldOf(self)) {
-                field->SetText(m.ToString(Arg(args, 0)));
-            }
-            return Value();
-        });
-    DefineGetSet(
-        machine, proto, "htmlText",
-        [](Machine&, const Value& self, std::span<const Value>) {
-            display::EditTextObject* field = FieldOf(self);
-            return field ? Value(field->Field().Text()) : Value();
-        },
-        [](Machine& m, const Value& self, std::span<const Value> args) {
-            if (display::EditTextObject* field = FieldOf(self)) {
-                field->Field().SetHtmlText(m.ToString(Arg(args, 0)));
-                field->SetText(field->Field().Text());
-            }
-            return Value();
-        });
-    DefineGetSet(
-        machine, proto, "length",
-        [](Machine& m, const Value& self, std::span<const Value>) {
-            display::EditTextObject* field = FieldOf(self);
-            return field ? Value(double(ToUnits(m, field->Field().Text()).size())) : Value();
-        },
-        [](Machine&, const Value&, std::span<const Value>) { return Value(); });
 }
 
 }  // namespace

@@ -417,6 +417,13 @@ void Machine::NewFrame() {
 // ---- output ----
 
 void Machine::Trace(std::string_view line) {
+    // Flash Player's trace log ends lines at CR as at LF (text fields' paragraphs end in CR).
+    std::string converted;
+    if (line.find('\r') != std::string_view::npos) {
+        converted.assign(line);
+        std::replace(converted.begin(), converted.end(), '\r', '\n');
+        line = converted;
+    }
     if (trace_) {
         trace_(line);
     } else if (player_) {

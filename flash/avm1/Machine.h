@@ -104,6 +104,8 @@ public:
     void MovieUnloading(display::MoviePlayer& player) override;
     // Due timers, their queued actions, the next frame's budget, a collection when due.
     void AfterFrame(display::MoviePlayer& player) override;
+    // A bound field's variable starts as the field's text (TextField.cpp).
+    void TextFieldPlaced(display::MoviePlayer& player, display::DisplayObject& field) override;
     // Empties the heap, forgets timers and stage objects, and installs the built-in classes
     // again for the current version.
     void Reset();

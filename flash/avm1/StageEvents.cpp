@@ -4,6 +4,7 @@
 #include "flash/avm1/Loading.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/Stage.h"
+#include "flash/avm1/TextField.h"
 #include "flash/avm1/Timers.h"
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
@@ -70,6 +71,7 @@ void Machine::AfterFrame(display::MoviePlayer& player) {
     const swf::Movie* movie = player.GetMovie();
     loads_->Run(player);
     if (player.GetMovie() != movie || player.FramesAdvanced() != frame) return;
+    UpdateBoundFields(*this);
     NewFrame();
     CollectIfDue();
 }

@@ -1,5 +1,8 @@
 #include "flash/display/DisplayText.h"
 
+#include "common/text/CaseCompare.h"
+#include "flash/display/MoviePlayer.h"
+
 namespace flash::display {
 
 std::shared_ptr<DisplayObject> StaticTextCharacter::CreateInstance(MoviePlayer& player) const {
@@ -35,13 +38,50 @@ std::shared_ptr<DisplayObject> EditTextCharacter::CreateInstance(MoviePlayer& pl
         player, std::static_pointer_cast<const EditTextCharacter>(shared_from_this()));
 }
 
+namespace {
+
+// The movie's embedded fonts by name: the first font of that name and style, else the first of
+// that name.
+FontNameLookup FontsByName(MoviePlayer& player) {
+    return [&player](std::string_view name, bool bold, bool italic) -> FontPtr {
+        const swf::Movie* movie = player.GetMovie();
+        if (!movie) return nullptr;
+        FontPtr any;
+        for (const auto& tag : movie->tags) {
+            const auto* define = std::get_if<swf::DefineFont>(&tag.body);
+            if (!define) continue;
+            const auto character = player.GetLibrary().FindAs<FontCharacter>(define->id);
+            const FontPtr font = character ? character->GetFont() : nullptr;
+            if (!font || !font->HasOutlines() || !text::EqualsIgnoreAsciiCase(font->Name(), name)) {
+                continue;
+            }
+            if (font->Bold() == bold && font->Italic() == italic) return font;
+            if (!any) any = font;
+        }
+        return any;
+    };
+}
+
+}  // namespace
+
 EditTextObject::EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character)
-    : DisplayObject(player, character), field_(character->NewField()) {}
+    : DisplayObject(player, character), field_(character->NewField(FontsByName(player))) {}
+
+EditTextObject::EditTextObject(MoviePlayer& player, const render::Rect& bounds)
+    : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {}
+
+void EditTextObject::FieldChanged() {
+    MarkChanged();
+}
 
 void EditTextObject::SetText(std::string_view utf8) {
     if (field_.Text() == utf8) return;
     field_.SetText(utf8);
     MarkChanged();
+}
+
+void EditTextObject::OnAdded() {
+    if (!field_.VariableName().empty()) GetPlayer().Scripts().TextFieldPlaced(GetPlayer(), *this);
 }
 
 void EditTextObject::Render(RenderContext& context, const WorldTransform& world) {

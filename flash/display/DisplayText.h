@@ -55,8 +55,10 @@ public:
         : Character(tag.id), tag_(tag), fonts_(std::move(fonts)) {}
     CharacterKind Kind() const override { return CharacterKind::EditText; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
-    // A new field as the tag defines it.
-    EditText NewField() const { return EditText(tag_, fonts_); }
+    // A new field as the tag defines it; `byName` finds the movie's other embedded fonts.
+    EditText NewField(FontNameLookup byName = {}) const {
+        return EditText(tag_, fonts_, nullptr, std::move(byName));
+    }
 
 private:
     const swf::DefineEditText& tag_;
@@ -66,13 +68,25 @@ private:
 class EditTextObject final : public DisplayObject {
 public:
     EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character);
+    // An empty field of `bounds` (twips) without a character (createTextField).
+    EditTextObject(MoviePlayer& player, const render::Rect& bounds);
 
+    // The field; after changing it through this reference call FieldChanged.
     EditText& Field() { return field_; }
+    // Redraws the field.
+    void FieldChanged();
     void SetText(std::string_view utf8);
+
+    // The text last shown for the variable the field is bound to (variable binding compares the
+    // variable's value with it each frame).
+    std::optional<std::string> boundValue;
+    // antiAliasType as scripts set it ("normal" or "advanced"); drawing is the same.
+    std::string antiAliasType = "normal";
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
     bool Scriptable() const override { return true; }
+    void OnAdded() override;
 
 private:
     EditText field_;

@@ -28,6 +28,7 @@
 namespace flash::display {
 
 class MovieClip;
+class DisplayObject;
 class MoviePlayer;
 
 // The events a clip receives, as the methods of its script object name them.
@@ -62,6 +63,9 @@ public:
     virtual void MovieUnloading(MoviePlayer&) {}
     // The end of a movie frame, after its queue ran.
     virtual void AfterFrame(MoviePlayer&) {}
+    // A text field was placed on the stage (by its timeline or a script); one bound to a
+    // variable may set it.
+    virtual void TextFieldPlaced(MoviePlayer&, DisplayObject& /*field*/) {}
 };
 
 // The machine the display library carries: stop, play, the gotos and tellTarget.

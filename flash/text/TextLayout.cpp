@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "common/text/Utf.h"
 
@@ -175,6 +176,170 @@ TextLayoutResult LayoutText(std::u32string_view text, const TextFormat& format, 
         }
     }
     result.textHeight = double(result.lines.size()) * builder.LineAdvance();
+    return result;
+}
+
+namespace {
+
+// One unit of formatted text, measured.
+struct RichUnit {
+    const CharFormat* format = nullptr;
+    const Font* font = nullptr;
+    FontPtr fontRef;
+    const Glyph* glyph = nullptr;
+    double advance = 0;  // twips, letter spacing included
+};
+
+}  // namespace
+
+TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
+                                const std::function<FontPtr(const CharFormat&)>& fontOf,
+                                double areaWidth, bool wordWrap, double originX,
+                                double originY) {
+    TextLayoutResult result;
+    const std::u16string& units = text.Units();
+    const size_t count = units.size();
+    std::vector<RichUnit> measured(count);
+    {
+        size_t i = 0;
+        for (const RichText::Span& span : text.Spans()) {
+            const FontPtr font = fontOf ? fontOf(span.format) : nullptr;
+            const double scale = span.format.size * 20 / kFontEmUnits;
+            for (size_t k = 0; k < span.length && i < count; ++k, ++i) {
+                RichUnit& unit = measured[i];
+                unit.format = &span.format;
+                unit.font = font.get();
+                unit.fontRef = font;
+                if (!font || units[i] == u'\r') continue;
+                unit.glyph = font->GlyphForCode(units[i]);
+                // Advances are whole twips, the fraction dropped; a device font advances by
+                // whole pixels, as the system draws it at the field's size.
+                double advance = unit.glyph ? unit.glyph->advance * scale : 0.0;
+                advance = font->IsDevice() ? std::round(advance / 20) * 20 : std::floor(advance);
+                unit.advance = advance + span.format.letterSpacing * 20;
+                if (span.format.kerning && k + 1 < span.length && i + 1 < count) {
+                    unit.advance += font->Kerning(units[i], units[i + 1]) * scale;
+                }
+            }
+        }
+    }
+    const FontPtr emptyFont = fontOf ? fontOf(empty) : nullptr;
+    auto metrics = [&](size_t begin, size_t end, const CharFormat& fallback) {
+        double ascent = 0, descent = 0;
+        auto take = [&](const Font* font, const CharFormat& format) {
+            if (!font) return;
+            const double scale = format.size * 20 / kFontEmUnits;
+            ascent = std::max(ascent, font->Ascent() * scale);
+            descent = std::max(descent, font->Descent() * scale);
+        };
+        if (begin >= end) {
+            if (begin < count) {
+                take(measured[begin].font, *measured[begin].format);
+            } else if (count > 0) {
+                take(measured[count - 1].font, *measured[count - 1].format);
+            } else {
+                take(emptyFont.get(), fallback);
+            }
+        }
+        for (size_t i = begin; i < end; ++i) take(measured[i].font, *measured[i].format);
+        return std::make_pair(ascent, descent);
+    };
+
+    double y = originY;
+    TextRun* run = nullptr;
+    size_t paragraphBegin = 0;
+    for (;;) {
+        size_t paragraphEnd = paragraphBegin;
+        while (paragraphEnd < count && units[paragraphEnd] != u'\r') ++paragraphEnd;
+        const CharFormat& pf = paragraphBegin < count ? *measured[paragraphBegin].format
+                               : count > 0            ? *measured[count - 1].format
+                                                      : empty;
+        const double leftMargin = (pf.leftMargin + pf.blockIndent) * 20;
+        const double rightMargin = pf.rightMargin * 20;
+        size_t lineBegin = paragraphBegin;
+        bool firstLine = true;
+        do {
+            const double indent = firstLine ? pf.indent * 20 : 0.0;
+            const double available = areaWidth - leftMargin - rightMargin - indent;
+            size_t lineEnd = paragraphEnd;
+            if (wordWrap) {
+                double width = 0;
+                size_t lastBreak = lineBegin;
+                for (size_t i = lineBegin; i < paragraphEnd; ++i) {
+                    const char16_t c = units[i];
+                    if (c != u' ' && i > lineBegin && width + measured[i].advance > available) {
+                        lineEnd = lastBreak > lineBegin ? lastBreak : i;
+                        break;
+                    }
+                    width += measured[i].advance;
+                    if (c == u' ') lastBreak = i + 1;
+                }
+            }
+            size_t inkEnd = lineEnd;
+            while (inkEnd > lineBegin && units[inkEnd - 1] == u' ') --inkEnd;
+            double width = 0;
+            int innerSpaces = 0;
+            for (size_t i = lineBegin; i < inkEnd; ++i) {
+                width += measured[i].advance;
+                if (units[i] == u' ') ++innerSpaces;
+            }
+            const auto [ascent, descent] = metrics(lineBegin, lineEnd, empty);
+            const double slack = available - width;
+            double offset = 0;
+            double extraPerSpace = 0;
+            switch (pf.align) {
+                case swf::TextAlign::Right:
+                    offset = std::max(0.0, slack);
+                    break;
+                case swf::TextAlign::Center:
+                    offset = std::max(0.0, slack / 2);
+                    break;
+                case swf::TextAlign::Justify:
+                    if (lineEnd != paragraphEnd && innerSpaces > 0 && slack > 0) {
+                        extraPerSpace = slack / innerSpaces;
+                    }
+                    break;
+                default:
+                    break;
+            }
+            TextLine line;
+            line.begin = lineBegin;
+            line.end = lineEnd;
+            line.x = originX + leftMargin + indent + offset;
+            line.top = y;
+            line.baseline = y + ascent;
+            line.width = width + extraPerSpace * innerSpaces;
+            // Line heights are whole twips.
+            line.height = std::floor(ascent + descent) + pf.leading * 20;
+            double x = line.x;
+            for (size_t i = lineBegin; i < lineEnd; ++i) {
+                const RichUnit& unit = measured[i];
+                if (unit.glyph) {
+                    const double height = unit.format->size * 20;
+                    const uint32_t rgb = unit.format->color;
+                    const render::Rgba color{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb),
+                                             255};
+                    if (!run || run->font.get() != unit.font || run->height != height ||
+                        run->color != color) {
+                        result.runs.push_back(TextRun{unit.fontRef, height, color, {}});
+                        run = &result.runs.back();
+                    }
+                    run->glyphs.push_back(PlacedGlyph{unit.glyph, x, line.baseline});
+                }
+                x += unit.advance;
+                if (units[i] == u' ') x += extraPerSpace;
+            }
+            result.textWidth = std::max(result.textWidth, leftMargin + indent + line.width + rightMargin);
+            y += line.height;
+            result.lines.push_back(line);
+            lineBegin = lineEnd;
+            firstLine = false;
+        } while (lineBegin < paragraphEnd);
+        if (paragraphEnd >= count) break;
+        paragraphBegin = paragraphEnd + 1;
+    }
+    result.textHeight = y - originY;
+    if (!result.runs.empty()) result.run = result.runs.front();
     return result;
 }
 

@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+
 #include "flash/text/Font.h"
+#include "flash/text/RichText.h"
 #include "flash/text/TextRun.h"
 #include "flash/swf/Types.h"
 
@@ -38,11 +41,15 @@ struct TextLine {
     double x = 0;         // where the first glyph's origin lies
     double baseline = 0;  // y of the baseline
     double width = 0;     // advance width without trailing spaces
+    double top = 0;       // y of the line's top (the baseline less the ascent)
+    double height = 0;    // ascent + descent + leading
 };
 
 struct TextLayoutResult {
     std::vector<TextLine> lines;
-    TextRun run;  // every visible glyph
+    TextRun run;  // every visible glyph (LayoutText)
+    // Formatted text (LayoutRichText): one run per stretch of one font, height and colour.
+    std::vector<TextRun> runs;
     // Extent of the text: the widest line including its margins and indent, and the height of
     // all lines (each ascent + descent + leading). Flash's textWidth/textHeight.
     double textWidth = 0;
@@ -54,6 +61,14 @@ struct TextLayoutResult {
 // (CR, LF or CR LF).
 TextLayoutResult LayoutText(std::u32string_view text, const TextFormat& format, double areaWidth,
                             bool wordWrap, double originX = 0, double originY = 0);
+
+// Lays out formatted text: every unit in its own format, each paragraph with the paragraph
+// attributes of its first unit (`empty` for the paragraph of an empty text). `fontOf` gives the
+// font that draws a format (null draws nothing).
+TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
+                                const std::function<FontPtr(const CharFormat&)>& fontOf,
+                                double areaWidth, bool wordWrap, double originX = 0,
+                                double originY = 0);
 
 // The text of a simple HTML string: tags removed (<br> and paragraph ends become line breaks),
 // the common entities decoded.

@@ -307,8 +307,9 @@ TEST(EditText, AutoSizeFitsTheTextOnTheAlignedSide) {
 TEST(EditText, HtmlPasswordAndDeviceFonts) {
     swf::DefineEditText tag = SquareField();
     tag.html = true;
+    tag.multiline = true;
     tag.initialText = "<p align=\"left\">A&amp;<b>B</b>&#65;</p><p>B<br/>A</p>";
-    EXPECT_EQ(EditText(tag, kFonts).Text(), "A&BA\rB\rA");
+    EXPECT_EQ(EditText(tag, kFonts).Text(), "A&BA\rB\rA\r");
 
     tag = SquareField();
     tag.password = true;

@@ -1,0 +1,14 @@
+// Text fields as scripts see them (TextField.cpp): the TextField class, TextFormat objects,
+// MovieClip.createTextField, and the binding of fields to timeline variables (a DefineEditText's
+// VariableName).
+#pragma once
+
+namespace flash::avm1 {
+
+class Machine;
+
+// Shows in every field bound to a variable the variable's current value; a variable that does
+// not exist yet is made with the field's text. Runs after each frame's scripts.
+void UpdateBoundFields(Machine& machine);
+
+}  // namespace flash::avm1
