@@ -32,6 +32,10 @@
 
 namespace flash::display {
 
+// Timeline depth 16384 is script depth 0: timeline objects sit below it, objects scripts make
+// at or above it.
+constexpr int kScriptDepthBias = 16384;
+
 // A timeline: the control tags of a sprite or of the main movie, split into frames. The tags
 // belong to the movie, which outlives every timeline made from it.
 struct Timeline {
@@ -152,7 +156,11 @@ private:
     // Creates and places a new child from a PlaceObject with a character.
     DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame,
                                const swf::ClipActions* clipActions);
-    static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);
+    // `initial`: the placement that creates the object (name and clip depth are set only then).
+    static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place, bool initial);
+    // Whether a child stays through a rewind to a frame whose folded placement at its depth is
+    // `place` (null when that frame has nothing there).
+    bool SurvivesRewind(const DisplayObject& child, const swf::PlaceObject* place) const;
 
     const Timeline* timeline_;
     std::map<int, DisplayObjectPtr> children_;
