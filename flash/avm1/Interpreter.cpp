@@ -130,13 +130,14 @@ private:
     Ops& ops_;
 };
 
-// After a call: code whose clip left the stage meanwhile ends there.
+// After a call: code whose clip was taken off the stage meanwhile ends there. A clip waiting
+// for its removal (its unload handlers run) is still there.
 Flow AfterCall(const Frame& f) {
     if (!f.originalClip) return Flow::Next;
     const auto base = f.base.lock();
     if (!base) return Flow::End;
     const display::MovieClip* clip = base->AsMovieClip();
-    return clip && (clip->Removed() || clip->PendingRemoval()) ? Flow::End : Flow::Next;
+    return clip && clip->Removed() ? Flow::End : Flow::Next;
 }
 
 void Runner::Malformed(std::string_view what) {

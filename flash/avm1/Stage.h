@@ -50,6 +50,8 @@ struct StageSettings {
     std::string align;
     bool showMenu = true;
     std::string displayState = "normal";
+    // Mouse.hide and Mouse.show.
+    bool mouseVisible = true;
 };
 
 class Stage {

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "common/text/CaseCompare.h"
-#include "flash/display/DisplayText.h"
-#include "flash/display/Graphic.h"
 #include "flash/display/MorphShape.h"
 #include "flash/display/MoviePlayer.h"
 #include "flash/display/SwfToRender.h"
@@ -293,6 +291,7 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
         if (!reset.blendMode) reset.blendMode = swf::BlendMode::Normal;
         if (!reset.filters) reset.filters = std::vector<swf::Filter>{};
         ApplyPlacement(*child, reset, false);
+        child->SetPlaceFrame(frame);
         return;
     }
     if (placesNew) {
@@ -312,25 +311,22 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
 bool MovieClip::SurvivesRewind(const DisplayObject& child, const swf::PlaceObject* place) const {
     // Objects waiting for their removal go at the next frame anyway.
     if (child.PendingRemoval()) return true;
-    // The timeline leaves alone what stands at depths scripts use (timeline objects moved there
-    // by swapDepths included); morph shapes excepted.
+    // The timeline leaves alone what scripts put at the depths scripts use: clips they made and
+    // objects they moved there (swapDepths); morph shapes excepted. Its own objects at those
+    // depths are its to keep or remove.
     const bool morph = dynamic_cast<const MorphShape*>(&child) != nullptr;
-    if (child.Depth() >= kScriptDepthBias && !morph) return true;
+    if (child.Depth() >= kScriptDepthBias && !morph &&
+        (child.PlacedByScript() || child.TransformedByScript())) {
+        return true;
+    }
     if (child.PlacedByScript() || !place) return false;
     // The target frame keeps an object when its folded placement names the same instance: the
     // ratio (also an instance mark for clips) and, for other kinds, the character and clip
-    // depth; shapes and texts also keep their matrix and colours.
+    // depth.
     if (child.Ratio() != place->ratio.value_or(0)) return false;
     if (dynamic_cast<const MovieClip*>(&child)) return true;
     if (!place->characterId || *place->characterId != child.CharacterId()) return false;
-    if (child.ClipDepth() != place->clipDepth.value_or(0)) return false;
-    const bool staticKind = morph || dynamic_cast<const Graphic*>(&child) ||
-                            dynamic_cast<const StaticTextObject*>(&child);
-    if (!staticKind) return true;
-    const render::Matrix matrix = ToRender(place->matrix.value_or(swf::Matrix{}));
-    const render::ColorTransform color =
-        ToRender(place->colorTransform.value_or(swf::ColorTransform{}));
-    return child.Matrix() == matrix && child.ColorTransform() == color;
+    return child.ClipDepth() == place->clipDepth.value_or(0);
 }
 
 void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {

@@ -244,5 +244,17 @@ TEST_F(TimelineScriptsTest, StageObjectSettings) {
     EXPECT_TRUE(stage->Get("showMenu").Boolean());
 }
 
+TEST_F(TimelineScriptsTest, MouseShowAndHideAnswerWhetherThePointerWasVisible) {
+    MovieBuilder movie(100, 100, 12, 1, 8);
+    movie.ShowFrame();
+    Load(movie);
+    Object* mouse = machine.Global()->Get("Mouse").GetObject();
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_DOUBLE_EQ(Call(mouse, "hide").Number(), 1);
+    EXPECT_DOUBLE_EQ(Call(mouse, "hide").Number(), 0);
+    EXPECT_DOUBLE_EQ(Call(mouse, "show").Number(), 0);
+    EXPECT_DOUBLE_EQ(Call(mouse, "show").Number(), 1);
+}
+
 }  // namespace
 }  // namespace avm1_stage_test
