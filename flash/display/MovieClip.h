@@ -9,9 +9,13 @@
 //   stops there. A one-frame clip never re-runs its frame.
 // - A goto forward applies the control tags of the frames in between, folded per depth, so an
 //   object that exists in the target frame is created once; only the target frame's actions run.
-// - A goto backward rebuilds from frame 1: children placed after the target frame are removed,
-//   children placed at or before it are kept (same instance, placement reset to what the
-//   timeline says for the target frame), missing ones are created.
+// - A goto backward rebuilds from frame 1: a timeline child stays (same instance, placement
+//   reset to what the timeline says for the target frame) when the target frame's folded
+//   placement at its depth names it (same ratio; for kinds other than clips also the same
+//   character and clip depth); other timeline children are removed, missing ones are created.
+//   What scripts made or moved to script depths stays.
+// - A placement on an occupied depth is refused (with Flash Player's warning in the trace); a
+//   later placement of an object never changes its name or clip depth.
 // - A goto to the current frame does nothing.
 #pragma once
 
