@@ -452,12 +452,118 @@ void InstallButton(Machine& m) {
     proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum | PropFlag::OnlySwf6Up);
 }
 
+// ---- the Stage object ----
+
+// The stage's size as scripts see it: the movie's, unless the movie is not scaled, when it is
+// the size of the area the player draws into.
+double StageSize(Machine& m, bool width) {
+    display::MoviePlayer* player = m.Player();
+    if (!player || !player->GetMovie()) return 0;
+    if (m.GetStage().settings.scaleMode == "noScale") {
+        const int view = width ? player->ViewWidth() : player->ViewHeight();
+        if (view > 0) return view;
+    }
+    const render::Rect stage = player->StageRect();
+    return std::round((width ? stage.Width() : stage.Height()) / 20);
+}
+
+void NotifyResize(Machine& m, Object* stage) {
+    BroadcastMessage(m, stage, "onResize", {});
+}
+
+void InstallStageObject(Machine& machine) {
+    Object* stage = machine.NewObject();
+    InitializeBroadcaster(machine, stage);
+    constexpr uint32_t kProperty = PropFlag::DontEnum | PropFlag::DontDelete;
+    auto readOnly = [](Machine&, const Value&, std::span<const Value>) { return Value(); };
+    stage->DefineAccessor(
+        "width", machine.NewNative([](Machine& m, const Value&, std::span<const Value>) {
+            return Value(StageSize(m, true));
+        }),
+        machine.NewNative(readOnly), kProperty);
+    stage->DefineAccessor(
+        "height", machine.NewNative([](Machine& m, const Value&, std::span<const Value>) {
+            return Value(StageSize(m, false));
+        }),
+        machine.NewNative(readOnly), kProperty);
+    stage->DefineAccessor(
+        "scaleMode",
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value>) {
+            return Value(m.GetStage().settings.scaleMode);
+        }),
+        machine.NewNative([](Machine& m, const Value& self, std::span<const Value> args) {
+            // The four modes by any case; anything else is showAll.
+            const std::string asked = m.ToString(Arg(args, 0));
+            std::string mode = "showAll";
+            for (const char* known : {"showAll", "exactFit", "noBorder", "noScale"}) {
+                if (text::EqualsIgnoreAsciiCase(asked, known)) mode = known;
+            }
+            StageSettings& settings = m.GetStage().settings;
+            if (settings.scaleMode == mode) return Value();
+            const bool resized = (settings.scaleMode == "noScale") != (mode == "noScale");
+            settings.scaleMode = mode;
+            // Leaving or entering noScale changes the size scripts see.
+            if (resized) {
+                if (Object* object = self.GetObject()) NotifyResize(m, object);
+            }
+            return Value();
+        }),
+        kProperty);
+    stage->DefineAccessor(
+        "align",
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value>) {
+            return Value(m.GetStage().settings.align);
+        }),
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value> args) {
+            // The letters L, T, R and B anywhere in the string, in any case.
+            const std::string asked = m.ToString(Arg(args, 0));
+            std::string align;
+            for (char letter : {'L', 'T', 'R', 'B'}) {
+                const char lower = char(letter - 'A' + 'a');
+                if (asked.find(letter) != std::string::npos ||
+                    asked.find(lower) != std::string::npos) {
+                    align += letter;
+                }
+            }
+            m.GetStage().settings.align = align;
+            return Value();
+        }),
+        kProperty);
+    stage->DefineAccessor(
+        "showMenu",
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value>) {
+            return Value(m.GetStage().settings.showMenu);
+        }),
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value> args) {
+            m.GetStage().settings.showMenu = m.ToBoolean(Arg(args, 0));
+            return Value();
+        }),
+        kProperty);
+    stage->DefineAccessor(
+        "displayState",
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value>) {
+            return Value(m.GetStage().settings.displayState);
+        }),
+        machine.NewNative([](Machine& m, const Value&, std::span<const Value> args) {
+            const std::string asked = m.ToString(Arg(args, 0));
+            for (const char* known : {"normal", "fullScreen"}) {
+                if (text::EqualsIgnoreAsciiCase(asked, known)) {
+                    m.GetStage().settings.displayState = known;
+                }
+            }
+            return Value();
+        }),
+        kProperty);
+    machine.Global()->Define("Stage", Value(stage), PropFlag::DontEnum);
+}
+
 }  // namespace
 
 void InstallDisplayClasses(Machine& machine) {
     InstallMovieClip(machine);
     InstallButton(machine);
     InstallTextField(machine);
+    InstallStageObject(machine);
     machine.Global()->DefineNative("getTimer", [](Machine& m, const Value&, std::span<const Value>) {
         return Value(std::floor(m.Now()));
     });

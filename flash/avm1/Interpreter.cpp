@@ -131,6 +131,16 @@ private:
     Ops& ops_;
 };
 
+// After a call: code whose clip was taken off the stage meanwhile ends there. A clip waiting
+// for its removal (its unload handlers run) is still there.
+Flow AfterCall(const Frame& f) {
+    if (!f.originalClip) return Flow::Next;
+    const auto base = f.base.lock();
+    if (!base) return Flow::End;
+    const display::MovieClip* clip = base->AsMovieClip();
+    return clip && clip->Removed() ? Flow::End : Flow::Next;
+}
+
 void Runner::Malformed(std::string_view what) {
     m_.Log("actions: " + std::string(what) + "; the block ends there");
 }
@@ -476,6 +486,7 @@ void Interpreter::Run(Object* target, std::span<const uint8_t> code, display::Mo
     f.clip = clip ? clip : ops.ClipOf(f.target);
     f.originalTarget = f.target;
     f.originalClip = f.clip;
+    if (f.clip) f.base = f.clip->weak_from_this();
     f.self = Value(f.target);
     f.sharedRegisters = f.blockRegisters;
     auto global = std::make_shared<Scope>(Scope{Scope::Kind::Global, machine_.Global(), nullptr});
@@ -518,6 +529,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     }
     f.originalTarget = f.target;
     f.originalClip = f.clip;
+    if (f.clip) f.base = f.clip->weak_from_this();
     f.activation = machine_.New<Object>(nullptr);
     f.scope = std::make_shared<Scope>(Scope{Scope::Kind::Local, f.activation,
                                             function.DefinedScope()});
@@ -993,7 +1005,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
                 self = holder && holder != f.activation ? Value(holder) : Value(f.target);
             }
             o.Push(o.CallValue(f, function, self, nullptr, args));
-            return Flow::Next;
+            return AfterCall(f);
         }
         case kCallMethod: {
             const Value nameValue = o.Pop(f);
@@ -1023,7 +1035,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             object->Find(name, &holder);
             const Value method = object->Get(name);
             o.Push(o.CallValue(f, method, Value(object), holder ? holder : object, args));
-            return Flow::Next;
+            return AfterCall(f);
         }
         case kReturn:
             f.returnValue = o.Pop(f);
@@ -1042,7 +1054,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const std::vector<Value> args = o.PopArgs(f);
             const Value constructor = o.GetVariable(f, name);
             o.Push(m_.Construct(constructor, args));
-            return Flow::Next;
+            return AfterCall(f);
         }
         case kNewMethod: {
             const Value nameValue = o.Pop(f);
@@ -1052,10 +1064,14 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             Value constructor = objectValue;
             if (!name.empty()) {
                 Object* object = m_.ToObject(objectValue);
-                constructor = object ? object->Get(name) : Value();
+                if (!object) {
+                    o.Push(Value());
+                    return Flow::Next;
+                }
+                constructor = object->Get(name);
             }
             o.Push(m_.Construct(constructor, args));
-            return Flow::Next;
+            return AfterCall(f);
         }
         case kInitArray: {
             const double n = m_.ToNumber(o.Pop(f));

@@ -31,6 +31,9 @@ struct Frame {
     display::MovieClip* clip = nullptr;
     Object* originalTarget = nullptr;
     display::MovieClip* originalClip = nullptr;
+    // The clip the code belongs to (the original one), held weakly: once it has left the
+    // stage, the code ends after its next call (Flash Player's rule).
+    std::weak_ptr<display::DisplayObject> base;
     Value self;
     // A DefineFunction2 call's own registers. The ones past them, and every register of other
     // code, are the four of the block the call came from (`blockRegisters` of a block).

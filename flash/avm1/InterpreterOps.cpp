@@ -588,15 +588,27 @@ bool ParseFrameNumber(std::string_view s, double& out) {
 
 void Ops::GotoFrameValue(Frame& f, const Value& frame, bool play, uint16_t bias) {
     display::MovieClip* clip = f.clip;
-    if (!frame.IsString()) {
-        if (!clip) return;
-        const double n = m.ToNumber(frame);
-        if (std::isnan(n)) return;
-        const double target = std::trunc(n) + bias;
-        clip->GotoFrame(target < 1 ? 1 : uint32_t(std::min(target, 4294967295.0)), !play);
+    // A frame number goes `bias` frames further (a scene's offset); frames before 1 name
+    // nothing.
+    auto gotoNumber = [&](display::MovieClip* target, double n) {
+        if (!target || !(n >= 1)) return;
+        target->GotoFrame(uint32_t(std::min(n + bias, 4294967295.0)), !play);
+    };
+    // A label counts from its frame by the same bias.
+    auto gotoLabel = [&](display::MovieClip* target, std::string_view label) {
+        if (!target) return;
+        if (auto labelled = target->GetTimeline().FrameOfLabel(label)) {
+            gotoNumber(target, double(*labelled));
+        }
+    };
+    // Whole numbers are frame numbers, wrapped to 32 bits; everything else (fractions, NaN,
+    // undefined, booleans) is read as a string: a frame number when it is one, else a label.
+    if (frame.IsNumber() && std::trunc(frame.Number()) == frame.Number()) {
+        gotoNumber(clip, double(DoubleToInt32(frame.Number())));
         return;
     }
-    std::string s = frame.String();
+    std::string s = m.ToString(frame);
+    const bool fromString = frame.IsString();
     const size_t colon = s.rfind(':');
     if (colon != std::string::npos) {
         const std::string targetPart = s.substr(0, colon);
@@ -622,26 +634,36 @@ void Ops::GotoFrameValue(Frame& f, const Value& frame, bool play, uint16_t bias)
     }
     if (!clip) return;
     double n = 0;
-    if (ParseFrameNumber(s, n)) {
-        const double target = std::trunc(n) + bias;
-        clip->GotoFrame(target < 1 ? 1 : uint32_t(std::min(target, 4294967295.0)), !play);
+    if (fromString && ParseFrameNumber(s, n)) {
+        gotoNumber(clip, std::trunc(n));
     } else {
-        clip->GotoLabel(s, !play);
+        gotoLabel(clip, s);
     }
 }
 
 bool Ops::FrameLoaded(Frame& f, const Value& frame) {
     display::MovieClip* clip = f.clip;
     if (!clip) return true;
-    if (frame.IsString()) {
-        double n = 0;
-        if (!ParseFrameNumber(frame.String(), n)) {
-            return clip->GetTimeline().FrameOfLabel(frame.String()).has_value();
+    // A whole number (wrapped to 32 bits), a string of digits or a label names a frame; what
+    // names none counts as loaded.
+    std::optional<int32_t> number;
+    if (frame.IsNumber() && std::trunc(frame.Number()) == frame.Number()) {
+        number = DoubleToInt32(frame.Number());
+    } else {
+        const std::string s = m.ToString(frame);
+        const size_t digits = s.starts_with('-') ? 1 : 0;
+        if (s.size() > digits && s.size() <= digits + 10 &&
+            s.find_first_not_of("0123456789", digits) == std::string::npos) {
+            number = DoubleToInt32(StringToNumber(s, 7));
+        } else if (auto labelled = clip->GetTimeline().FrameOfLabel(s)) {
+            number = int32_t(std::min<uint32_t>(*labelled, 0x7FFFFFFF));
         }
-        return n <= double(clip->TotalFrames());
     }
-    const double n = m.ToNumber(frame);
-    return !std::isnan(n) && n <= double(clip->TotalFrames());
+    if (!number) return true;
+    // This player has the whole movie: every frame a timeline can hold (16000, counted from
+    // 0) is loaded. The frame number wraps as Flash Player's 32-bit arithmetic does.
+    constexpr int32_t kLastFrameIndex = 16000;
+    return int32_t(uint32_t(*number) - 1u) <= kLastFrameIndex;
 }
 
 void Ops::SetTarget(Frame& f, Object* target) {

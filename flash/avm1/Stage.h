@@ -44,6 +44,14 @@ struct StageSettings {
     // _focusrect as set; null (undefined) until a script sets it.
     bool focusRectSet = false;
     bool focusRect = true;
+    // The Stage object's settings.
+    std::string scaleMode = "showAll";
+    // Stage.align as the letters L, T, R and B (in that order).
+    std::string align;
+    bool showMenu = true;
+    std::string displayState = "normal";
+    // Mouse.hide and Mouse.show.
+    bool mouseVisible = true;
 };
 
 class Stage {

@@ -2,6 +2,7 @@
 // answers, IME, clipboard and settings stubs), Mouse and Key. This player takes no input yet:
 // Mouse and Key keep their listener lists (AsBroadcaster) and answer "nothing pressed".
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "flash/avm1/Builtins.h"
@@ -10,6 +11,7 @@
 #include "flash/avm1/Function.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
+#include "flash/avm1/Stage.h"
 
 namespace flash::avm1 {
 namespace {
@@ -146,11 +148,19 @@ void InstallSystem(Machine& machine) {
 void InstallMouse(Machine& machine) {
     Object* mouse = machine.NewObject();
     InitializeBroadcaster(machine, mouse);
-    // show and hide answer whether the pointer was visible before: 1 or 0 (it always shows).
+    // show and hide answer whether the pointer was visible before: 1 or 0.
     mouse->DefineNative(
-        "show", [](Machine&, const Value&, std::span<const Value>) { return Value(1); }, kMethod);
+        "show",
+        [](Machine& m, const Value&, std::span<const Value>) {
+            return Value(std::exchange(m.GetStage().settings.mouseVisible, true) ? 1 : 0);
+        },
+        kMethod);
     mouse->DefineNative(
-        "hide", [](Machine&, const Value&, std::span<const Value>) { return Value(1); }, kMethod);
+        "hide",
+        [](Machine& m, const Value&, std::span<const Value>) {
+            return Value(std::exchange(m.GetStage().settings.mouseVisible, false) ? 1 : 0);
+        },
+        kMethod);
     machine.Global()->Define("Mouse", Value(mouse), PropFlag::DontEnum);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/text/CaseCompare.h"
+#include "flash/display/MorphShape.h"
 #include "flash/display/MoviePlayer.h"
 #include "flash/display/SwfToRender.h"
 #include "flash/display/ScalingGrid.h"
@@ -101,19 +102,17 @@ struct MovieClip::GotoCommand {
         : frame(frame_), place(place_), clipActions(place_.clipActions ? &*place_.clipActions
                                                                        : nullptr) {}
 
+    // A placement on a depth the passed frames already fill is refused, as when played.
     void Merge(const swf::PlaceObject& later, uint32_t laterFrame) {
-        if (!later.move && later.characterId) {
-            place = later;
+        if (!later.move && later.characterId) return;
+        if (later.characterId && later.characterId != place.characterId) {
+            // A replacement: the object counts as placed where its character changed.
+            place.characterId = later.characterId;
             frame = laterFrame;
-            clipActions = later.clipActions ? &*later.clipActions : nullptr;
-            return;
         }
-        if (later.characterId) place.characterId = later.characterId;
         if (later.matrix) place.matrix = later.matrix;
         if (later.colorTransform) place.colorTransform = later.colorTransform;
         if (later.ratio) place.ratio = later.ratio;
-        if (later.name) place.name = later.name;
-        if (later.clipDepth) place.clipDepth = later.clipDepth;
         if (later.filters) place.filters = later.filters;
         if (later.blendMode) place.blendMode = later.blendMode;
         if (later.cacheAsBitmap) place.cacheAsBitmap = later.cacheAsBitmap;
@@ -285,28 +284,56 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
                            const swf::ClipActions* clipActions) {
     DisplayObject* child = ChildAtDepth(place.depth);
     const bool placesNew = !place.move && place.characterId;
-    if (child && (!placesNew || rewind)) {
-        if (rewind && placesNew) {
-            // A rewind starts from an empty list: whatever the target frame does not say
-            // about a kept object is back to its defaults.
-            swf::PlaceObject reset = place;
-            if (!reset.matrix) reset.matrix = swf::Matrix{};
-            if (!reset.colorTransform) reset.colorTransform = swf::ColorTransform{};
-            if (!reset.ratio) reset.ratio = 0;
-            if (!reset.blendMode) reset.blendMode = swf::BlendMode::Normal;
-            if (!reset.filters) reset.filters = std::vector<swf::Filter>{};
-            ApplyPlacement(*child, reset);
-        } else {
-            ApplyPlacement(*child, place);
-        }
-        if (place.characterId && *place.characterId != child->CharacterId()) {
-            if (auto character = GetLibrary().Find(*place.characterId)) {
-                child->ReplaceCharacter(std::move(character));
-            }
-        }
+    if (!child) {
+        if (place.characterId) Instantiate(place, frame, clipActions);
         return;
     }
-    if (place.characterId) Instantiate(place, frame, clipActions);
+    if (rewind) {
+        // A rewind starts from an empty list: whatever the folded placement does not say about
+        // an object that survived is back to its defaults; its character stays.
+        swf::PlaceObject reset = place;
+        if (!reset.matrix) reset.matrix = swf::Matrix{};
+        if (!reset.colorTransform) reset.colorTransform = swf::ColorTransform{};
+        if (!reset.ratio) reset.ratio = 0;
+        if (!reset.blendMode) reset.blendMode = swf::BlendMode::Normal;
+        if (!reset.filters) reset.filters = std::vector<swf::Filter>{};
+        ApplyPlacement(*child, reset, false);
+        child->SetPlaceFrame(frame);
+        return;
+    }
+    if (placesNew) {
+        // Flash Player refuses to place an object on an occupied depth.
+        GetPlayer().Trace("Warning: Failed to place object at depth " +
+                          std::to_string(place.depth) + ".");
+        return;
+    }
+    if (place.characterId && *place.characterId != child->CharacterId()) {
+        if (auto character = GetLibrary().Find(*place.characterId)) {
+            if (child->ReplaceCharacter(std::move(character))) child->SetPlaceFrame(frame);
+        }
+    }
+    ApplyPlacement(*child, place, false);
+}
+
+bool MovieClip::SurvivesRewind(const DisplayObject& child, const swf::PlaceObject* place) const {
+    // Objects waiting for their removal go at the next frame anyway.
+    if (child.PendingRemoval()) return true;
+    // The timeline leaves alone what scripts put at the depths scripts use: clips they made and
+    // objects they moved there (swapDepths); morph shapes excepted. Its own objects at those
+    // depths are its to keep or remove.
+    const bool morph = dynamic_cast<const MorphShape*>(&child) != nullptr;
+    if (child.Depth() >= kScriptDepthBias && !morph &&
+        (child.PlacedByScript() || child.TransformedByScript())) {
+        return true;
+    }
+    if (child.PlacedByScript() || !place) return false;
+    // The target frame keeps an object when its folded placement names the same instance: the
+    // ratio (also an instance mark for clips) and, for other kinds, the character and clip
+    // depth.
+    if (child.Ratio() != place->ratio.value_or(0)) return false;
+    if (dynamic_cast<const MovieClip*>(&child)) return true;
+    if (!place->characterId || *place->characterId != child.CharacterId()) return false;
+    return child.ClipDepth() == place->clipDepth.value_or(0);
 }
 
 void MovieClip::ApplyRemove(const swf::RemoveObject& remove) {
@@ -335,7 +362,7 @@ DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t fr
         return nullptr;
     }
     object->SetPlaceFrame(frame);
-    ApplyPlacement(*object, place);
+    ApplyPlacement(*object, place, true);
     DisplayObject* raw = object.get();
     MovieClip* clip = raw->AsMovieClip();
     if (clip) clip->SetClipActions(clipActions);
@@ -345,17 +372,21 @@ DisplayObject* MovieClip::Instantiate(const swf::PlaceObject& place, uint32_t fr
     return raw;
 }
 
-void MovieClip::ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place) {
-    if (place.name) object.SetName(*place.name);
-    if (place.clipDepth) object.SetClipDepth(*place.clipDepth);
-    if (!object.TransformedByScript()) {
-        if (place.matrix) object.SetMatrix(ToRender(*place.matrix));
-        if (place.colorTransform) object.SetColorTransform(ToRender(*place.colorTransform));
-        if (place.ratio) object.SetRatio(*place.ratio);
-        if (place.blendMode) object.SetBlendMode(ToRender(*place.blendMode));
-        if (place.filters) object.SetFilters(ToRender(*place.filters));
-        if (place.cacheAsBitmap) object.SetCacheAsBitmap(*place.cacheAsBitmap);
+void MovieClip::ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place,
+                               bool initial) {
+    // The name and the clip depth are the creating placement's; later ones cannot change them.
+    if (initial) {
+        if (place.name) object.SetName(*place.name);
+        if (place.clipDepth) object.SetClipDepth(*place.clipDepth);
     }
+    // Once a script moved or recoloured the object, the timeline changes nothing of it.
+    if (!initial && object.TransformedByScript()) return;
+    if (place.matrix) object.SetMatrix(ToRender(*place.matrix));
+    if (place.colorTransform) object.SetColorTransform(ToRender(*place.colorTransform));
+    if (place.ratio) object.SetRatio(*place.ratio);
+    if (place.blendMode) object.SetBlendMode(ToRender(*place.blendMode));
+    if (place.filters) object.SetFilters(ToRender(*place.filters));
+    if (place.cacheAsBitmap) object.SetCacheAsBitmap(*place.cacheAsBitmap);
     if (place.visible) object.SetVisible(*place.visible);
     if (place.backgroundColor) object.SetOpaqueBackground(ToRender(*place.backgroundColor));
 }
@@ -408,7 +439,11 @@ void MovieClip::RunGoto(uint32_t target, bool runActions) {
     if (rewind) {
         std::vector<int> gone;
         for (const auto& [depth, child] : children_) {
-            if (child->PlaceFrame() > target) gone.push_back(depth);
+            auto it = std::find_if(commands.begin(), commands.end(),
+                                   [&](const GotoCommand& c) { return c.place.depth == depth; });
+            if (!SurvivesRewind(*child, it == commands.end() ? nullptr : &it->place)) {
+                gone.push_back(depth);
+            }
         }
         for (int depth : gone) RemoveChild(depth);
     }

@@ -9,9 +9,13 @@
 //   stops there. A one-frame clip never re-runs its frame.
 // - A goto forward applies the control tags of the frames in between, folded per depth, so an
 //   object that exists in the target frame is created once; only the target frame's actions run.
-// - A goto backward rebuilds from frame 1: children placed after the target frame are removed,
-//   children placed at or before it are kept (same instance, placement reset to what the
-//   timeline says for the target frame), missing ones are created.
+// - A goto backward rebuilds from frame 1: a timeline child stays (same instance, placement
+//   reset to what the timeline says for the target frame) when the target frame's folded
+//   placement at its depth names it (same ratio; for kinds other than clips also the same
+//   character and clip depth); other timeline children are removed, missing ones are created.
+//   What scripts made or moved to script depths stays.
+// - A placement on an occupied depth is refused (with Flash Player's warning in the trace); a
+//   later placement of an object never changes its name or clip depth.
 // - A goto to the current frame does nothing.
 #pragma once
 
@@ -32,6 +36,10 @@
 #include "flash/swf/Types.h"
 
 namespace flash::display {
+
+// Timeline depth 16384 is script depth 0: timeline objects sit below it, objects scripts make
+// at or above it.
+constexpr int kScriptDepthBias = 16384;
 
 // A timeline: the control tags of a sprite or of the main movie, split into frames. The tags
 // belong to the movie, which outlives every timeline made from it.
@@ -169,7 +177,11 @@ private:
     // Creates and places a new child from a PlaceObject with a character.
     DisplayObject* Instantiate(const swf::PlaceObject& place, uint32_t frame,
                                const swf::ClipActions* clipActions);
-    static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place);
+    // `initial`: the placement that creates the object (name and clip depth are set only then).
+    static void ApplyPlacement(DisplayObject& object, const swf::PlaceObject& place, bool initial);
+    // Whether a child stays through a rewind to a frame whose folded placement at its depth is
+    // `place` (null when that frame has nothing there).
+    bool SurvivesRewind(const DisplayObject& child, const swf::PlaceObject* place) const;
 
     const Timeline* timeline_;
     const Library* library_ = nullptr;

@@ -435,6 +435,8 @@ render::Viewport MoviePlayer::ViewportFor(int width, int height, ScaleMode mode)
 void MoviePlayer::Render(render::Renderer& renderer, const render::RenderTarget& target,
                          const render::PixelRect& area, const render::PixelRect& clip,
                          ScaleMode mode) {
+    viewWidth_ = area.Width();
+    viewHeight_ = area.Height();
     const render::PixelRect whole{0, 0, target.width, target.height};
     const render::PixelRect visible = area.Intersected(clip).Intersected(whole);
     if (visible.Empty() || area.Empty() || !target.pixels) return;

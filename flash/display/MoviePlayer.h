@@ -119,6 +119,9 @@ public:
     void Render(render::Renderer& renderer, const render::RenderTarget& target,
                 const render::PixelRect& area, const render::PixelRect& clip,
                 ScaleMode mode = ScaleMode::ShowAll);
+    // The size in pixels of the area the stage was last drawn into; 0 before the first draw.
+    int ViewWidth() const { return viewWidth_; }
+    int ViewHeight() const { return viewHeight_; }
     // Stage twips to pixels of an `area`-sized target under `mode`.
     render::Viewport ViewportFor(int width, int height, ScaleMode mode) const;
 
@@ -241,6 +244,8 @@ private:
     bool actionScript3_ = false;
     bool loop_ = true;
     bool changed_ = true;
+    int viewWidth_ = 0;
+    int viewHeight_ = 0;
     // Newest last; run from the back.
     std::vector<std::weak_ptr<DisplayObject>> clips_;
     std::deque<QueuedScript> queues_[kPriorities];
