@@ -248,7 +248,7 @@ void Runner::PushValues(Frame& f, const Record& r) {
                     return;
                 }
                 if (f.constants && index < f.constants->size()) {
-                    ops_.Push(Value((*f.constants)[index]));
+                    ops_.Push((*f.constants)[index]);
                 } else {
                     ops_.Push(Value());
                 }
@@ -615,9 +615,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             std::string url, target;
             in.String(url);
             in.String(target);
-            if (url.rfind("FSCommand:", 0) != 0 && url.rfind("fscommand:", 0) != 0) {
-                m_.Log("getURL(\"" + url + "\", \"" + target + "\") is not supported");
-            }
+            o.GetUrl(url, target);
             return Flow::Next;
         }
         case kWaitForFrame: {
@@ -891,9 +889,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             in.U8(flags);
             const std::string target = m_.ToString(o.Pop(f));
             const std::string url = m_.ToString(o.Pop(f));
-            if (url.rfind("FSCommand:", 0) != 0 && url.rfind("fscommand:", 0) != 0) {
-                m_.Log("getURL(\"" + url + "\", \"" + target + "\") is not supported");
-            }
+            o.GetUrl(url, target);
             return Flow::Next;
         }
         case kWaitForFrame2: {
@@ -1143,12 +1139,12 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             Payload in(r.payload);
             uint16_t count = 0;
             in.U16(count);
-            auto pool = std::make_shared<std::vector<std::string>>();
+            auto pool = std::make_shared<std::vector<Value>>();
             pool->reserve(count);
             for (uint16_t i = 0; i < count; ++i) {
                 std::string s;
                 if (!in.String(s)) break;
-                pool->push_back(std::move(s));
+                pool->emplace_back(std::move(s));
             }
             f.constants = std::move(pool);
             return Flow::Next;

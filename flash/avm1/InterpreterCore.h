@@ -37,7 +37,7 @@ struct Frame {
     std::vector<Value> registers;
     Value* sharedRegisters = nullptr;
     Value blockRegisters[4];
-    std::shared_ptr<const std::vector<std::string>> constants;
+    std::shared_ptr<const std::vector<Value>> constants;
     // A function call: its locals, its arguments object (made on first use), the function and
     // the object it was found on.
     bool isFunction = false;
@@ -169,6 +169,8 @@ struct Ops {
     bool FrameLoaded(Frame& f, const Value& frame);
     void SetTarget(Frame& f, Object* target);
     void CallFrame(Frame& f, const Value& frame);
+    // getURL: "FSCommand:quit" ends the movie; other commands and URLs are logged.
+    void GetUrl(std::string_view url, std::string_view target);
 };
 
 // Property names of GetProperty and SetProperty by index; empty past the table.

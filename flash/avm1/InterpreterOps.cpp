@@ -11,6 +11,7 @@
 #include "flash/avm1/InterpreterCore.h"
 #include "flash/avm1/Stage.h"
 #include "flash/display/MovieClip.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/swf/Types.h"
 
 namespace flash::avm1 {
@@ -522,14 +523,16 @@ void Ops::Enumerate(Object* object) {
     if (!object) return;
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
-    const bool caseSensitive = m.CaseSensitive();
+    const int version = m.SwfVersion();
     int depth = 0;
+    std::string buffer;
     for (Object* o = object; o && depth < kMaxChain; o = o->Proto(), ++depth) {
         std::vector<std::string> own;
         o->OwnKeys(own);
         for (std::string& name : own) {
-            std::string key = caseSensitive ? name : text::ToLowerAscii(name);
-            if (seen.insert(std::move(key)).second) names.push_back(std::move(name));
+            if (seen.emplace(PropertyKey(name, version, buffer)).second) {
+                names.push_back(std::move(name));
+            }
         }
     }
     for (std::string& name : names) Push(Value(std::move(name)));
@@ -662,6 +665,18 @@ void Ops::SetTarget(Frame& f, Object* target) {
         rebuilt = std::make_shared<Scope>(Scope{above[i]->kind, above[i]->object, rebuilt});
     }
     f.scope = std::move(rebuilt);
+}
+
+void Ops::GetUrl(std::string_view url, std::string_view target) {
+    constexpr std::string_view kCommand = "fscommand:";
+    if (url.size() >= kCommand.size() &&
+        text::EqualsIgnoreAsciiCase(url.substr(0, kCommand.size()), kCommand)) {
+        const std::string_view command = url.substr(kCommand.size());
+        if (text::EqualsIgnoreAsciiCase(command, "quit") && m.Player()) m.Player()->Quit();
+        return;
+    }
+    m.Log("getURL(\"" + std::string(url) + "\", \"" + std::string(target) +
+          "\") is not supported");
 }
 
 void Ops::CallFrame(Frame& f, const Value& frame) {

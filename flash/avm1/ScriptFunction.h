@@ -46,8 +46,9 @@ struct FunctionCode {
     uint16_t flags = 0;
     // The body, copied out of the movie so that the function outlives it.
     std::vector<uint8_t> body;
-    // The constant pool in effect where the function was defined.
-    std::shared_ptr<const std::vector<std::string>> constants;
+    // The constant pool in effect where the function was defined (strings, shared by every
+    // push of one).
+    std::shared_ptr<const std::vector<Value>> constants;
     // The SWF version of the defining movie.
     int swfVersion = 0;
 };
