@@ -506,6 +506,16 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     f.caller = callerFrame ? callerFrame->callee : nullptr;
     f.home = home;
     f.self = self;
+    if (Object* object = self.GetObject(); object && home &&
+        !(code.defineFunction2 && (code.flags & FunctionFlag::SuppressSuper))) {
+        // super() and super.name follow this place on the chain, not the object.
+        for (int depth = 0; object && depth < 256; ++depth, object = object->Proto()) {
+            if (object == home) {
+                f.homeDepth = depth;
+                break;
+            }
+        }
+    }
     f.args = args;
     f.constants = code.constants;
     f.target = function.DefinedTarget();

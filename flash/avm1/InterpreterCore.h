@@ -46,6 +46,8 @@ struct Frame {
     ScriptFunction* callee = nullptr;
     Object* caller = nullptr;
     Object* home = nullptr;
+    // Where `home` was on the chain of `this` at the call (-1: not on it).
+    int homeDepth = -1;
     bool argumentsVisible = true;
     bool superVisible = true;
     // `this` by name: a function that suppresses it or keeps it in a register finds its clip.

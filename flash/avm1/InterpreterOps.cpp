@@ -137,7 +137,8 @@ Object* Ops::ArgumentsOf(Frame& f) {
 Object* Ops::SuperOf(Frame& f) {
     Object* self = f.self.GetObject();
     if (!self) return nullptr;
-    return m.New<SuperObject>(self, f.home ? f.home : self->Proto());
+    if (!f.home) return m.New<SuperObject>(self, self->Proto());
+    return m.New<SuperObject>(self, f.home, f.homeDepth);
 }
 
 Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder) {
