@@ -744,8 +744,10 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             if (s.empty()) {
                 o.Push(Value(0));
             } else if (r.code == kMBCharToAscii || version >= 6) {
+                // The first UTF-16 unit; a character past the basic plane gives U+FFFD.
                 const std::u32string chars = text::DecodeUtf8(s.substr(0, 4));
-                o.Push(Value(double(chars.empty() ? 0 : uint32_t(chars[0]))));
+                const uint32_t c = chars.empty() ? 0 : uint32_t(chars[0]);
+                o.Push(Value(double(c > 0xFFFF ? 0xFFFD : c)));
             } else {
                 o.Push(Value(double(uint8_t(s[0]))));
             }

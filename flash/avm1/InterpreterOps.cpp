@@ -68,30 +68,31 @@ std::string_view PropertyName(int index) {
 
 size_t StringLength(std::string_view s, bool characters) {
     if (!characters) return s.size();
+    // UTF-16 units: a character past the basic plane (a four-byte sequence) counts two.
     size_t n = 0;
     for (unsigned char c : s) {
-        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
     }
     return n;
 }
 
 std::string Substring(std::string_view s, double index1, double count, bool characters) {
-    // 1-based index; a start before 1 is 1; a negative count takes the rest.
-    if (std::isnan(index1)) index1 = 1;
-    if (std::isnan(count)) count = 0;
+    // 1-based index; both wrap to 32-bit integers; a start before 1 is 1; a negative count
+    // takes the rest.
+    index1 = double(DoubleToInt32(index1));
+    count = double(DoubleToInt32(count));
     size_t start = index1 < 1 ? 0 : size_t(std::min(index1 - 1, 1e15));
     if (!characters) {
         if (start >= s.size()) return {};
         const size_t n = count < 0 ? s.size() - start : size_t(std::min(count, 1e15));
         return std::string(s.substr(start, n));
     }
-    const std::u32string chars = text::DecodeUtf8(s, text::InvalidUtf8::Latin1);
-    if (start >= chars.size()) return {};
-    const size_t n = count < 0 ? chars.size() - start
-                               : std::min(size_t(std::min(count, 1e15)), chars.size() - start);
-    std::string out;
-    for (size_t i = start; i < start + n; ++i) text::AppendUtf8(out, chars[i]);
-    return out;
+    // UTF-16 units, as the movie counts them.
+    const std::u16string units = text::FromUtf8(s, text::InvalidUtf8::Latin1);
+    if (start >= units.size()) return {};
+    const size_t n = count < 0 ? units.size() - start
+                               : std::min(size_t(std::min(count, 1e15)), units.size() - start);
+    return text::ToUtf8(std::u16string_view(units).substr(start, n));
 }
 
 // ---- the stack ----
