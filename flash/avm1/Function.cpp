@@ -131,13 +131,32 @@ void MarkScope(Marker& marker, const Scope* scope) {
 
 // ---- super ----
 
-SuperObject::SuperObject(Machine& machine, Object* self, Object* home)
+SuperObject::SuperObject(Machine& machine, Object* self, Object* home, int homeDepth)
     : Object(machine, home ? home->Proto() : nullptr, ObjectKind::Other),
       self_(self),
-      home_(home) {}
+      home_(home),
+      depth_(homeDepth) {
+    if (depth_ >= 0) return;
+    // The home is remembered as its place on `this`'s chain, when it is there.
+    Object* object = self;
+    for (int depth = 0; object && depth < 256; ++depth, object = object->Proto()) {
+        if (object == home) {
+            depth_ = depth;
+            break;
+        }
+    }
+}
+
+Object* SuperObject::Home() const {
+    if (depth_ < 0) return home_;
+    Object* object = self_;
+    for (int i = 0; object && i < depth_; ++i) object = object->Proto();
+    return object;
+}
 
 Value SuperObject::Get(std::string_view name) {
-    Object* proto = home_ ? home_->Proto() : nullptr;
+    Object* home = Home();
+    Object* proto = home ? home->Proto() : nullptr;
     if (!proto) return Value();
     Object* holder = nullptr;
     Property* p = proto->Find(name, &holder);
@@ -150,7 +169,8 @@ Value SuperObject::Get(std::string_view name) {
 }
 
 void SuperObject::Set(std::string_view name, const Value& value) {
-    Object* proto = home_ ? home_->Proto() : nullptr;
+    Object* home = Home();
+    Object* proto = home ? home->Proto() : nullptr;
     if (!proto) return;
     Object* holder = nullptr;
     Property* p = proto->Find(name, &holder);
@@ -160,8 +180,9 @@ void SuperObject::Set(std::string_view name, const Value& value) {
 }
 
 Value SuperObject::Call(const Value&, std::span<const Value> args) {
-    if (!home_) return Value();
-    const Value constructor = home_->Get("__constructor__");
+    Object* home = Home();
+    if (!home) return Value();
+    const Value constructor = home->Get("__constructor__");
     auto* function = dynamic_cast<FunctionObject*>(constructor.GetObject());
     if (!function) return Value();
     Machine& machine = GetMachine();
@@ -174,7 +195,8 @@ Value SuperObject::Call(const Value&, std::span<const Value> args) {
 }
 
 Value SuperObject::CallMethod(std::string_view name, std::span<const Value> args) {
-    Object* proto = home_ ? home_->Proto() : nullptr;
+    Object* home = Home();
+    Object* proto = home ? home->Proto() : nullptr;
     if (!proto) return Value();
     Object* holder = nullptr;
     Property* p = proto->Find(name, &holder);

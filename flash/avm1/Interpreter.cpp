@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "common/text/CaseCompare.h"
 #include "common/text/Utf.h"
 #include "flash/avm1/Convert.h"
 #include "flash/avm1/InterpreterCore.h"
@@ -259,7 +260,7 @@ void Runner::PushValues(Frame& f, const Record& r) {
                     return;
                 }
                 if (f.constants && index < f.constants->size()) {
-                    ops_.Push(Value((*f.constants)[index]));
+                    ops_.Push((*f.constants)[index]);
                 } else {
                     ops_.Push(Value());
                 }
@@ -518,6 +519,16 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     f.caller = callerFrame ? callerFrame->callee : nullptr;
     f.home = home;
     f.self = self;
+    if (Object* object = self.GetObject(); object && home &&
+        !(code.defineFunction2 && (code.flags & FunctionFlag::SuppressSuper))) {
+        // super() and super.name follow this place on the chain, not the object.
+        for (int depth = 0; object && depth < 256; ++depth, object = object->Proto()) {
+            if (object == home) {
+                f.homeDepth = depth;
+                break;
+            }
+        }
+    }
     f.args = args;
     f.constants = code.constants;
     f.target = function.DefinedTarget();
@@ -609,7 +620,12 @@ int LevelOf(std::string_view target) {
 // for browser windows are not opened.
 void GetUrl(Machine& m, Ops& o, Frame& f, const std::string& url, const std::string& target,
             uint8_t flags) {
-    if (url.rfind("FSCommand:", 0) == 0 || url.rfind("fscommand:", 0) == 0) return;
+    constexpr std::string_view kCommand = "fscommand:";
+    if (url.size() >= kCommand.size() &&
+        text::EqualsIgnoreAsciiCase(std::string_view(url).substr(0, kCommand.size()), kCommand)) {
+        o.GetUrl(url, target);  // fscommand("quit") ends the movie; the rest are ignored
+        return;
+    }
     const bool variables = (flags & 0x80) != 0;
     const bool clipTarget = (flags & 0x40) != 0;
     display::MovieClip* clip = nullptr;
@@ -797,8 +813,10 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             if (s.empty()) {
                 o.Push(Value(0));
             } else if (r.code == kMBCharToAscii || version >= 6) {
+                // The first UTF-16 unit; a character past the basic plane gives U+FFFD.
                 const std::u32string chars = text::DecodeUtf8(s.substr(0, 4));
-                o.Push(Value(double(chars.empty() ? 0 : uint32_t(chars[0]))));
+                const uint32_t c = chars.empty() ? 0 : uint32_t(chars[0]);
+                o.Push(Value(double(c > 0xFFFF ? 0xFFFD : c)));
             } else {
                 o.Push(Value(double(uint8_t(s[0]))));
             }
@@ -1206,12 +1224,12 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             Payload in(r.payload);
             uint16_t count = 0;
             in.U16(count);
-            auto pool = std::make_shared<std::vector<std::string>>();
+            auto pool = std::make_shared<std::vector<Value>>();
             pool->reserve(count);
             for (uint16_t i = 0; i < count; ++i) {
                 std::string s;
                 if (!in.String(s)) break;
-                pool->push_back(std::move(s));
+                pool->emplace_back(std::move(s));
             }
             f.constants = std::move(pool);
             return Flow::Next;

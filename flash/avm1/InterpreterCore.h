@@ -40,7 +40,7 @@ struct Frame {
     std::vector<Value> registers;
     Value* sharedRegisters = nullptr;
     Value blockRegisters[4];
-    std::shared_ptr<const std::vector<std::string>> constants;
+    std::shared_ptr<const std::vector<Value>> constants;
     // A function call: its locals, its arguments object (made on first use), the function and
     // the object it was found on.
     bool isFunction = false;
@@ -49,6 +49,8 @@ struct Frame {
     ScriptFunction* callee = nullptr;
     Object* caller = nullptr;
     Object* home = nullptr;
+    // Where `home` was on the chain of `this` at the call (-1: not on it).
+    int homeDepth = -1;
     bool argumentsVisible = true;
     bool superVisible = true;
     // `this` by name: a function that suppresses it or keeps it in a register finds its clip.
@@ -172,6 +174,8 @@ struct Ops {
     bool FrameLoaded(Frame& f, const Value& frame);
     void SetTarget(Frame& f, Object* target);
     void CallFrame(Frame& f, const Value& frame);
+    // getURL: "FSCommand:quit" ends the movie; other commands and URLs are logged.
+    void GetUrl(std::string_view url, std::string_view target);
 };
 
 // Property names of GetProperty and SetProperty by index; empty past the table.

@@ -11,6 +11,7 @@
 #include "flash/avm1/InterpreterCore.h"
 #include "flash/avm1/Stage.h"
 #include "flash/display/MovieClip.h"
+#include "flash/display/MoviePlayer.h"
 #include "flash/swf/Types.h"
 
 namespace flash::avm1 {
@@ -67,30 +68,31 @@ std::string_view PropertyName(int index) {
 
 size_t StringLength(std::string_view s, bool characters) {
     if (!characters) return s.size();
+    // UTF-16 units: a character past the basic plane (a four-byte sequence) counts two.
     size_t n = 0;
     for (unsigned char c : s) {
-        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
     }
     return n;
 }
 
 std::string Substring(std::string_view s, double index1, double count, bool characters) {
-    // 1-based index; a start before 1 is 1; a negative count takes the rest.
-    if (std::isnan(index1)) index1 = 1;
-    if (std::isnan(count)) count = 0;
+    // 1-based index; both wrap to 32-bit integers; a start before 1 is 1; a negative count
+    // takes the rest.
+    index1 = double(DoubleToInt32(index1));
+    count = double(DoubleToInt32(count));
     size_t start = index1 < 1 ? 0 : size_t(std::min(index1 - 1, 1e15));
     if (!characters) {
         if (start >= s.size()) return {};
         const size_t n = count < 0 ? s.size() - start : size_t(std::min(count, 1e15));
         return std::string(s.substr(start, n));
     }
-    const std::u32string chars = text::DecodeUtf8(s, text::InvalidUtf8::Latin1);
-    if (start >= chars.size()) return {};
-    const size_t n = count < 0 ? chars.size() - start
-                               : std::min(size_t(std::min(count, 1e15)), chars.size() - start);
-    std::string out;
-    for (size_t i = start; i < start + n; ++i) text::AppendUtf8(out, chars[i]);
-    return out;
+    // UTF-16 units, as the movie counts them.
+    const std::u16string units = text::FromUtf8(s, text::InvalidUtf8::Latin1);
+    if (start >= units.size()) return {};
+    const size_t n = count < 0 ? units.size() - start
+                               : std::min(size_t(std::min(count, 1e15)), units.size() - start);
+    return text::ToUtf8(std::u16string_view(units).substr(start, n));
 }
 
 // ---- the stack ----
@@ -136,7 +138,8 @@ Object* Ops::ArgumentsOf(Frame& f) {
 Object* Ops::SuperOf(Frame& f) {
     Object* self = f.self.GetObject();
     if (!self) return nullptr;
-    return m.New<SuperObject>(self, f.home ? f.home : self->Proto());
+    if (!f.home) return m.New<SuperObject>(self, self->Proto());
+    return m.New<SuperObject>(self, f.home, f.homeDepth);
 }
 
 Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder) {
@@ -522,14 +525,16 @@ void Ops::Enumerate(Object* object) {
     if (!object) return;
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
-    const bool caseSensitive = m.CaseSensitive();
+    const int version = m.SwfVersion();
     int depth = 0;
+    std::string buffer;
     for (Object* o = object; o && depth < kMaxChain; o = o->Proto(), ++depth) {
         std::vector<std::string> own;
         o->OwnKeys(own);
         for (std::string& name : own) {
-            std::string key = caseSensitive ? name : text::ToLowerAscii(name);
-            if (seen.insert(std::move(key)).second) names.push_back(std::move(name));
+            if (seen.emplace(PropertyKey(name, version, buffer)).second) {
+                names.push_back(std::move(name));
+            }
         }
     }
     for (std::string& name : names) Push(Value(std::move(name)));
@@ -684,6 +689,18 @@ void Ops::SetTarget(Frame& f, Object* target) {
         rebuilt = std::make_shared<Scope>(Scope{above[i]->kind, above[i]->object, rebuilt});
     }
     f.scope = std::move(rebuilt);
+}
+
+void Ops::GetUrl(std::string_view url, std::string_view target) {
+    constexpr std::string_view kCommand = "fscommand:";
+    if (url.size() >= kCommand.size() &&
+        text::EqualsIgnoreAsciiCase(url.substr(0, kCommand.size()), kCommand)) {
+        const std::string_view command = url.substr(kCommand.size());
+        if (text::EqualsIgnoreAsciiCase(command, "quit") && m.Player()) m.Player()->Quit();
+        return;
+    }
+    m.Log("getURL(\"" + std::string(url) + "\", \"" + std::string(target) +
+          "\") is not supported");
 }
 
 void Ops::CallFrame(Frame& f, const Value& frame) {

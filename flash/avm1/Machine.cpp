@@ -104,9 +104,11 @@ void Machine::AttachPlayer(display::MoviePlayer& player) {
 }
 
 void Machine::SetSwfVersion(int version) {
-    const bool wasCaseSensitive = CaseSensitive();
+    // Names are filed by three rules: SWF 7 and later, SWF 6, older (see PropertyKey).
+    auto rules = [](int v) { return v >= 7 ? 2 : v >= 6 ? 1 : 0; };
+    const int before = rules(swfVersion_);
     swfVersion_ = version;
-    if (CaseSensitive() != wasCaseSensitive) {
+    if (rules(version) != before) {
         for (const auto& object : heap_) object->Reindex();
     }
 }

@@ -8,6 +8,7 @@
 #include "common/text/CaseCompare.h"
 #include "flash/avm1/Convert.h"
 #include "flash/avm1/Machine.h"
+#include "flash/avm1/NativeSupport.h"
 
 namespace flash::avm1 {
 
@@ -47,9 +48,66 @@ Object::Object(Machine& machine, Object* proto, ObjectKind kind)
 
 Object::~Object() = default;
 
+std::string_view PropertyKey(std::string_view name, int swfVersion, std::string& buffer) {
+    if (swfVersion >= 7) return name;
+    size_t i = 0;
+    while (i < name.size()) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if ((c >= 'A' && c <= 'Z') || c >= 0x80) break;
+        ++i;
+    }
+    if (i == name.size()) return name;
+    buffer.assign(name.data(), i);
+    const bool unicode = swfVersion >= 6;
+    while (i < name.size()) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80 || !unicode) {
+            buffer.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : char(c));
+            ++i;
+            continue;
+        }
+        // Two- and three-byte UTF-8 sequences are the units the case mapping covers; anything
+        // else (longer sequences, stray bytes) stays as it is.
+        char32_t unit = 0;
+        size_t length = 0;
+        if ((c & 0xE0) == 0xC0 && i + 1 < name.size() && (name[i + 1] & 0xC0) == 0x80) {
+            unit = char32_t((c & 0x1F) << 6 | (name[i + 1] & 0x3F));
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < name.size() && (name[i + 1] & 0xC0) == 0x80 &&
+                   (name[i + 2] & 0xC0) == 0x80) {
+            unit = char32_t((c & 0x0F) << 12 | (name[i + 1] & 0x3F) << 6 | (name[i + 2] & 0x3F));
+            length = 3;
+        }
+        if (length == 0 || unit < 0x80 || (length == 3 && unit < 0x800)) {
+            buffer.push_back(char(c));
+            ++i;
+            continue;
+        }
+        const char32_t lower = ToLowerUnit(char16_t(unit));
+        if (lower < 0x80) {
+            buffer.push_back(char(lower));
+        } else if (lower < 0x800) {
+            buffer.push_back(char(0xC0 | (lower >> 6)));
+            buffer.push_back(char(0x80 | (lower & 0x3F)));
+        } else {
+            buffer.push_back(char(0xE0 | (lower >> 12)));
+            buffer.push_back(char(0x80 | ((lower >> 6) & 0x3F)));
+            buffer.push_back(char(0x80 | (lower & 0x3F)));
+        }
+        i += length;
+    }
+    return buffer;
+}
+
 std::string Object::Key(std::string_view name) const {
-    if (machine_.CaseSensitive()) return std::string(name);
-    return text::ToLowerAscii(name);
+    std::string buffer;
+    const std::string_view key = PropertyKey(name, machine_.SwfVersion(), buffer);
+    if (key.data() == buffer.data()) return buffer;
+    return std::string(key);
+}
+
+std::string_view Object::KeyView(std::string_view name, std::string& buffer) const {
+    return PropertyKey(name, machine_.SwfVersion(), buffer);
 }
 
 bool Object::VisibleToMovie(uint32_t flags) const {
@@ -64,7 +122,9 @@ bool Object::VisibleToMovie(uint32_t flags) const {
 }
 
 Property* Object::FindOwn(std::string_view name) {
-    const auto it = index_.find(Key(name));
+    if (index_.empty()) return nullptr;
+    std::string buffer;
+    const auto it = index_.find(KeyView(name, buffer));
     if (it == index_.end()) return nullptr;
     Entry& entry = entries_[it->second];
     if (!VisibleToMovie(entry.property.flags)) return nullptr;

@@ -42,6 +42,20 @@ constexpr uint32_t OnlySwf9Up = 0x2000;
 constexpr uint32_t OnlySwf10Up = 0x4000;
 }  // namespace PropFlag
 
+// The key a property name is filed under by the rules of a movie's version: the name itself
+// from SWF 7 on; before, its lower case by Flash Player's case mapping (ASCII letters alone
+// before SWF 6, whose strings are bytes rather than UTF-8). `buffer` holds a folded key; the
+// view is the name itself when nothing folds.
+std::string_view PropertyKey(std::string_view name, int swfVersion, std::string& buffer);
+
+// Hashes property keys for lookups by view without making a string.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept {
+        return std::hash<std::string_view>{}(key);
+    }
+};
+
 struct Property {
     Value value;
     // addProperty: a getter (and, unless read-only, a setter) in place of a value.
@@ -162,6 +176,8 @@ public:
 protected:
     // The key a name is stored under: the name itself from SWF 7 on, else its lower case.
     std::string Key(std::string_view name) const;
+    // The same as a view: `buffer` holds the key when it differs from the name.
+    std::string_view KeyView(std::string_view name, std::string& buffer) const;
     bool VisibleToMovie(uint32_t flags) const;
 
 private:
@@ -182,7 +198,7 @@ private:
     ObjectKind kind_;
     // Insertion order; a deleted entry stays as a hole until the table is compacted.
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t> index_;
+    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
     std::unordered_map<std::string, Watcher> watchers_;
 };
 

@@ -46,8 +46,9 @@ struct FunctionCode {
     uint16_t flags = 0;
     // The body, copied out of the movie so that the function outlives it.
     std::vector<uint8_t> body;
-    // The constant pool in effect where the function was defined.
-    std::shared_ptr<const std::vector<std::string>> constants;
+    // The constant pool in effect where the function was defined (strings, shared by every
+    // push of one).
+    std::shared_ptr<const std::vector<Value>> constants;
     // The SWF version of the defining movie.
     int swfVersion = 0;
 };
@@ -80,7 +81,9 @@ private:
 // one the running method was found on; `this` stays the caller's.
 class SuperObject final : public Object {
 public:
-    SuperObject(Machine& machine, Object* self, Object* home);
+    // `homeDepth`: where `home` was on the chain of `self` when the method was called; by
+    // default found on the chain as it is now.
+    SuperObject(Machine& machine, Object* self, Object* home, int homeDepth = -1);
 
     Value Get(std::string_view name) override;
     // Only a setter found above the home runs (on `this`); super keeps no properties.
@@ -94,8 +97,14 @@ public:
     Object* Self() const { return self_; }
 
 private:
+    // The object the running method was found on: the one `depth_` links up `this`'s chain
+    // as the chain is at the time of use (a method that changes this.__proto__ moves its
+    // super along), or `home_` itself when it was not on the chain.
+    Object* Home() const;
+
     Object* self_;
     Object* home_;
+    int depth_ = -1;
 };
 
 // Marks every object a scope chain holds.

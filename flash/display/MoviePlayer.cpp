@@ -98,6 +98,7 @@ void MoviePlayer::Unload() {
     if (root_) root_->OnRemoved();
     for (auto& queue : queues_) queue.clear();
     pendingRemovals_.clear();
+    quit_ = false;
     instanceCounter_ = 1;
     initActionsRun_.clear();
     root_.reset();
@@ -161,8 +162,13 @@ void MoviePlayer::RemoveAtNextFrame(DisplayObject& object) {
     pendingRemovals_.push_back(object.weak_from_this());
 }
 
+void MoviePlayer::Quit() {
+    quit_ = true;
+    for (auto& q : queues_) q.clear();
+}
+
 void MoviePlayer::AdvanceFrame() {
-    if (!root_) return;
+    if (!root_ || quit_) return;
     ++framesAdvanced_;
     // Clips whose removal waited for their unload handlers go first.
     std::vector<std::weak_ptr<DisplayObject>> pending;

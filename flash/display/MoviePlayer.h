@@ -109,8 +109,13 @@ public:
     // Main timeline looping (Loop property): false stops the movie at its last frame.
     void SetLoop(bool loop);
 
-    // One movie frame: every clip's timeline, then the queued frame actions.
+    // One movie frame: every clip's timeline, then the queued frame actions. Nothing once the
+    // movie quit.
     void AdvanceFrame();
+    // fscommand("quit"): the movie stops for good; scripts already queued for the frame are
+    // dropped and no frame advances any more.
+    void Quit();
+    bool Quitted() const { return quit_; }
     // Runs the queued frame actions (also after gotos made by the host).
     void RunActions();
 
@@ -253,6 +258,7 @@ private:
     std::unordered_set<const swf::DoInitAction*> initActionsRun_;
     std::vector<std::weak_ptr<DisplayObject>> pendingRemovals_;
     bool runningActions_ = false;
+    bool quit_ = false;
     uint64_t framesAdvanced_ = 0;
     size_t liveObjects_ = 0;
     std::function<void(std::string_view)> trace_;
