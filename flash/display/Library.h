@@ -27,6 +27,11 @@ public:
     const std::string& Url() const { return url_; }
     void SetUrl(std::string url) { url_ = std::move(url); }
 
+    // Whether the movie's scripts are ActionScript 3: the script machine runs none of its
+    // action blocks (a loaded ActionScript 3 movie shows its frames without them).
+    bool ActionScript3() const { return actionScript3_; }
+    void SetActionScript3(bool as3) { actionScript3_ = as3; }
+
     // Adds a character; false (and nothing changes) when its id is already defined.
     bool Add(CharacterPtr character);
     // Adds a character under another id (an imported one keeps the id of its own movie).
@@ -58,6 +63,7 @@ public:
 private:
     uint8_t swfVersion_;
     std::string url_;
+    bool actionScript3_ = false;
     std::unordered_map<std::string, uint16_t> names_;
     std::unordered_map<uint16_t, CharacterPtr> characters_;
     std::vector<uint8_t> jpegTables_;

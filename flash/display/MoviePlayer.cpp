@@ -202,7 +202,7 @@ void MoviePlayer::Queue(Priority priority, QueuedScript script) {
 }
 
 void MoviePlayer::QueueActions(MovieClip& clip, std::span<const uint8_t> actions) {
-    if (actionScript3_ || actions.empty()) return;
+    if (actionScript3_ || actions.empty() || clip.GetLibrary().ActionScript3()) return;
     QueuedScript script;
     script.clip = clip.weak_from_this();
     script.code = actions;
@@ -211,6 +211,7 @@ void MoviePlayer::QueueActions(MovieClip& clip, std::span<const uint8_t> actions
 
 void MoviePlayer::QueueInitActions(MovieClip& clip, const swf::DoInitAction& init) {
     if (actionScript3_ || !scripts_->RunsClipEvents() || init.actions.empty()) return;
+    if (clip.GetLibrary().ActionScript3()) return;
     if (!initActionsRun_.insert(&init).second) return;
     QueuedScript script;
     script.clip = clip.weak_from_this();
@@ -310,6 +311,7 @@ const LoadedMovie* MoviePlayer::LoadMovieFile(std::string_view url, std::string_
     auto loaded = std::make_unique<LoadedMovie>();
     loaded->library = std::make_unique<Library>(movie->header.version);
     loaded->library->SetUrl(file.url);
+    loaded->library->SetActionScript3(swf::UsesActionScript3(*movie));
     moviesLoading_.insert(key);
     DefineCharacters(*this, *loaded->library, movie->tags, nesting + 1);
     moviesLoading_.erase(key);

@@ -166,6 +166,36 @@ TEST_F(LoadTest, LoadClipReportsStartCompleteThenInitAfterTheMoviesFirstFrame) {
     EXPECT_EQ(traces, expected);
 }
 
+TEST_F(LoadTest, ALoadedActionScript3MovieShowsWithoutRunningItsActionBlocks) {
+    MovieBuilder child(100, 100, 12, 1, 9);
+    swf::FileAttributes attributes;
+    attributes.actionScript3 = true;
+    child.Add(attributes);
+    child.Add(Actions(TraceText("inner frame script")));
+    child.ShowFrame();
+    Write("as3.swf", child);
+
+    MovieBuilder main(100, 100, 12, 3);
+    ActionBuilder first;
+    CallOn(first, "_root", "createEmptyMovieClip", {"holder", "1"});
+    CallOn(first, "holder", "loadMovie", {"as3.swf"});
+    main.Add(Actions(first));
+    main.ShowFrame();
+    main.Add(Actions(TraceText("main frame 2")));
+    main.ShowFrame();
+    main.Add(Actions(TraceText("main frame 3")));
+    main.ShowFrame();
+    Write("main.swf", main);
+    Start("main.swf");
+    Frames(2);
+    EXPECT_EQ(traces, (std::vector<std::string>{"main frame 2", "main frame 3"}));
+    // The movie itself did arrive in the holder's place.
+    display::DisplayObject* holder = player.Root()->ChildByName("holder");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->AsMovieClip(), nullptr);
+    EXPECT_TRUE(holder->AsMovieClip()->GetLibrary().ActionScript3());
+}
+
 TEST_F(LoadTest, LoadVarsAndLoadVariablesReadATextFileOnALaterFrame) {
     Write(folder / "vars.txt", std::string("\xEF\xBB\xBFname=Reel%20wright&count=3"));
     MovieBuilder main(100, 100, 12, 2);
