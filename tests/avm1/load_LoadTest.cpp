@@ -84,6 +84,20 @@ protected:
         std::string error;
         ASSERT_TRUE(player.LoadFile((folder / name).string(), &error)) << error;
     }
+    // Writes and plays 3 frames of main.swf: `first` on frame 1, then frames that trace
+    // "main frame 2" and "main frame 3".
+    void PlayMain(const ActionBuilder& first) {
+        MovieBuilder main(100, 100, 12, 3);
+        main.Add(Actions(first));
+        main.ShowFrame();
+        main.Add(Actions(TraceText("main frame 2")));
+        main.ShowFrame();
+        main.Add(Actions(TraceText("main frame 3")));
+        main.ShowFrame();
+        Write("main.swf", main);
+        Start("main.swf");
+        Frames(2);
+    }
     bool Logged(const std::string& part) const {
         return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
             return line.find(part) != std::string::npos;
@@ -140,7 +154,6 @@ TEST_F(LoadTest, LoadClipReportsStartCompleteThenInitAfterTheMoviesFirstFrame) {
     child.ShowFrame();
     Write("child.swf", child);
 
-    MovieBuilder main(100, 100, 12, 3);
     ActionBuilder first;
     CallOn(first, "_root", "createEmptyMovieClip", {"holder", "1"});
     NewInto(first, "mcl", "MovieClipLoader");
@@ -149,15 +162,7 @@ TEST_F(LoadTest, LoadClipReportsStartCompleteThenInitAfterTheMoviesFirstFrame) {
     OnEvent(first, "mcl", "onLoadInit", "init ", "_url");
     CallOn(first, "mcl", "loadClip", {"child.swf", "holder"});
     first.Push("asked").Op(kTrace);
-    main.Add(Actions(first));
-    main.ShowFrame();
-    main.Add(Actions(TraceText("main frame 2")));
-    main.ShowFrame();
-    main.Add(Actions(TraceText("main frame 3")));
-    main.ShowFrame();
-    Write("main.swf", main);
-    Start("main.swf");
-    Frames(2);
+    PlayMain(first);
 
     const std::string url = "file://" + fs::weakly_canonical(folder / "child.swf").string();
     const std::vector<std::string> expected = {
@@ -175,19 +180,10 @@ TEST_F(LoadTest, ALoadedActionScript3MovieShowsWithoutRunningItsActionBlocks) {
     child.ShowFrame();
     Write("as3.swf", child);
 
-    MovieBuilder main(100, 100, 12, 3);
     ActionBuilder first;
     CallOn(first, "_root", "createEmptyMovieClip", {"holder", "1"});
     CallOn(first, "holder", "loadMovie", {"as3.swf"});
-    main.Add(Actions(first));
-    main.ShowFrame();
-    main.Add(Actions(TraceText("main frame 2")));
-    main.ShowFrame();
-    main.Add(Actions(TraceText("main frame 3")));
-    main.ShowFrame();
-    Write("main.swf", main);
-    Start("main.swf");
-    Frames(2);
+    PlayMain(first);
     EXPECT_EQ(traces, (std::vector<std::string>{"main frame 2", "main frame 3"}));
     // The movie itself did arrive in the holder's place.
     display::DisplayObject* holder = player.Root()->ChildByName("holder");
