@@ -311,12 +311,16 @@ std::string_view DisplayPropertyName(int index) {
 ClipObject::ClipObject(Machine& machine, DisplayObject& object, Object* proto, ObjectKind kind)
     : Object(machine, proto, kind),
       object_(object.weak_from_this()),
-      path_(Stage::DotPath(object)) {}
+      path_(Stage::DotPath(object)),
+      pathEpoch_(object.GetPlayer().PathEpoch()) {}
 
 DisplayObject* ClipObject::AsDisplayObject() {
     std::shared_ptr<DisplayObject> object = object_.lock();
     if (object && object->OnStage()) {
-        path_ = Stage::DotPath(*object);
+        if (const uint64_t epoch = object->GetPlayer().PathEpoch(); epoch != pathEpoch_) {
+            path_ = Stage::DotPath(*object);
+            pathEpoch_ = epoch;
+        }
         return object.get();
     }
     // Gone from the stage: whatever now stands at the same path takes its place; with nothing

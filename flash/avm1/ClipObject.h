@@ -44,7 +44,9 @@ private:
     std::optional<Value> PathOrChild(display::DisplayObject& object, std::string_view name);
 
     std::weak_ptr<display::DisplayObject> object_;
+    // The object's path while it was last seen on the stage, as of the player's path epoch.
     std::string path_;
+    uint64_t pathEpoch_ = 0;
 };
 
 // The display properties by name (_x ... _ymouse) and by GetProperty/SetProperty index.

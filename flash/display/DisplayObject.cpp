@@ -44,6 +44,16 @@ render::Matrix DisplayObject::StageMatrix() const {
     return matrix;
 }
 
+void DisplayObject::SetParent(DisplayObject* parent) {
+    if (parent != parent_) player_.NotePathChange();
+    parent_ = parent;
+}
+
+void DisplayObject::SetName(std::string name) {
+    if (name != name_) player_.NotePathChange();
+    name_ = std::move(name);
+}
+
 int DisplayObject::NestingLevel() const {
     int level = 0;
     for (const DisplayObject* p = parent_; p; p = p->Parent()) ++level;

@@ -72,7 +72,8 @@ public:
     // The container (movie clip or button) holding this object; null off the display list and
     // for the main timeline.
     DisplayObject* Parent() const { return parent_; }
-    void SetParent(DisplayObject* parent) { parent_ = parent; }
+    // Both change the object's target path (MoviePlayer::PathEpoch).
+    void SetParent(DisplayObject* parent);
     // How many containers are above this object (0 for the main timeline).
     int NestingLevel() const;
 
@@ -115,7 +116,7 @@ public:
     virtual void SetRatio(uint16_t ratio);
 
     const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetName(std::string name);
 
     // Objects up to this depth (and above this one) are masked by this object; 0: not a mask.
     int ClipDepth() const { return clipDepth_; }

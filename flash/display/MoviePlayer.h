@@ -217,6 +217,10 @@ public:
 
     // Live display objects (kept by DisplayObject's constructor and destructor).
     void CountObject(int delta) { liveObjects_ += delta; }
+    // Grows whenever an object is renamed or moves to another parent: target paths computed
+    // at an earlier value may be stale, those computed at the current one are not.
+    uint64_t PathEpoch() const { return pathEpoch_; }
+    void NotePathChange() { ++pathEpoch_; }
     size_t LiveObjects() const { return liveObjects_; }
 
 private:
@@ -247,6 +251,7 @@ private:
     std::optional<render::Rgba> background_;
     std::optional<render::Rgba> backgroundOverride_;
     bool actionScript3_ = false;
+    uint64_t pathEpoch_ = 0;
     bool loop_ = true;
     bool changed_ = true;
     int viewWidth_ = 0;
