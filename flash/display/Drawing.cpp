@@ -36,6 +36,7 @@ void Drawing::CloseFigure(bool stroke) {
     if (stroke && line_) line_->segments.push_back(back);
     penX_ = figureX_;
     penY_ = figureY_;
+    Changed();
 }
 
 void Drawing::BeginFill(std::optional<render::FillStyle> fill) {
@@ -168,9 +169,10 @@ const render::Shape& Drawing::GetShape() const {
 }
 
 render::Rect Drawing::Bounds() const {
+    if (bounds_) return *bounds_;
     // What scripts see (_width, getBounds): the edges, control points included, grown by half
     // the width of the lines that stroke them.
-    render::Rect bounds;
+    render::Rect& bounds = bounds_.emplace();
     auto include = [&](const Path& path) {
         if (!path.HasEdges()) return;
         render::Rect edges;

@@ -65,7 +65,10 @@ private:
     };
 
     bool Room();
-    void Changed() { dirty_ = true; }
+    void Changed() {
+        dirty_ = true;
+        bounds_.reset();
+    }
     // Ends the open fill's current figure with an edge back to its start (and strokes that edge
     // when `stroke`).
     void CloseFigure(bool stroke);
@@ -85,6 +88,7 @@ private:
 
     mutable bool dirty_ = false;
     mutable render::Shape shape_;
+    mutable std::optional<render::Rect> bounds_;
 };
 
 }  // namespace flash::display

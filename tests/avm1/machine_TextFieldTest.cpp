@@ -8,24 +8,13 @@
 #include "flash/display/DisplayText.h"
 #include "flash/display/MovieClip.h"
 #include "tests/avm1/StageFixture.h"
+#include "tests/support/Glyphs.h"
 
 namespace avm1_stage_test {
 namespace {
 
 using display::EditTextObject;
-
-swf::ShapeRecords SquareGlyph() {
-    swf::ShapeRecords records;
-    swf::StyleChangeRecord start;
-    start.moveTo = std::make_pair(0, -1024);
-    start.fillStyle1 = 1;
-    records.push_back(start);
-    records.push_back(swf::StraightEdgeRecord{1024, 0});
-    records.push_back(swf::StraightEdgeRecord{0, 1024});
-    records.push_back(swf::StraightEdgeRecord{-1024, 0});
-    records.push_back(swf::StraightEdgeRecord{0, -1024});
-    return records;
-}
+using testing_support::SquareGlyph;
 
 // "Squares": every letter of "Hello World" is a full-EM square advancing 1024 units and the
 // space advances 512; ascent 800, descent 224. At 20 px a letter is 20 px wide, a space 10 px.

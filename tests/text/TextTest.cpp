@@ -14,22 +14,10 @@
 #include "flash/render/Renderer.h"
 #include "flash/swf/Reader.h"
 #include "flash/swf/Writer.h"
+#include "tests/support/Glyphs.h"
 
 namespace flash::display {
 namespace {
-
-swf::ShapeRecords Square() {
-    swf::ShapeRecords records;
-    swf::StyleChangeRecord start;
-    start.moveTo = std::make_pair(0, -1024);
-    start.fillStyle1 = 1;
-    records.push_back(start);
-    records.push_back(swf::StraightEdgeRecord{1024, 0});
-    records.push_back(swf::StraightEdgeRecord{0, 1024});
-    records.push_back(swf::StraightEdgeRecord{-1024, 0});
-    records.push_back(swf::StraightEdgeRecord{0, -1024});
-    return records;
-}
 
 // 'A' and 'B' are full-EM squares advancing 1024 units, space is blank and advances 512; ascent
 // 800, descent 224. At a height of 400 twips: 'A' is 400 twips wide, space 200, and a line is
@@ -39,7 +27,7 @@ swf::DefineFont SquareFontTag() {
     tag.id = 1;
     tag.version = 2;
     tag.name = "Squares";
-    tag.glyphs = {Square(), Square(), {}};
+    tag.glyphs = {testing_support::SquareGlyph(), testing_support::SquareGlyph(), {}};
     tag.codeTable = {'A', 'B', ' '};
     swf::FontLayout layout;
     layout.ascent = 800;
