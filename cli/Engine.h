@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mervane/Exports.h"
+#include "mervane/Bind.h"
 
 namespace cli {
 
@@ -15,16 +15,11 @@ namespace cli {
 extern FILE* g_Out;
 extern FILE* g_Err;
 
+[[noreturn]] void MissingOrdinal(const char* name, int ordinal);
+
 template <typename F>
 F Bind(int ordinal, const char* name) {
-    MervaneFunction entry =
-        ordinal > 0 && ordinal < kMervaneOrdinalCount ? g_MervaneOrdinals[ordinal] : nullptr;
-    if (!entry) {
-        std::fprintf(g_Err, "reelwright-cli: the engine does not offer %s (ordinal %d)\n", name,
-                     ordinal);
-        std::exit(1);
-    }
-    return reinterpret_cast<F>(entry);
+    return mervane::BindOrdinal<F>(ordinal, name, &MissingOrdinal);
 }
 
 #define CLI_BIND(name) ::cli::Bind<PFN_##name>(kOrd##name, #name)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -12,6 +13,12 @@
 namespace cli {
 FILE* g_Out = stdout;
 FILE* g_Err = stderr;
+
+void MissingOrdinal(const char* name, int ordinal) {
+    std::fprintf(g_Err, "reelwright-cli: the engine does not offer %s (ordinal %d)\n", name,
+                 ordinal);
+    std::exit(1);
+}
 }  // namespace cli
 
 namespace {

@@ -10,6 +10,8 @@
 //   78 SetPlaybackEnd: pause and report the end at a frame or when the movie stands still;
 //   79 GetPublishResult: how the last page generation ended;
 //   80 SetImagePaths: grab and poster pictures of this process only (parallel conversions);
+//   82 RemoveQueuedMessages: drop queued reports of one kind (the newest position wins);
+//   83 PostWindowMessage: input from the preview host to the engine's child window;
 //   81 ReadSwfActionScript: whether a movie's scripts are ActionScript 3 (not run by the player).
 #include "engine/capture/Job.h"
 #include "engine/capture/Recording.h"
@@ -122,8 +124,8 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&GetPublishResult),    // 79
     Entry(&SetImagePaths),       // 80
     Entry(&ReadSwfActionScript),  // 81
-    nullptr,                     // 82
-    nullptr,                     // 83
+    Entry(&RemoveQueuedMessages),  // 82
+    Entry(&PostWindowMessage),   // 83
     nullptr,                     // 84
     nullptr,                     // 85
     nullptr,                     // 86

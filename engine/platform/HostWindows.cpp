@@ -79,6 +79,28 @@ extern "C" int32_t PumpMessages(int32_t timeoutMs) {
     return 1;
 }
 
+extern "C" int32_t RemoveQueuedMessages(HWND window, uint32_t message, uintptr_t* lastWParam) {
+    // Only posted messages for this window are taken; sent ones are handled on the way, as
+    // PeekMessage always does.
+    if (!window) return 0;
+    int32_t removed = 0;
+    MSG msg;
+    while (PeekMessage(&msg, window, message, message, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (lastWParam) *lastWParam = msg.wParam;
+        ++removed;
+    }
+    return removed;
+}
+
+extern "C" BOOL32 PostWindowMessage(HWND window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam) {
+    return PostMessage(window, message, wParam, lParam) ? 1 : 0;
+}
+
 bool HostClientSize(HWND host, int32_t* width, int32_t* height) {
     auto h = FindHost(host);
     if (!h || !h->getClientSize) return false;

@@ -20,6 +20,12 @@ extern "C" int32_t GetQueueDescriptor();
 // Waits up to timeoutMs (-1: no limit) for the calling thread's queue to have something, then
 // handles every message sent or posted to it. Returns 0 once WM_QUIT was retrieved, else 1.
 extern "C" int32_t PumpMessages(int32_t timeoutMs);
+// Takes every posted `message` for `window` off the calling thread's queue; the wParam of the
+// newest goes to *lastWParam (when given). Returns how many were removed.
+extern "C" int32_t RemoveQueuedMessages(HWND window, uint32_t message, uintptr_t* lastWParam);
+// Posts a message to any window of the engine or the caller (input for the preview's child).
+extern "C" BOOL32 PostWindowMessage(HWND window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam);
 
 // Services of a preview host; each does nothing (or fails) when the host offers no such service.
 bool HostClientSize(HWND host, int32_t* width, int32_t* height);

@@ -91,6 +91,8 @@ enum MervaneOrdinal : int {
     kOrdGetPublishResult = 79,
     kOrdSetImagePaths = 80,
     kOrdReadSwfActionScript = 81,
+    kOrdRemoveQueuedMessages = 82,
+    kOrdPostWindowMessage = 83,
     kOrdCancelRecording = 99,
 };
 
@@ -99,6 +101,9 @@ typedef int (*PFN_RegisterInstance)(HWND* mainWindow);
 typedef int (*PFN_InitEnvironment)();
 typedef HWND (*PFN_SetMainWindow)(HWND window);
 typedef void (*PFN_Nop)();
+// Starts the background update check (at most every three days, never when the settings turn it
+// off); its answer is posted to `window` as message 1034. Returns at once.
+typedef int32_t (*PFN_UpdateCheck)(HWND window);
 typedef BOOL32 (*PFN_IsVistaOrLater)();
 typedef int (*PFN_InitPaths)();
 typedef int (*PFN_InitEngine)();
@@ -129,6 +134,9 @@ typedef HWND (*PFN_CreateHostWindow)(const MervaneHostWindow* description);
 typedef BOOL32 (*PFN_DestroyHostWindow)(HWND window);
 typedef int32_t (*PFN_GetQueueDescriptor)();
 typedef int32_t (*PFN_PumpMessages)(int32_t timeoutMs);
+typedef int32_t (*PFN_RemoveQueuedMessages)(HWND window, uint32_t message, uintptr_t* lastWParam);
+typedef BOOL32 (*PFN_PostWindowMessage)(HWND window, uint32_t message, uintptr_t wParam,
+                                        intptr_t lParam);
 typedef const uint8_t* (*PFN_GetCropCursorImage)();
 typedef int32_t (*PFN_ConvertPicture)(const char16_t* source, const char16_t* target);
 typedef BOOL32 (*PFN_GetPictureSize)(const char16_t* path, int32_t* width, int32_t* height);

@@ -1,0 +1,90 @@
+#include "app/Functions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageReader>
+#include <numeric>
+
+#include "mervane/Version.h"
+
+namespace app {
+
+QString FormatAspect(int32_t w, int32_t h, bool link) {
+    if (w == 0 || h == 0) return {};
+    QString text;
+    if (w == 854 && h == 480) {
+        text = QStringLiteral("16:9");
+    } else {
+        const int32_t g = std::gcd(w, h);
+        text = QStringLiteral("%1:%2").arg(w / g).arg(h / g);
+    }
+    if (link) text = QStringLiteral("<a href=\"aspect\">%1</a>").arg(text);
+    return text;
+}
+
+int32_t RoundUp16(int32_t a) { return (a + 15) & ~15; }
+
+void FillResolutionList(QComboBox* list) {
+    list->clear();
+    list->addItem(QCoreApplication::translate("Functions", "Original"));
+    for (int i = 1; i <= 8; ++i) {
+        list->addItem(QStringLiteral("%1 x %2").arg(kResolutions[i].width).arg(kResolutions[i].height));
+    }
+    list->addItem(QCoreApplication::translate("Functions", "Custom ..."));
+}
+
+QString FormatMinSec(int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString FormatFileVersion() {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(REELWRIGHT_VERSION_MAJOR)
+        .arg(REELWRIGHT_VERSION_MINOR)
+        .arg(REELWRIGHT_VERSION_PATCH)
+        .arg(REELWRIGHT_VERSION_BUILD);
+}
+
+QString PercentEncodeUtf8(const QString& text) {
+    QString out;
+    for (unsigned char c : text.toUtf8()) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += QLatin1Char(static_cast<char>(c));
+        } else {
+            out += QLatin1Char('%') + QString::number(c, 16);
+        }
+    }
+    return out;
+}
+
+QString ResourceFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Resource")) +
+           QLatin1Char('/');
+}
+
+bool IsValidImage(const QString& path, int* width, int* height) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) return false;
+    if (width) *width = size.width();
+    if (height) *height = size.height();
+    return true;
+}
+
+QString ImageFilter() {
+    // Qt's filter form of the picture pairs: "description (patterns)" joined by ";;".
+    return QStringLiteral(
+        "All (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff *.ico *.emf *.wmf);;"
+        "JPEG Image File (*.jpg *.jpeg);;Bitmaps (*.bmp);;Portable Network Graphics (*.png);;"
+        "GIF Image (*.gif);;TIFF Images (*.tif *.tiff);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
+        "Metafiles (*.wmf);;All Files (*)");
+}
+
+QString FromField(const char16_t* field) {
+    return QString::fromUtf16(field);
+}
+
+}  // namespace app

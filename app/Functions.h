@@ -1,0 +1,50 @@
+// Helpers several windows share: number and text formats, the resource folder, pictures.
+#pragma once
+
+#include <QComboBox>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+namespace app {
+
+// Empty when w or h is 0; "16:9" for exactly 854 x 480; otherwise w/g:h/g with g their greatest
+// common divisor. With `link` the text is a link ("<a href=...>...</a>").
+QString FormatAspect(int32_t w, int32_t h, bool link);
+// a + 15 rounded down to a multiple of 16.
+int32_t RoundUp16(int32_t a);
+// The eight fixed output sizes; index 0 is (0, 0) so that a resolution choice selects its pair.
+struct SizePair {
+    int32_t width;
+    int32_t height;
+};
+inline constexpr SizePair kResolutions[9] = {{0, 0},     {320, 240},  {400, 240},
+                                             {640, 360}, {640, 480},  {720, 560},
+                                             {854, 480}, {1280, 720}, {1920, 1080}};
+// "Original", the eight presets as "%d x %d", "Custom ...".
+void FillResolutionList(QComboBox* list);
+// Seconds as "%.2d:%.2d" (minutes, seconds; minutes are not wrapped into hours).
+QString FormatMinSec(int64_t seconds);
+// The program's file version, "%d.%d.%d.%d".
+QString FormatFileVersion();
+// The UTF-8 bytes of the text: digits and ASCII letters kept, every other byte as "%" and its
+// value in lowercase hexadecimal without leading zero.
+QString PercentEncodeUtf8(const QString& text);
+
+// The folder of the executable followed by "Resource/".
+QString ResourceFolder();
+// True when the picture library opens the file and reports a non-zero width and height.
+bool IsValidImage(const QString& path, int* width, int* height);
+// The open-dialog filter for pictures.
+QString ImageFilter();
+
+// Text of a char16_t record field, and back (cut to the field, always terminated).
+QString FromField(const char16_t* field);
+template <size_t N>
+void ToField(char16_t (&field)[N], const QString& text) {
+    const size_t n = std::min<size_t>(static_cast<size_t>(text.size()), N - 1);
+    for (size_t i = 0; i < n; ++i) field[i] = static_cast<char16_t>(text.at(int(i)).unicode());
+    field[n] = 0;
+}
+
+}  // namespace app
