@@ -1,7 +1,4 @@
 // reelwright: the desktop application.
-#include <QApplication>
+#include "app/Application.h"
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    return 0;
-}
+int main(int argc, char** argv) { return app::RunApplication(argc, argv); }

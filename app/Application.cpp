@@ -1,0 +1,92 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/About.h"
+#include "app/Defines.h"
+#include "app/EngineWindows.h"
+#include "app/Functions.h"
+#include "app/ImageResource.h"
+#include "app/LowInterface.h"
+#include "app/Main.h"
+#include "app/SingleInstance.h"
+#include "mervane/Version.h"
+
+namespace app {
+
+void ConnectEngine() {
+    static bool connected = false;
+    if (connected) return;
+    connected = true;
+    BindEngine();
+    new QueueService(qApp);
+}
+
+TfrmMain* StartUp() {
+    ConnectEngine();
+    Low().CheckRecordSizes(static_cast<int>(sizeof(Settings)), static_cast<int>(sizeof(TaskInfo)));
+    auto* splash = new TfrmFlash();
+    splash->show();
+    QApplication::processEvents();
+    Low().InitEnvironment();
+    Low().InitPaths();
+    LoadSharedImages();
+    if (Low().InitEngine() != 0) {
+        delete splash;
+        ShowError(nullptr, QCoreApplication::translate("Application", "Failed to initialize."));
+        return nullptr;
+    }
+    delete splash;
+    SetCurrentSettings(Low().GetSettings());
+    return new TfrmMain();
+}
+
+int RunApplication(int argc, char** argv) {
+    // The embedded pages need the shared GL contexts before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("reelwright"));
+    QApplication::setApplicationDisplayName(ProductTitle());
+    QApplication::setApplicationVersion(QStringLiteral(REELWRIGHT_VERSION_TEXT));
+    QGuiApplication::setDesktopFileName(QStringLiteral("reelwright"));
+    // The main window's close ends the program, not the last window (the recording and
+    // encoding windows stand alone while the main window is hidden).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ConnectEngine();
+    HWND running = nullptr;
+    if (Low().RegisterInstance(&running) >= 2) {
+        // Another instance runs: it comes to the front, this one ends without a word.
+        HandOverToRunningInstance();
+        return 0;
+    }
+
+    // The texts are English; a translation of the user's language is used when installed.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("reelwright"), QStringLiteral("_"),
+                        ResourceFolder() + QStringLiteral("translations"))) {
+        QApplication::installTranslator(&translator);
+    }
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
+
+    TfrmMain* main = StartUp();
+    if (!main) return 1;
+    SingleInstance instance;
+    instance.Listen(main);
+    QObject::connect(&instance, &SingleInstance::activateRequested, main,
+                     [main](const QByteArray& token) { BringToFront(main, token); });
+    main->show();
+    const int rc = application.exec();
+    delete main;
+    Low().SaveState();
+    return rc;
+}
+
+}  // namespace app

@@ -1,0 +1,372 @@
+#include "app/Home.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include "app/Functions.h"
+#include "app/ImageResource.h"
+#include "app/LowInterface.h"
+#include "app/Main.h"
+#include "app/controls/GraphicsButton.h"
+#include "app/controls/GraphicsGPImage.h"
+#include "app/controls/ListViewEx.h"
+
+namespace app {
+namespace {
+
+void SetWord(int32_t& field, int32_t value) { std::atomic_ref<int32_t>(field).store(value); }
+
+// Runs `work` with the panel's FChanging set, unless it is set already.
+template <typename Work>
+void Guarded(bool& changing, Work work) {
+    if (changing) return;
+    changing = true;
+    work();
+    changing = false;
+}
+
+const QString kWebmHint = QStringLiteral("Firefox 4+\nGoogle Chrome 6+\nOpera 10.6+");
+const QString kMp4Hint = QStringLiteral("Internet Explorer 9+\nSafari 3.1+");
+const QString kOggHint = QStringLiteral("Firefox 3.5+\nGoogle Chrome 3+\nOpera 10.5+");
+
+}  // namespace
+
+TfrmHome::SupportRow TfrmHome::SupportFor(int row, bool w, bool m, bool o) {
+    switch (row) {
+        case 0:  // Internet Explorer
+            return m ? SupportRow{QStringLiteral("9+"), QStringLiteral("Internet Explorer 9+"), "IE.png"}
+                     : SupportRow{QString(), QStringLiteral(" Internet Explorer "), "IE2.png"};
+        case 1:  // Firefox
+            if (o) return {QStringLiteral("3.5+"), QStringLiteral("Firefox 3.5+"), "FireFox.png"};
+            if (w) return {QStringLiteral("4+"), QStringLiteral("Firefox 4+"), "FireFox.png"};
+            return {QString(), QStringLiteral("Firefox"), "FireFox2.png"};
+        case 2:  // Safari
+            return m ? SupportRow{QStringLiteral("3.1+"), QStringLiteral("Safari 3.1+"), "Safari.png"}
+                     : SupportRow{QString(), QStringLiteral("Safari"), "Safari2.png"};
+        case 3:  // Google Chrome
+            if (o) return {QStringLiteral("3+"), QStringLiteral("Google Chrome 3+"), "Chrome.png"};
+            if (w) return {QStringLiteral("6+"), QStringLiteral("Google Chrome 6+"), "Chrome.png"};
+            return {QString(), QStringLiteral("Google Chrome"), "Chrome2.png"};
+        default:  // Opera
+            if (o) return {QStringLiteral("10.5+"), QStringLiteral("Opera 10.5+"), "Opera.png"};
+            if (w) return {QStringLiteral("10.6+"), QStringLiteral("Opera 10.6+"), "Opera.png"};
+            return {QString(), QStringLiteral("Opera"), "Opera2.png"};
+    }
+}
+
+TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmHome"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* openRow = new QHBoxLayout;
+    btnOpen_ = new TGraphicsButton(this);
+    btnOpen_->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen_->setText(tr("    Open Local File"));
+    btnDownload_ = new TGraphicsButton(this);
+    btnDownload_->setObjectName(QStringLiteral("btnDownload"));
+    btnDownload_->setText(tr("    Download From Web"));
+    for (TGraphicsButton* b : {btnOpen_, btnDownload_}) {
+        b->setMinimumHeight(40);
+        openRow->addWidget(b);
+    }
+    layout->addLayout(openRow);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* Label3 = new QLabel(tr("Title:"), this);
+    edTitle_ = new QLineEdit(this);
+    edTitle_->setObjectName(QStringLiteral("edTitle"));
+    edTitle_->setMaxLength(62);
+    Label3->setBuddy(edTitle_);
+    titleRow->addWidget(Label3);
+    titleRow->addWidget(edTitle_, 1);
+    layout->addLayout(titleRow);
+
+    auto* gbFormat = new QGroupBox(tr("Output Formats"), this);
+    gbFormat->setObjectName(QStringLiteral("gbFormat"));
+    auto* formatLayout = new QGridLayout(gbFormat);
+    cbxWebm_ = new QCheckBox(tr("Webm"), gbFormat);
+    cbxWebm_->setObjectName(QStringLiteral("cbxWebm"));
+    cbxMp4_ = new QCheckBox(tr("MP4"), gbFormat);
+    cbxMp4_->setObjectName(QStringLiteral("cbxMp4"));
+    cbxOgg_ = new QCheckBox(tr("OGG"), gbFormat);
+    cbxOgg_->setObjectName(QStringLiteral("cbxOgg"));
+    const QString hints[3] = {kWebmHint, kMp4Hint, kOggHint};
+    QCheckBox* boxes[3] = {cbxWebm_, cbxMp4_, cbxOgg_};
+    for (int i = 0; i < 3; ++i) {
+        auto* info = new TGraphicsGPImage(gbFormat);
+        info->setObjectName(QStringLiteral("Image%1").arg(i + 1));
+        info->SetImage(SharedImage("Info.png"));
+        info->setFixedSize(18, 18);
+        info->setToolTip(hints[i]);
+        boxes[i]->setToolTip(hints[i]);
+        formatLayout->addWidget(boxes[i], 0, i * 2);
+        formatLayout->addWidget(info, 0, i * 2 + 1, Qt::AlignLeft);
+        QCheckBox* box = boxes[i];
+        connect(box, &QCheckBox::clicked, this, [this, box] { FormatClicked(box); });
+    }
+    auto* Label2 = new QLabel(tr("Browsers support:"), gbFormat);
+    formatLayout->addWidget(Label2, 1, 0, 1, 6);
+    lvSupport_ = new TListViewEx(gbFormat);
+    lvSupport_->setObjectName(QStringLiteral("lvSupport"));
+    lvSupport_->SetNoScroll(true);
+    lvSupport_->SetIconWidth(48);
+    lvSupport_->SetIconHeight(48);
+    lvSupport_->setFixedHeight(70);
+    for (int row = 0; row < 5; ++row) {
+        const SupportRow grey = SupportFor(row, false, false, false);
+        lvSupport_->AddIcon(QString(), SharedImage(grey.image), QString());
+    }
+    formatLayout->addWidget(lvSupport_, 2, 0, 1, 6);
+    layout->addWidget(gbFormat);
+
+    auto* gbResolution = new QGroupBox(tr("Output Video Resolution"), this);
+    gbResolution->setObjectName(QStringLiteral("gbResolution"));
+    auto* form = new QGridLayout(gbResolution);
+    cmbResolution_ = new QComboBox(gbResolution);
+    cmbResolution_->setObjectName(QStringLiteral("cmbResolution"));
+    cmbResolution_->setMaxVisibleItems(20);
+    FillResolutionList(cmbResolution_);
+    spWidth_ = new QSpinBox(gbResolution);
+    spWidth_->setObjectName(QStringLiteral("spWidth"));
+    spHeight_ = new QSpinBox(gbResolution);
+    spHeight_->setObjectName(QStringLiteral("spHeight"));
+    for (QSpinBox* s : {spWidth_, spHeight_}) {
+        // 0 until a movie is loaded; then 16..2048 in steps of 16.
+        s->setRange(0, 2048);
+        s->setSingleStep(16);
+        s->setValue(0);
+        connect(s, &QSpinBox::valueChanged, this, [this] { SizeChanged(); });
+    }
+    lblAspect_ = new QLabel(gbResolution);
+    lblAspect_->setObjectName(QStringLiteral("lblAspect"));
+    lblAspect_->setTextFormat(Qt::RichText);
+    lblAspect_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(lblAspect_, &QLabel::linkActivated, this, [this] { lblAspectLinkClick(); });
+    cmbFrameRate_ = new QComboBox(gbResolution);
+    cmbFrameRate_->setObjectName(QStringLiteral("cmbFrameRate"));
+    cmbFrameRate_->addItems({tr("10fps"), tr("12.5fps"), tr("20fps"), tr("25fps")});
+    auto addRow = [&](int row, const QString& text, QWidget* field) {
+        auto* label = new QLabel(text, gbResolution);
+        label->setBuddy(field);
+        form->addWidget(label, row, 0);
+        form->addWidget(field, row, 1);
+    };
+    addRow(0, tr("Resolution:"), cmbResolution_);
+    addRow(1, tr("Width:"), spWidth_);
+    addRow(2, tr("Height:"), spHeight_);
+    form->addWidget(lblAspect_, 1, 2, 2, 1);
+    addRow(3, tr("Frame Rate:"), cmbFrameRate_);
+    form->setColumnStretch(1, 1);
+    layout->addWidget(gbResolution);
+    connect(cmbResolution_, &QComboBox::currentIndexChanged, this, [this] { cmbResolutionChange(); });
+    connect(cmbFrameRate_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded(FChanging, [&] {
+            if (TaskInfo* task = CurrentTask(); task && index >= 0) SetWord(task->m_FrameRate, index + 1);
+        });
+    });
+    connect(edTitle_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        Guarded(FChanging, [&] {
+            TaskInfo* task = CurrentTask();
+            if (!task) return;
+            // The title field keeps 62 characters.
+            char16_t title[63];
+            ToField(title, text);
+            std::copy(std::begin(title), std::end(title), task->m_Title);
+            Low().UpdateHistoryTitle();
+        });
+    });
+
+    PopupMenu1_ = new QMenu(this);
+    Aspect4x3_ = PopupMenu1_->addAction(tr("4:3"), this, [this] { ApplyAspect(64, 48, 63); });
+    Aspect4x3_->setObjectName(QStringLiteral("Aspect4x3"));
+    Aspect16x9_ = PopupMenu1_->addAction(tr("16:9"), this, [this] { ApplyAspect(256, 144, 255); });
+    Aspect16x9_->setObjectName(QStringLiteral("Aspect16x9"));
+    for (QAction* a : {Aspect4x3_, Aspect16x9_}) a->setCheckable(true);
+
+    layout->addStretch(1);
+    btnStart_ = new TGraphicsButton(this);
+    btnStart_->setObjectName(QStringLiteral("btnStart"));
+    btnStart_->setText(tr("    Start"));
+    QFont big = btnStart_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    btnStart_->setFont(big);
+    btnStart_->setMinimumHeight(48);
+    layout->addWidget(btnStart_);
+
+    btnOpen_->SetImage(SharedImage("OpenFile.png"));
+    btnDownload_->SetImage(SharedImage("Download.png"));
+    btnStart_->SetImage(SharedImage("Start.png"));
+    connect(btnOpen_, &QPushButton::clicked, this, [] {
+        if (TfrmMain* main = MainWindow()) main->LoadFileFromLocal();
+    });
+    connect(btnDownload_, &QPushButton::clicked, this, [] {
+        if (TfrmMain* main = MainWindow()) main->DonwloadFileFromWeb();
+    });
+    connect(btnStart_, &QPushButton::clicked, this, [] {
+        if (TfrmMain* main = MainWindow()) main->Start();
+    });
+
+    // Nothing but the open buttons works before a movie is loaded.
+    for (QWidget* w : std::initializer_list<QWidget*>{edTitle_, cbxWebm_, cbxMp4_, cbxOgg_,
+                                                      lvSupport_, cmbResolution_, spWidth_,
+                                                      spHeight_, cmbFrameRate_, btnStart_}) {
+        w->setEnabled(false);
+    }
+    lblAspect_->clear();
+}
+
+void TfrmHome::OnTaskInfoChang() {
+    TaskInfo* task = CurrentTask();
+    if (!task) return;
+    FChanging = true;
+    edTitle_->setEnabled(true);
+    edTitle_->setText(FromField(task->m_Title));
+    for (QCheckBox* box : {cbxWebm_, cbxMp4_, cbxOgg_}) box->setEnabled(true);
+    cbxWebm_->setChecked(task->m_bWebM != 0);
+    cbxMp4_->setChecked(task->m_bMP4 != 0);
+    cbxOgg_->setChecked(task->m_bOgg != 0);
+    lvSupport_->setEnabled(true);
+    UpdateSupport();
+    cmbResolution_->setEnabled(true);
+    CheckTrimed();
+    cmbResolution_->setCurrentIndex(std::clamp(task->m_Resolution, 0, 9));
+    spWidth_->setMinimum(16);
+    spHeight_->setMinimum(16);
+    ShowOutputSize();
+    const bool custom = task->m_Resolution == 9;
+    spWidth_->setEnabled(custom);
+    spHeight_->setEnabled(custom);
+    lblAspect_->setText(FormatAspect(task->m_Width, task->m_Height, custom));
+    cmbFrameRate_->setEnabled(true);
+    cmbFrameRate_->setCurrentIndex(std::clamp(task->m_FrameRate - 1, 0, 3));
+    btnStart_->setEnabled(true);
+    FChanging = false;
+}
+
+void TfrmHome::SetTitle(const QString& title) { edTitle_->setText(title); }
+
+void TfrmHome::CheckTrimed() {
+    TaskInfo* task = CurrentTask();
+    if (!task) return;
+    const bool trimmed = task->m_TrimLeft != 0 || task->m_TrimTop != 0 ||
+                         task->m_TrimWidth != task->m_SrcWidth ||
+                         task->m_TrimHeight != task->m_SrcHeight;
+    const bool was = FChanging;
+    FChanging = true;
+    cmbResolution_->setItemText(0, trimmed ? tr("Original(Trimed)") : tr("Original"));
+    cmbResolution_->setCurrentIndex(std::clamp(task->m_Resolution, 0, 9));
+    FChanging = was;
+}
+
+void TfrmHome::UpdateSupport() {
+    const bool w = cbxWebm_->isChecked(), m = cbxMp4_->isChecked(), o = cbxOgg_->isChecked();
+    for (int row = 0; row < 5; ++row) {
+        const SupportRow r = SupportFor(row, w, m, o);
+        lvSupport_->SetIcon(row, SharedImage(r.image), r.infoTip);
+        lvSupport_->item(row)->setText(r.caption);
+    }
+}
+
+void TfrmHome::FormatClicked(QCheckBox* box) {
+    Guarded(FChanging, [&] {
+        TaskInfo* task = CurrentTask();
+        if (!task) return;
+        auto flag = [task](QCheckBox* b) -> int32_t& {
+            return b->objectName() == QLatin1String("cbxWebm") ? task->m_bWebM
+                   : b->objectName() == QLatin1String("cbxMp4") ? task->m_bMP4
+                                                                : task->m_bOgg;
+        };
+        SetWord(flag(box), box->isChecked() ? -1 : 0);
+        if (task->m_bWebM == 0 && task->m_bMP4 == 0 && task->m_bOgg == 0) {
+            // One format is always chosen: taking the last one away chooses the other two.
+            for (QCheckBox* other : {cbxWebm_, cbxMp4_, cbxOgg_}) {
+                if (other == box) continue;
+                SetWord(flag(other), -1);
+                other->setChecked(true);
+            }
+        }
+        UpdateSupport();
+    });
+}
+
+void TfrmHome::ShowOutputSize() {
+    TaskInfo* task = CurrentTask();
+    spWidth_->setValue(task->m_Width);
+    spHeight_->setValue(task->m_Height);
+}
+
+void TfrmHome::OutputSizeChanged() {
+    TaskInfo* task = CurrentTask();
+    lblAspect_->setText(FormatAspect(task->m_Width, task->m_Height, task->m_Resolution == 9));
+    Low().RedrawPreview();
+}
+
+void TfrmHome::cmbResolutionChange() {
+    Guarded(FChanging, [&] {
+        TaskInfo* task = CurrentTask();
+        const int choice = cmbResolution_->currentIndex();
+        if (!task || choice < 0) return;
+        SetWord(task->m_Resolution, choice);
+        if (choice == 0) {
+            SetWord(task->m_Width, RoundUp16(task->m_TrimWidth));
+            SetWord(task->m_Height, RoundUp16(task->m_TrimHeight));
+        } else if (choice <= 8) {
+            SetWord(task->m_Width, kResolutions[choice].width);
+            SetWord(task->m_Height, kResolutions[choice].height);
+        }
+        if (choice != 9) ShowOutputSize();
+        spWidth_->setEnabled(choice == 9);
+        spHeight_->setEnabled(choice == 9);
+        OutputSizeChanged();
+    });
+}
+
+void TfrmHome::SizeChanged() {
+    Guarded(FChanging, [&] {
+        TaskInfo* task = CurrentTask();
+        if (!task) return;
+        SetWord(task->m_Width, spWidth_->value());
+        SetWord(task->m_Height, spHeight_->value());
+        OutputSizeChanged();
+    });
+}
+
+void TfrmHome::lblAspectLinkClick() {
+    TaskInfo* task = CurrentTask();
+    if (!task) return;
+    const bool is4x3 = task->m_Width * 3 == task->m_Height * 4;
+    const bool is16x9 = task->m_Width * 9 == task->m_Height * 16;
+    Aspect4x3_->setEnabled(!is4x3);
+    Aspect4x3_->setChecked(is4x3);
+    Aspect16x9_->setEnabled(!is16x9);
+    Aspect16x9_->setChecked(is16x9);
+    PopupMenu1_->popup(lblAspect_->mapToGlobal(QPoint(0, lblAspect_->height())));
+}
+
+void TfrmHome::ApplyAspect(int unitWidth, int unitHeight, int step) {
+    Guarded(FChanging, [&] {
+        TaskInfo* task = CurrentTask();
+        if (!task) return;
+        // Whole units keep both sides multiples of 16 and never make the width smaller.
+        const int k = (task->m_Width + step) / unitWidth;
+        SetWord(task->m_Width, unitWidth * k);
+        SetWord(task->m_Height, unitHeight * k);
+        ShowOutputSize();
+        OutputSizeChanged();
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+// The wait window of a download: progress from the engine's download thread
+// (1044: position wParam of lParam), ended by 1045 (wParam 0: done, else failed) or Cancel.
+#pragma once
+
+#include <QDialog>
+
+#include "app/EngineWindows.h"
+
+class QProgressBar;
+
+namespace app {
+
+class TfrmLoading : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmLoading(QWidget* owner);
+    HWND handle() const { return target_.handle(); }
+    int progress() const;
+    int maximum() const;
+
+    static constexpr uint32_t WM_DOWNLOAD_PROGRESS = 1044;
+    static constexpr uint32_t WM_DOWNLOAD_END = 1045;
+
+private:
+    intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    MessageTarget target_;
+    QProgressBar* ProgressBar1_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,56 @@
+// Shared ground of the application's tests: a private home, the application object made as the
+// program makes it, the engine started through the program's own start-up, and message boxes
+// answered and recorded instead of waited on.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "tests/support/TempDir.h"
+
+namespace app_test {
+
+// Answers every message box that opens with its default (or first) button and keeps its text.
+class MessageBoxes : public QObject {
+public:
+    MessageBoxes() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || handled_.contains(box)) continue;
+                handled_.append(box);
+                texts.append(box->text());
+                QAbstractButton* answer = box->defaultButton();
+                if (!answer && !box->buttons().isEmpty()) answer = box->buttons().first();
+                if (answer) answer->click();
+            }
+        });
+        timer_.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+    QList<QObject*> handled_;
+};
+
+// Runs a Qt Test object the way the application starts: shared GL contexts, a private home.
+template <typename Test>
+int Run(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    testing_support::IsolatedHome home;
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace app_test
+
+#define APP_TEST_MAIN(Test) \
+    int main(int argc, char** argv) { return app_test::Run<Test>(argc, argv); }
