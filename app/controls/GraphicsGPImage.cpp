@@ -55,9 +55,13 @@ void TGraphicsGPImage::paintEvent(QPaintEvent*) {
         }
     }
     if (boder_) {
-        painter.setPen(QPen(Qt::black, 0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(0, 0, width() - 1, height() - 1));
+        // The pixels (0,0)-(width-1,height-1) along the edges, filled so that the line covers a
+        // whole logical pixel at any device pixel ratio.
+        const qreal w = width(), h = height();
+        for (const QRectF& edge : {QRectF(0, 0, w, 1), QRectF(0, h - 1, w, 1), QRectF(0, 0, 1, h),
+                                   QRectF(w - 1, 0, 1, h)}) {
+            painter.fillRect(edge, Qt::black);
+        }
     }
     if (hasFocus()) {
         QStyleOptionFocusRect option;
