@@ -198,11 +198,13 @@ private slots:
     }
     void aDragEndsWhenTheBarLosesTheMouse() {
         QFETCH(bool, hide);
-        TMediaPlayTrackBar bar;
-        bar.resize(600, 42);
+        QWidget window;
+        window.resize(620, 60);
+        TMediaPlayTrackBar bar(&window);
+        bar.setGeometry(10, 10, 600, 42);
         bar.SetMax(100);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         Recorder recorder(&bar);
         QPoint at = bar.ThumbRect().center();
         QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, at);
