@@ -1,0 +1,78 @@
+#include "app/controls/GraphicsGroupRadio.h"
+
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+#include "app/controls/Picture.h"
+
+namespace app {
+
+namespace {
+constexpr int kTextGap = 16;
+
+QSize PictureSizeOf(const QImage* image) {
+    return HasPicture(image) ? PictureSize(*image) : QSize(0, 0);
+}
+}  // namespace
+
+TGraphicsGroupRadio::TGraphicsGroupRadio(QWidget* parent) : QToolButton(parent) {
+    setCheckable(true);
+    setAutoExclusive(true);
+    setAutoRaise(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TGraphicsGroupRadio::SetImageLeft(int imageLeft) {
+    if (imageLeft == imageLeft_) return;
+    imageLeft_ = imageLeft;
+    updateGeometry();
+    update();
+}
+
+void TGraphicsGroupRadio::SetImage(const QImage* image, const QString& btnText) {
+    image_ = image;
+    btnText_ = btnText;
+    if (!btnText.isEmpty()) setAccessibleName(btnText);
+    updateGeometry();
+}
+
+QPoint TGraphicsGroupRadio::ImagePosition(int buttonHeight, QSize image, int imageLeft) {
+    return QPoint(imageLeft, (buttonHeight - image.height()) / 2);
+}
+
+int TGraphicsGroupRadio::TextLeft(QSize image, int imageLeft) {
+    return imageLeft + image.width() + kTextGap;
+}
+
+QSize TGraphicsGroupRadio::sizeHint() const {
+    const QSize picture = PictureSizeOf(image_);
+    int width = imageLeft_ + picture.width() + imageLeft_;
+    if (!btnText_.isEmpty()) {
+        width = TextLeft(picture, imageLeft_) + fontMetrics().horizontalAdvance(btnText_) +
+                imageLeft_;
+    }
+    const int height = qMax(picture.height(), fontMetrics().height()) + 8;
+    return QToolButton::sizeHint().expandedTo(QSize(width, height));
+}
+
+void TGraphicsGroupRadio::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const QSize picture = PictureSizeOf(image_);
+    if (HasPicture(image_)) {
+        DrawPicture(painter, ImagePosition(height(), picture, imageLeft_), *image_, this);
+    }
+    if (!btnText_.isEmpty()) {
+        const QRect room(TextLeft(picture, imageLeft_), 0,
+                         qMax(0, width() - TextLeft(picture, imageLeft_)), height());
+        painter.drawItemText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             option.palette, isEnabled(), btnText_, QPalette::ButtonText);
+    }
+}
+
+}  // namespace app
