@@ -47,6 +47,8 @@ TfrmMain* StartUp() {
 int RunApplication(int argc, char** argv) {
     // The embedded pages need the shared GL contexts before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The launcher's activation token is read before Qt takes it out of the environment.
+    const QByteArray token = SingleInstance::LauncherToken();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reelwright"));
     QApplication::setApplicationDisplayName(ProductTitle());
@@ -60,7 +62,7 @@ int RunApplication(int argc, char** argv) {
     HWND running = nullptr;
     if (Low().RegisterInstance(&running) >= 2) {
         // Another instance runs: it comes to the front, this one ends without a word.
-        HandOverToRunningInstance();
+        HandOverToRunningInstance(token);
         return 0;
     }
 
@@ -78,10 +80,10 @@ int RunApplication(int argc, char** argv) {
 
     TfrmMain* main = StartUp();
     if (!main) return 1;
-    SingleInstance instance;
-    instance.Listen(main);
-    QObject::connect(&instance, &SingleInstance::activateRequested, main,
-                     [main](const QByteArray& token) { BringToFront(main, token); });
+    if (SingleInstance* instance = SingleInstance::Listen(main)) {
+        QObject::connect(instance, &SingleInstance::activateRequested, main,
+                         [main](const QByteArray& activation) { BringToFront(main, activation); });
+    }
     main->show();
     const int rc = application.exec();
     delete main;

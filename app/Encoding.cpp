@@ -1,5 +1,6 @@
 #include "app/Encoding.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>

@@ -100,10 +100,10 @@ private slots:
         play->click();  // pause
         QVERIFY(!main->playing());
 
-        // Seek with the keyboard (Page Down moves a page), then cut the front and the end.
+        // Seek with the keyboard (Page Up moves a page forward), then cut the front and the end.
         bar->setFocus();
         bar->SetPosition(40);
-        QTest::keyClick(bar, Qt::Key_PageDown);
+        QTest::keyClick(bar, Qt::Key_PageUp);
         QCOMPARE(bar->Position(), 45);
         QCOMPARE(main->StatusText(2), QString("45"));
         QTest::mouseClick(Find<QPushButton>(main, "btnClipStart"), Qt::LeftButton);

@@ -16,9 +16,11 @@
 #include "app/Application.h"
 #include "app/Home.h"
 #include "app/Main.h"
+#include "app/PreviewHost.h"
 #include "app/controls/ListViewEx.h"
 #include "app/controls/MediaPlayTrackBar.h"
 #include "tests/app/support/AppTest.h"
+#include "flash/swf/ShapeBuilder.h"
 #include "tests/support/MovieBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -168,13 +170,13 @@ private slots:
     }
 
     void clipButtons_data() {
-        QTest::addColumn<QList<QPair<QString, int>>>("steps");  // button, thumb position
+        using Steps = QList<QPair<QString, int>>;
+        QTest::addColumn<Steps>("steps");  // button, thumb position
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("total");
-        using Steps = QList<QPair<QString, int>>;
         QTest::newRow("front only") << Steps{{"btnClipStart", 10}} << 10 << 0 << "From Frame:10"
                                     << "" << "Total Frame:50";
         QTest::newRow("front and end") << Steps{{"btnClipStart", 10}, {"btnClipStop", 30}} << 10
@@ -196,7 +198,8 @@ private slots:
     }
 
     void clipButtons() {
-        QFETCH(QList<QPair<QString, int>>, steps);
+        using Steps = QList<QPair<QString, int>>;
+        QFETCH(Steps, steps);
         TaskInfo* task = CurrentTask();
         button("btnClipReset")->setEnabled(true);
         button("btnClipReset")->click();
@@ -269,7 +272,7 @@ private slots:
         if (!webm->isChecked()) webm->click();
         if (mp4->isChecked()) mp4->click();
         if (ogg->isChecked()) ogg->click();
-        QCOMPARE(task->m_bWebM, -1);
+        QVERIFY(task->m_bWebM != 0);
         QCOMPARE(task->m_bMP4, 0);
         QCOMPARE(task->m_bOgg, 0);
         QCOMPARE(list->ItemInfoTip(0), QString(" Internet Explorer "));

@@ -3,6 +3,8 @@
 // answered and recorded instead of waited on.
 #pragma once
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -47,7 +49,15 @@ int Run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Test test;
-    return QTest::qExec(&test, argc, argv);
+    // The engine's log takes over standard output and error once it starts: the results go to
+    // a copy of the original standard output made now.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.contains(QStringLiteral("-o"))) {
+        const int copy = ::dup(1);
+        arguments << QStringLiteral("-o") << QStringLiteral("/proc/self/fd/%1,txt").arg(copy);
+    }
+    return QTest::qExec(&test, arguments);
 }
 
 }  // namespace app_test
