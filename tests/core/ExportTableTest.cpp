@@ -35,7 +35,9 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdGetTemplateCount, kOrdGetTemplate, kOrdPublishPage, kOrdGetPublishResult,
         kOrdSetImagePaths,
         // What the header reader says beyond the record.
-        kOrdReadSwfActionScript};
+        kOrdReadSwfActionScript,
+        // The update check.
+        kOrdUpdateCheck};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }
