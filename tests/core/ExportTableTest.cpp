@@ -27,6 +27,7 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         // For callers without a toolkit or imaging of their own.
         kOrdCreateHostWindow, kOrdDestroyHostWindow, kOrdGetQueueDescriptor, kOrdPumpMessages,
         kOrdGetCropCursorImage, kOrdConvertPicture, kOrdGetPictureSize,
+        kOrdRemoveQueuedMessages, kOrdPostWindowMessage,
         // Recording and encoding.
         kOrdGetOutputFolder, kOrdStartRecording, kOrdHasPendingEncodes, kOrdStartEncoding,
         kOrdGetEncodingStatus, kOrdEncoderPassDone, kOrdCancelRecording, kOrdGetRecordingResult,
