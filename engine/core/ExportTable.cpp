@@ -1,5 +1,7 @@
 // The ordinal table, the engine's only exported symbol. Ordinals are the contract with the
 // application and the command line; an ordinal whose service is not built yet stays null.
+// Ordinal 8 UpdateCheck asks the maker's update service on a thread of its own
+// (engine/core/UpdateCheck.h); SaveState stops a check still running.
 // New ordinals needed by the command line take unassigned numbers and are listed here:
 //   70 CreateHostWindow, 71 DestroyHostWindow: windows of the caller (lifecycle, notify, preview
 //      host) described by a MervaneHostWindow (mervane/HostWindow.h);
@@ -18,6 +20,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Records.h"
 #include "engine/core/Startup.h"
+#include "engine/core/UpdateCheck.h"
 #include "engine/imaging/PictureFiles.h"
 #include "engine/imaging/Encoders.h"
 #include "engine/platform/HostWindows.h"
@@ -50,7 +53,7 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     nullptr,                     // 5
     nullptr,                     // 6
     nullptr,                     // 7
-    nullptr,                     // 8
+    Entry(&UpdateCheck),         // 8
     Entry(&Nop),                 // 9
     Entry(&IsVistaOrLater),      // 10
     Entry(&InitPaths),           // 11

@@ -1,5 +1,7 @@
 #include "engine/core/Records.h"
 
+#include "engine/core/UpdateCheck.h"
+
 namespace mervane {
 
 Settings g_Settings = {};
@@ -10,7 +12,9 @@ extern "C" Settings* GetSettings() { return &g_Settings; }
 
 extern "C" int SaveSettings() { return SaveSettingsToRegistry(); }
 
+// The application calls this when it closes: a running update check is abandoned first.
 extern "C" int SaveState() {
+    StopUpdateCheck();
     SaveHistoryToRegistry();
     return SaveSettingsToRegistry();
 }

@@ -27,6 +27,7 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         // For callers without a toolkit or imaging of their own.
         kOrdCreateHostWindow, kOrdDestroyHostWindow, kOrdGetQueueDescriptor, kOrdPumpMessages,
         kOrdGetCropCursorImage, kOrdConvertPicture, kOrdGetPictureSize,
+        kOrdRemoveQueuedMessages, kOrdPostWindowMessage,
         // Recording and encoding.
         kOrdGetOutputFolder, kOrdStartRecording, kOrdHasPendingEncodes, kOrdStartEncoding,
         kOrdGetEncodingStatus, kOrdEncoderPassDone, kOrdCancelRecording, kOrdGetRecordingResult,
@@ -35,7 +36,9 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         kOrdGetTemplateCount, kOrdGetTemplate, kOrdPublishPage, kOrdGetPublishResult,
         kOrdSetImagePaths,
         // What the header reader says beyond the record.
-        kOrdReadSwfActionScript};
+        kOrdReadSwfActionScript,
+        // The update check.
+        kOrdUpdateCheck};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }

@@ -25,6 +25,11 @@ inline constexpr uint32_t WM_PLAYER_WATERMARK_MOVED = 1229;
 // has.
 inline constexpr uint32_t WM_WAIT_REQUEST = 1034;
 
+// ---- To the window given to UpdateCheck ----
+// Posted when the update service named a version: wParam = a * 65536 + b, lParam = c * 65536 + d
+// for version a.b.c.d. Nothing is posted when the check fails.
+inline constexpr uint32_t WM_UPDATE_AVAILABLE = 1034;
+
 // ---- To the waiting window (or to the lifecycle window at the end of a recording), sent ----
 inline constexpr uint32_t WM_WAIT_BEGIN = 1035;
 inline constexpr uint32_t WM_WAIT_PROGRESS = 1036;  // wParam: percent
