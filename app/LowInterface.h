@@ -13,6 +13,7 @@ namespace app {
     X(RegisterInstance, PFN_RegisterInstance)                                    \
     X(InitEnvironment, PFN_InitEnvironment)                                      \
     X(SetMainWindow, PFN_SetMainWindow)                                          \
+    X(UpdateCheck, PFN_UpdateCheck)                                              \
     X(InitPaths, PFN_InitPaths)                                                  \
     X(InitEngine, PFN_InitEngine)                                                \
     X(SaveState, PFN_SaveState)                                                  \
@@ -62,7 +63,6 @@ namespace app {
 struct LowInterface {
 #define REELWRIGHT_DECLARE_EXPORT(name, type) type name = nullptr;
     REELWRIGHT_ENGINE_EXPORTS(REELWRIGHT_DECLARE_EXPORT)
-    PFN_UpdateCheck UpdateCheck = nullptr;  // TMP
 #undef REELWRIGHT_DECLARE_EXPORT
 };
 

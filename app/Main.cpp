@@ -239,7 +239,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
     Low().SetMainWindow(notify_.handle());
     if (!FFirstShow) {
         FFirstShow = true;
-        if (g_Settings && g_Settings->m_bNoUpdateCheck == 0) if (Low().UpdateCheck) Low().UpdateCheck(notify_.handle());
+        if (g_Settings && g_Settings->m_bNoUpdateCheck == 0) Low().UpdateCheck(notify_.handle());
         ShowOutputFolder();
     }
 }

@@ -11,7 +11,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/run" && chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb REELWRIGHT_UPDATE_URL=http://127.0.0.1:9/version
 # The embedded browser refuses to run as root inside its sandbox.
 if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox"; fi
 mkdir -p "$out"

@@ -46,6 +46,8 @@ template <typename Test>
 int Run(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     testing_support::IsolatedHome home;
+    // The update check never leaves the machine: its address is a closed local port.
+    qputenv("REELWRIGHT_UPDATE_URL", "http://127.0.0.1:9/version");
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Test test;
