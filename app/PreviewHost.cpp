@@ -101,13 +101,16 @@ int32_t PreviewHost::GetClientSize(void* context, int32_t* width, int32_t* heigh
 
 void PreviewHost::PlaceChild(void* context, HWND child, int32_t left, int32_t top, int32_t width,
                              int32_t height) {
-    auto* self = static_cast<PreviewHost*>(context);
+    static_cast<PreviewHost*>(context)->PlaceChildAt(child, QRect(left, top, width, height));
+}
+
+void PreviewHost::PlaceChildAt(HWND child, const QRect& place) {
     {
-        QMutexLocker lock(&self->mutex_);
-        self->child_ = child;
-        self->place_ = QRect(left, top, width, height);
+        QMutexLocker lock(&mutex_);
+        child_ = child;
+        place_ = place;
     }
-    QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 void PreviewHost::PresentChild(void* context, HWND child, const uint8_t* pixels, int32_t width,
@@ -136,7 +139,7 @@ void PreviewHost::SetCursorService(void* context, HWND, uintptr_t cursor) {
 }
 
 void PreviewHost::SetCaptureService(void* context, HWND child) {
-    static_cast<PreviewHost*>(context)->capture_.store(child);
+    static_cast<PreviewHost*>(context)->SetCaptureChild(child);
 }
 
 HWND PreviewHost::GetCaptureService(void* context) {

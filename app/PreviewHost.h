@@ -31,6 +31,11 @@ public:
     // Drops the picture and the child (the player stopped; another player may take the host).
     void Clear();
 
+    // What the engine's services do, on the GUI thread: the child shown at `place` (device
+    // pixels), and the child that holds the mouse capture (null: none).
+    void PlaceChildAt(HWND child, const QRect& place);
+    void SetCaptureChild(HWND child) { capture_.store(child); }
+
     // Win32 virtual-key code of a Qt key, 0 when there is none.
     static uint32_t VirtualKey(int qtKey);
 
