@@ -7,6 +7,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 TGraphicsCheckButton::TGraphicsCheckButton(QWidget* parent) : QToolButton(parent) {
     setCheckable(true);
     setAutoRaise(false);

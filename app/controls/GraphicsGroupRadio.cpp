@@ -7,6 +7,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 namespace {
 constexpr int kTextGap = 16;
 

@@ -9,6 +9,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 namespace {
 
 const QImage* ImageFromData(const QVariant& data) {

@@ -8,7 +8,7 @@
 #include <QStyleOption>
 #include <QWidget>
 
-namespace app {
+namespace app::controls {
 
 QSize PictureSize(const QImage& image) { return image.deviceIndependentSize().toSize(); }
 
@@ -26,4 +26,4 @@ void DrawPicture(QPainter& painter, const QPointF& topLeft, const QImage& image,
     painter.drawPixmap(topLeft, greyed);
 }
 
-}  // namespace app
+}  // namespace app::controls

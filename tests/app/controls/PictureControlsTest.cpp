@@ -234,6 +234,15 @@ private slots:
         QVERIFY(!radios[0]->isChecked() && !radios[2]->isChecked());
         radios[2]->setChecked(true);
         QVERIFY(!radios[1]->isChecked());
+
+        // The arrow keys move to a neighbour and check it.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        radios[2]->setFocus();
+        QTest::keyClick(radios[2], Qt::Key_Up);
+        QVERIFY(radios[1]->hasFocus());
+        QVERIFY(radios[1]->isChecked());
+        QVERIFY(!radios[2]->isChecked());
     }
 
     void radiosFollowTheirButtonGroup() {
