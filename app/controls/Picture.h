@@ -11,7 +11,9 @@ class QWidget;
 namespace app::controls {
 
 // A picture is a caller-owned image; a null pointer or an empty image is no picture.
-inline bool HasPicture(const QImage* image) { return image != nullptr && !image->isNull(); }
+inline bool HasPicture(const QImage* image) {
+    return image != nullptr && !image->isNull();
+}
 
 // The size a picture is drawn at: its pixel size over its device pixel ratio.
 QSize PictureSize(const QImage& image);
