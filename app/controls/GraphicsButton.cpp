@@ -7,6 +7,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 namespace {
 // Room between the picture and the caption.
 constexpr int kCaptionGap = 4;

@@ -7,6 +7,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 TGraphicsCheckButton::TGraphicsCheckButton(QWidget* parent) : QToolButton(parent) {
     setCheckable(true);
     setAutoRaise(false);
@@ -38,8 +42,7 @@ void TGraphicsCheckButton::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     if (!HasPicture(image)) return;
     const QSize picture = PictureSize(*image);
-    DrawPicture(painter,
-                QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2),
+    DrawPicture(painter, QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2),
                 *image, this);
 }
 

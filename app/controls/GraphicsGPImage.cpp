@@ -10,6 +10,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 TGraphicsGPImage::TGraphicsGPImage(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }

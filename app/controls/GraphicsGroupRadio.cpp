@@ -7,6 +7,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 namespace {
 constexpr int kTextGap = 16;
 
@@ -48,8 +52,8 @@ QSize TGraphicsGroupRadio::sizeHint() const {
     const QSize picture = PictureSizeOf(image_);
     int width = imageLeft_ + picture.width() + imageLeft_;
     if (!btnText_.isEmpty()) {
-        width = TextLeft(picture, imageLeft_) + fontMetrics().horizontalAdvance(btnText_) +
-                imageLeft_;
+        width =
+            TextLeft(picture, imageLeft_) + fontMetrics().horizontalAdvance(btnText_) + imageLeft_;
     }
     const int height = qMax(picture.height(), fontMetrics().height()) + 8;
     return QToolButton::sizeHint().expandedTo(QSize(width, height));

@@ -9,6 +9,10 @@
 
 namespace app {
 
+using controls::DrawPicture;
+using controls::HasPicture;
+using controls::PictureSize;
+
 namespace {
 
 const QImage* ImageFromData(const QVariant& data) {
@@ -70,7 +74,9 @@ void TListItemEx::SetData(QListWidgetItem* item, const QImage* image, const QStr
     item->setToolTip(infoTip);
 }
 
-QListWidgetItem* TListItemEx::clone() const { return new TListItemEx(*this); }
+QListWidgetItem* TListItemEx::clone() const {
+    return new TListItemEx(*this);
+}
 
 TListViewEx::TListViewEx(QWidget* parent) : QListWidget(parent) {
     setViewMode(QListView::IconMode);
@@ -124,9 +130,13 @@ void TListViewEx::SetIcon(int index, const QImage* image, const QString& infoTip
     TListItemEx::SetData(target, image, infoTip);
 }
 
-const QImage* TListViewEx::ItemImage(int index) const { return TListItemEx::ImageOf(item(index)); }
+const QImage* TListViewEx::ItemImage(int index) const {
+    return TListItemEx::ImageOf(item(index));
+}
 
-QString TListViewEx::ItemInfoTip(int index) const { return TListItemEx::InfoTipOf(item(index)); }
+QString TListViewEx::ItemInfoTip(int index) const {
+    return TListItemEx::InfoTipOf(item(index));
+}
 
 void TListViewEx::wheelEvent(QWheelEvent* event) {
     if (noScroll_) {

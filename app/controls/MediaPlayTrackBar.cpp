@@ -106,7 +106,9 @@ void TMediaPlayTrackBar::SetSelection(int selStart, int selEnd) {
     update();
 }
 
-QSize TMediaPlayTrackBar::sizeHint() const { return QSize(150, 45); }
+QSize TMediaPlayTrackBar::sizeHint() const {
+    return QSize(150, 45);
+}
 
 QRect TMediaPlayTrackBar::ThumbRect() const {
     QStyleOptionSlider option;
@@ -252,8 +254,7 @@ void TMediaPlayTrackBar::LoseMouse() {
 
 void TMediaPlayTrackBar::focusOutEvent(QFocusEvent* event) {
     QSlider::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason ||
-        event->reason() == Qt::ActiveWindowFocusReason) {
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) {
         LoseMouse();
     }
 }

@@ -8,9 +8,11 @@
 #include <QStyleOption>
 #include <QWidget>
 
-namespace app {
+namespace app::controls {
 
-QSize PictureSize(const QImage& image) { return image.deviceIndependentSize().toSize(); }
+QSize PictureSize(const QImage& image) {
+    return image.deviceIndependentSize().toSize();
+}
 
 void DrawPicture(QPainter& painter, const QPointF& topLeft, const QImage& image,
                  const QWidget* widget) {
@@ -21,9 +23,9 @@ void DrawPicture(QPainter& painter, const QPointF& topLeft, const QImage& image,
     }
     QStyleOption option;
     option.initFrom(widget);
-    const QPixmap greyed = widget->style()->generatedIconPixmap(
-        QIcon::Disabled, QPixmap::fromImage(image), &option);
+    const QPixmap greyed =
+        widget->style()->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(image), &option);
     painter.drawPixmap(topLeft, greyed);
 }
 
-}  // namespace app
+}  // namespace app::controls

@@ -8,10 +8,12 @@
 class QPainter;
 class QWidget;
 
-namespace app {
+namespace app::controls {
 
 // A picture is a caller-owned image; a null pointer or an empty image is no picture.
-inline bool HasPicture(const QImage* image) { return image != nullptr && !image->isNull(); }
+inline bool HasPicture(const QImage* image) {
+    return image != nullptr && !image->isNull();
+}
 
 // The size a picture is drawn at: its pixel size over its device pixel ratio.
 QSize PictureSize(const QImage& image);
@@ -21,4 +23,4 @@ QSize PictureSize(const QImage& image);
 void DrawPicture(QPainter& painter, const QPointF& topLeft, const QImage& image,
                  const QWidget* widget);
 
-}  // namespace app
+}  // namespace app::controls

@@ -17,7 +17,8 @@ QDBusMessage TTaskbarList::UpdateMessage(quint64 completed, quint64 total) {
     QVariantMap properties;
     properties.insert(QStringLiteral("progress"), progress);
     properties.insert(QStringLiteral("progress-visible"), running);
-    QDBusMessage message = QDBusMessage::createSignal(kObjectPath, kInterface, QStringLiteral("Update"));
+    QDBusMessage message =
+        QDBusMessage::createSignal(kObjectPath, kInterface, QStringLiteral("Update"));
     message << kAppUri << properties;
     return message;
 }

@@ -18,7 +18,9 @@ QImage Solid(QSize size, QColor color) {
     return image;
 }
 
-QString OutputFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString OutputFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 // The bounding box of the pixels of one colour in a shot of the view's viewport, and how many
 // there are.
@@ -44,7 +46,8 @@ private slots:
     void addedItemsCarryPictureAndTip() {
         const QImage picture = Solid(QSize(24, 24), Qt::red);
         TListViewEx view;
-        TListItemEx* item = view.AddIcon(QStringLiteral("Movie"), &picture, QStringLiteral("A tip"));
+        TListItemEx* item =
+            view.AddIcon(QStringLiteral("Movie"), &picture, QStringLiteral("A tip"));
         QCOMPARE(view.count(), 1);
         QCOMPARE(view.item(0), item);
         QCOMPARE(item->text(), QStringLiteral("Movie"));
@@ -86,12 +89,12 @@ private slots:
         QCOMPARE(TListItemEx::ImageOf(view.item(0)), &picture);
 
         // Drawn at its natural size, centred across the item, above the caption.
-        const QImage shot = view.viewport()
-                                ->grab()
-                                .toImage()
-                                .scaled(view.viewport()->size(), Qt::IgnoreAspectRatio,
-                                        Qt::FastTransformation)
-                                .convertToFormat(QImage::Format_RGB32);
+        const QImage shot =
+            view.viewport()
+                ->grab()
+                .toImage()
+                .scaled(view.viewport()->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(QImage::Format_RGB32);
         int count = 0;
         const QRect box = ColourBox(shot, Qt::blue, &count);
         QCOMPARE(box.size(), QSize(20, 20));

@@ -34,7 +34,9 @@ public:
     }
 };
 
-QString OutputFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString OutputFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 QPoint ChannelMiddle(const TMediaPlayTrackBar& bar) {
     return QPoint(bar.ThumbRect().center().x(), bar.ChannelRect().center().y());
@@ -66,8 +68,8 @@ private slots:
     void maxSetsTheTickFrequency_data() {
         QTest::addColumn<int>("max");
         QTest::addColumn<int>("frequency");
-        const int table[][2] = {{9, 1},     {10, 5},     {99, 5},     {100, 10},   {199, 10},
-                                {200, 60},  {1199, 60},  {1200, 300}, {3599, 300}, {3600, 600}};
+        const int table[][2] = {{9, 1},    {10, 5},    {99, 5},     {100, 10},   {199, 10},
+                                {200, 60}, {1199, 60}, {1200, 300}, {3599, 300}, {3600, 600}};
         for (const auto& row : table) {
             QTest::addRow("%d", row[0]) << row[0] << row[1];
         }
@@ -104,12 +106,13 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QStringList>("expected");
         const QStringList nothing;
-        QTest::newRow("right") << 5 << int(Qt::Key_Right) << QStringList{"begin", "change 6", "end"};
+        QTest::newRow("right") << 5 << int(Qt::Key_Right)
+                               << QStringList{"begin", "change 6", "end"};
         QTest::newRow("left") << 5 << int(Qt::Key_Left) << QStringList{"begin", "change 4", "end"};
         QTest::newRow("page up") << 2 << int(Qt::Key_PageUp)
                                  << QStringList{"begin", "change 7", "end"};
-        QTest::newRow("page down") << 7 << int(Qt::Key_PageDown)
-                                   << QStringList{"begin", "change 2", "end"};
+        QTest::newRow("page down")
+            << 7 << int(Qt::Key_PageDown) << QStringList{"begin", "change 2", "end"};
         QTest::newRow("home") << 5 << int(Qt::Key_Home) << QStringList{"begin", "change 0", "end"};
         QTest::newRow("end") << 5 << int(Qt::Key_End) << QStringList{"begin", "change 10", "end"};
         QTest::newRow("end at the end") << 10 << int(Qt::Key_End) << nothing;

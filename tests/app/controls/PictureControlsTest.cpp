@@ -25,7 +25,9 @@ QImage Solid(QSize size, QColor color, qreal ratio = 1.0) {
     return image;
 }
 
-QString OutputFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString OutputFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 // The widget as drawn, one pixel per device-independent pixel.
 QImage Shot(QWidget& widget) {
@@ -36,7 +38,9 @@ QImage Shot(QWidget& widget) {
     return shot.convertToFormat(QImage::Format_RGB32);
 }
 
-bool IsInk(QColor color) { return color.lightness() < 110; }
+bool IsInk(QColor color) {
+    return color.lightness() < 110;
+}
 
 // Columns from `from` to `to` (exclusive) of a shot that hold dark text pixels.
 QList<int> InkColumns(const QImage& shot, int from, int to) {
@@ -64,10 +68,10 @@ private slots:
         QTest::addColumn<QPoint>("at");
         QTest::newRow("caption") << QSize(100, 30) << QSize(16, 16) << true << QPoint(5, 7);
         QTest::newRow("no caption") << QSize(100, 30) << QSize(16, 16) << false << QPoint(42, 7);
-        QTest::newRow("odd halves round down") << QSize(75, 25) << QSize(16, 16) << false
-                                               << QPoint(29, 4);
-        QTest::newRow("larger than the button") << QSize(20, 20) << QSize(30, 24) << false
-                                                << QPoint(-5, -2);
+        QTest::newRow("odd halves round down")
+            << QSize(75, 25) << QSize(16, 16) << false << QPoint(29, 4);
+        QTest::newRow("larger than the button")
+            << QSize(20, 20) << QSize(30, 24) << false << QPoint(-5, -2);
     }
     void buttonPicturePlacement() {
         QFETCH(QSize, button);
@@ -92,8 +96,8 @@ private slots:
         TGraphicsButton button(caption);
         button.resize(120, 30);
         button.SetImage(&picture);
-        const QPoint at = TGraphicsButton::ImagePosition(button.size(), QSize(16, 16),
-                                                         !caption.isEmpty());
+        const QPoint at =
+            TGraphicsButton::ImagePosition(button.size(), QSize(16, 16), !caption.isEmpty());
         const QImage shot = Shot(button);
         QCOMPARE(shot.pixelColor(at), QColor(Qt::red));
         QCOMPARE(shot.pixelColor(at + QPoint(15, 15)), QColor(Qt::red));
@@ -111,9 +115,8 @@ private slots:
         button.resize(40, 30);
         button.SetImage(&picture);
         button.setEnabled(false);
-        const QColor shown = Shot(button).pixelColor(TGraphicsButton::ImagePosition(
-                                 button.size(), QSize(16, 16), false) +
-                             QPoint(8, 8));
+        const QColor shown = Shot(button).pixelColor(
+            TGraphicsButton::ImagePosition(button.size(), QSize(16, 16), false) + QPoint(8, 8));
         QVERIFY2(shown.saturation() < 60, qPrintable(shown.name()));
     }
 
@@ -139,10 +142,10 @@ private slots:
         QTest::newRow("exact fit") << QSizeF(100, 50) << QSizeF(100, 50) << QRectF(0, 0, 100, 50);
         QTest::newRow("tall picture, wide box")
             << QSizeF(100, 50) << QSizeF(50, 100) << QRectF(37.5, 0, 25, 50);
-        QTest::newRow("too wide only") << QSizeF(80, 60) << QSizeF(100, 50)
-                                       << QRectF(0, 10, 80, 40);
-        QTest::newRow("too high only") << QSizeF(80, 60) << QSizeF(40, 120)
-                                       << QRectF(30, 0, 20, 60);
+        QTest::newRow("too wide only")
+            << QSizeF(80, 60) << QSizeF(100, 50) << QRectF(0, 10, 80, 40);
+        QTest::newRow("too high only")
+            << QSizeF(80, 60) << QSizeF(40, 120) << QRectF(30, 0, 20, 60);
         QTest::newRow("empty picture") << QSizeF(80, 60) << QSizeF(0, 0) << QRectF();
     }
     void pictureBoxTargetRect() {
@@ -234,6 +237,15 @@ private slots:
         QVERIFY(!radios[0]->isChecked() && !radios[2]->isChecked());
         radios[2]->setChecked(true);
         QVERIFY(!radios[1]->isChecked());
+
+        // The arrow keys move to a neighbour and check it.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        radios[2]->setFocus();
+        QTest::keyClick(radios[2], Qt::Key_Up);
+        QVERIFY(radios[1]->hasFocus());
+        QVERIFY(radios[1]->isChecked());
+        QVERIFY(!radios[2]->isChecked());
     }
 
     void radiosFollowTheirButtonGroup() {
