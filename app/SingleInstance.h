@@ -67,10 +67,11 @@ private:
     int open_connections_ = 0;
 };
 
-// Shows the window normal if it is hidden or minimised, raises it and asks for the focus. On
-// Wayland the launcher's token goes where Qt's plugin reads it (Qt 6.4's xdg-shell integration
-// reads XDG_ACTIVATION_TOKEN when the window asks to be activated and clears it). On X11, Qt
-// 6.4 offers no public way to pass a startup id to an existing window; the window manager's
+// Shows the window if it is hidden, takes it out of the minimised state (a maximised window
+// stays maximised), raises it and asks for the focus. On Wayland the compositor gives the focus
+// only with a valid activation token: the token goes into XDG_ACTIVATION_TOKEN, where Qt 6.4's
+// xdg-shell plugin looks for it when the window asks to be activated. On X11, Qt 6.4 offers no
+// public way to hand a startup id to a window that already exists; the window manager's
 // focus-stealing rules decide there, and may only mark the window as wanting attention.
 void BringToFront(QWidget* window, const QByteArray& token);
 

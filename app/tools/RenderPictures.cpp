@@ -30,6 +30,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <vector>
@@ -236,6 +237,12 @@ QImage ContactSheet(const std::vector<Picture>& pictures, const std::vector<QIma
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A build step has no session: Qt's note about the missing runtime folder is noise here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (type == QtFatalMsg) std::abort();
+    });
     // Text in the drawings needs the font database; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
