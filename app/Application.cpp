@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include "app/About.h"
@@ -62,8 +63,7 @@ int RunApplication(int argc, char** argv) {
     HWND running = nullptr;
     if (Low().RegisterInstance(&running) >= 2) {
         // Another instance runs: it comes to the front, this one ends without a word.
-        HandOverToRunningInstance(token);
-        return 0;
+        return HandOverToRunningInstance(token);
     }
 
     // The texts are English; a translation of the user's language is used when installed.
@@ -85,6 +85,12 @@ int RunApplication(int argc, char** argv) {
                          [main](const QByteArray& activation) { BringToFront(main, activation); });
     }
     main->show();
+    // A movie named on the command line (a file manager's "Open With") opens once the window is up.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && !arguments.at(1).startsWith(QLatin1Char('-'))) {
+        const QString movie = arguments.at(1);
+        QTimer::singleShot(0, main, [main, movie] { main->LoadFlashFile(movie); });
+    }
     const int rc = application.exec();
     delete main;
     Low().SaveState();
