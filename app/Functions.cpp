@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QStatusBar>
 #include <numeric>
 
 #include "mervane/Version.h"
@@ -58,6 +59,27 @@ QString PercentEncodeUtf8(const QString& text) {
         }
     }
     return out;
+}
+
+void MakePlayerStatusBar(QMainWindow* window, QLabel* (&panels)[7]) {
+    const int widths[7] = {50, 60, 60, 60, 60, 60, 100};
+    QStatusBar* bar = window->statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 7; ++i) {
+        panels[i] = new QLabel(window);
+        panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels[i]->setMinimumWidth(widths[i]);
+        if (i % 2 == 1) panels[i]->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        if (i == 0) {
+            bar->addWidget(panels[i], 1);
+        } else {
+            panels[i]->setFixedWidth(widths[i]);
+            bar->addPermanentWidget(panels[i]);
+        }
+    }
+    panels[1]->setText(QCoreApplication::translate("Functions", "Frame:"));
+    panels[3]->setText(QCoreApplication::translate("Functions", "Total:"));
+    panels[5]->setText(QCoreApplication::translate("Functions", "Time:"));
 }
 
 QString ResourceFolder() {

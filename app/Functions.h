@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
 #include <QString>
 #include <cstdint>
 
@@ -30,6 +32,10 @@ QString FormatFileVersion();
 // The UTF-8 bytes of the text: digits and ASCII letters kept, every other byte as "%" and its
 // value in lowercase hexadecimal without leading zero.
 QString PercentEncodeUtf8(const QString& text);
+
+// The status bar of the windows that play a movie: 0 state (takes the rest of the width),
+// 1 "Frame:", 2 frame, 3 "Total:", 4 last frame, 5 "Time:", 6 time.
+void MakePlayerStatusBar(QMainWindow* window, QLabel* (&panels)[7]);
 
 // The folder of the executable followed by "Resource/".
 QString ResourceFolder();

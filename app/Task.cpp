@@ -84,22 +84,7 @@ TfrmTask::TfrmTask()
     btnFinish_->setEnabled(false);
     for (TGraphicsCheckButton* b : {btnStart_, btnFullSpeed_, btnMute_}) b->setEnabled(false);
 
-    const int widths[7] = {50, 60, 60, 60, 60, 60, 100};
-    for (int i = 0; i < 7; ++i) {
-        status_[i] = new QLabel(this);
-        status_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        status_[i]->setMinimumWidth(widths[i]);
-        if (i % 2 == 1) status_[i]->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        if (i == 0) {
-            statusBar()->addWidget(status_[i], 1);
-        } else {
-            status_[i]->setFixedWidth(widths[i]);
-            statusBar()->addPermanentWidget(status_[i]);
-        }
-    }
-    status_[1]->setText(tr("Frame:"));
-    status_[3]->setText(tr("Total:"));
-    status_[5]->setText(tr("Time:"));
+    MakePlayerStatusBar(this, status_);
 
     // FormCreate: the main window's place, the clip as selection, pictures, counters.
     if (TfrmMain* main = MainWindow()) setGeometry(main->geometry());
