@@ -81,6 +81,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     download->setObjectName(QStringLiteral("DownloadFlash1"));
     miHistory_ = file->addMenu(tr("Recent ..."));
     miHistory_->setObjectName(QStringLiteral("miHistory"));
+    miHistory_->setToolTipsVisible(true);  // each entry shows its path
     file->addSeparator();
     FileInformation1_ = file->addAction(tr("File Information ..."), this,
                                         [this] { FileInformation1Click(); });
