@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace app {
@@ -43,6 +45,12 @@ QString ResourceFolder();
 bool IsValidImage(const QString& path, int* width, int* height);
 // The open-dialog filter for pictures.
 QString ImageFilter();
+
+// The player reads the task's int32 fields from its own threads: a field changed while it runs
+// is written as an interlocked word.
+inline void SetTaskWord(int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t>(field).store(value);
+}
 
 // Text of a char16_t record field, and back (cut to the field, always terminated).
 QString FromField(const char16_t* field);

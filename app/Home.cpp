@@ -26,8 +26,6 @@
 namespace app {
 namespace {
 
-void SetWord(int32_t& field, int32_t value) { std::atomic_ref<int32_t>(field).store(value); }
-
 // Runs `work` with the panel's FChanging set, unless it is set already.
 template <typename Work>
 void Guarded(bool& changing, Work work) {
@@ -173,7 +171,7 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     connect(cmbResolution_, &QComboBox::currentIndexChanged, this, [this] { cmbResolutionChange(); });
     connect(cmbFrameRate_, &QComboBox::currentIndexChanged, this, [this](int index) {
         Guarded(FChanging, [&] {
-            if (TaskInfo* task = CurrentTask(); task && index >= 0) SetWord(task->m_FrameRate, index + 1);
+            if (TaskInfo* task = CurrentTask(); task && index >= 0) SetTaskWord(task->m_FrameRate, index + 1);
         });
     });
     connect(edTitle_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -284,17 +282,15 @@ void TfrmHome::FormatClicked(QCheckBox* box) {
     Guarded(FChanging, [&] {
         TaskInfo* task = CurrentTask();
         if (!task) return;
-        auto flag = [task](QCheckBox* b) -> int32_t& {
-            return b->objectName() == QLatin1String("cbxWebm") ? task->m_bWebM
-                   : b->objectName() == QLatin1String("cbxMp4") ? task->m_bMP4
-                                                                : task->m_bOgg;
+        auto flag = [this, task](QCheckBox* b) -> int32_t& {
+            return b == cbxWebm_ ? task->m_bWebM : b == cbxMp4_ ? task->m_bMP4 : task->m_bOgg;
         };
-        SetWord(flag(box), box->isChecked() ? -1 : 0);
+        SetTaskWord(flag(box), box->isChecked() ? -1 : 0);
         if (task->m_bWebM == 0 && task->m_bMP4 == 0 && task->m_bOgg == 0) {
             // One format is always chosen: taking the last one away chooses the other two.
             for (QCheckBox* other : {cbxWebm_, cbxMp4_, cbxOgg_}) {
                 if (other == box) continue;
-                SetWord(flag(other), -1);
+                SetTaskWord(flag(other), -1);
                 other->setChecked(true);
             }
         }
@@ -319,13 +315,13 @@ void TfrmHome::cmbResolutionChange() {
         TaskInfo* task = CurrentTask();
         const int choice = cmbResolution_->currentIndex();
         if (!task || choice < 0) return;
-        SetWord(task->m_Resolution, choice);
+        SetTaskWord(task->m_Resolution, choice);
         if (choice == 0) {
-            SetWord(task->m_Width, RoundUp16(task->m_TrimWidth));
-            SetWord(task->m_Height, RoundUp16(task->m_TrimHeight));
+            SetTaskWord(task->m_Width, RoundUp16(task->m_TrimWidth));
+            SetTaskWord(task->m_Height, RoundUp16(task->m_TrimHeight));
         } else if (choice <= 8) {
-            SetWord(task->m_Width, kResolutions[choice].width);
-            SetWord(task->m_Height, kResolutions[choice].height);
+            SetTaskWord(task->m_Width, kResolutions[choice].width);
+            SetTaskWord(task->m_Height, kResolutions[choice].height);
         }
         if (choice != 9) ShowOutputSize();
         spWidth_->setEnabled(choice == 9);
@@ -338,8 +334,8 @@ void TfrmHome::SizeChanged() {
     Guarded(FChanging, [&] {
         TaskInfo* task = CurrentTask();
         if (!task) return;
-        SetWord(task->m_Width, spWidth_->value());
-        SetWord(task->m_Height, spHeight_->value());
+        SetTaskWord(task->m_Width, spWidth_->value());
+        SetTaskWord(task->m_Height, spHeight_->value());
         OutputSizeChanged();
     });
 }
@@ -362,8 +358,8 @@ void TfrmHome::ApplyAspect(int unitWidth, int unitHeight, int step) {
         if (!task) return;
         // Whole units keep both sides multiples of 16 and never make the width smaller.
         const int k = (task->m_Width + step) / unitWidth;
-        SetWord(task->m_Width, unitWidth * k);
-        SetWord(task->m_Height, unitHeight * k);
+        SetTaskWord(task->m_Width, unitWidth * k);
+        SetTaskWord(task->m_Height, unitHeight * k);
         ShowOutputSize();
         OutputSizeChanged();
     });

@@ -29,7 +29,7 @@
 #include "app/Task.h"
 #include "app/controls/GraphicsButton.h"
 #include "app/controls/MediaPlayTrackBar.h"
-#include "engine/core/Log.h"
+#include "mervane/Version.h"
 
 namespace app {
 namespace {
@@ -37,10 +37,6 @@ namespace {
 TfrmMain* g_Main = nullptr;
 TaskInfo* g_Task = nullptr;
 Settings* g_Settings = nullptr;
-
-// The player reads the task's int32 fields from its own threads: fields changed while it runs
-// are written as interlocked words.
-void SetTaskWord(int32_t& field, int32_t value) { std::atomic_ref<int32_t>(field).store(value); }
 
 }  // namespace
 
@@ -301,10 +297,9 @@ void TfrmMain::OnPlayerFrame(uintptr_t frame) {
 void TfrmMain::OnUpdateAvailable(uintptr_t wParam, intptr_t lParam) {
     const uint64_t newest = (uint64_t{static_cast<uint32_t>(wParam)} << 32) |
                             static_cast<uint32_t>(lParam);
-    const QStringList parts = FormatFileVersion().split(QLatin1Char('.'));
-    const uint64_t own = (uint64_t(parts.value(0).toUInt()) << 48) |
-                         (uint64_t(parts.value(1).toUInt()) << 32) |
-                         (uint64_t(parts.value(2).toUInt()) << 16) | parts.value(3).toUInt();
+    const uint64_t own = (uint64_t{REELWRIGHT_VERSION_MAJOR} << 48) |
+                         (uint64_t{REELWRIGHT_VERSION_MINOR} << 32) |
+                         (uint64_t{REELWRIGHT_VERSION_PATCH} << 16) | REELWRIGHT_VERSION_BUILD;
     if (newest <= own) return;
     if (QMessageBox::question(this, ProductTitle(),
                               tr("New version detected, do you want to update?")) ==

@@ -119,14 +119,14 @@ void PreviewHost::PresentChild(void* context, HWND child, const uint8_t* pixels,
     if (width <= 0 || height <= 0 || !pixels) return;
     {
         // Bytes B, G, R, X are Qt's RGB32 on a little-endian machine.
-        QImage copy(pixels, width, height, stride, QImage::Format_RGB32);
         QMutexLocker lock(&self->mutex_);
         self->child_ = child;
         if (self->picture_.size() != QSize(width, height)) {
             self->picture_ = QImage(width, height, QImage::Format_RGB32);
         }
         for (int y = 0; y < height; ++y) {
-            std::memcpy(self->picture_.scanLine(y), copy.constScanLine(y), size_t(width) * 4);
+            std::memcpy(self->picture_.scanLine(y), pixels + ptrdiff_t{y} * stride,
+                        size_t(width) * 4);
         }
     }
     QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);

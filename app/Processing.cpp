@@ -68,7 +68,7 @@ void TfrmProcessing::CreateTaskNow() {
     SetCurrentTask(Low().CreateTask(path.c_str(), &FInfo, target_.handle(), FHost, FNotify));
 }
 
-intptr_t TfrmProcessing::OnMessage(uint32_t message, uintptr_t wParam, intptr_t) {
+intptr_t TfrmProcessing::OnMessage(uint32_t message, uintptr_t, intptr_t) {
     if (message == mervane::WM_PLAYER_STARTED) g_PlayerRunning = true;
     if (message == mervane::WM_PLAYER_STOPPED) g_PlayerRunning = false;
     if (done_) return 0;
@@ -110,7 +110,6 @@ intptr_t TfrmProcessing::OnMessage(uint32_t message, uintptr_t wParam, intptr_t)
                 break;
             default:
                 // Type 4 ends here; a player that could not start (wParam 1) ends the others.
-                (void)wParam;
                 Finish();
                 break;
         }

@@ -24,23 +24,10 @@
 #include "tests/support/Process.h"
 
 using namespace app;
+using app_test::Find;
+using app_test::TopLevel;
 
 namespace {
-
-template <typename T>
-T* Find(QWidget* root, const char* name) {
-    T* found = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    if (!found) qFatal("no %s", name);
-    return found;
-}
-
-template <typename T>
-T* TopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String(name) && w->isVisible()) return qobject_cast<T*>(w);
-    }
-    return nullptr;
-}
 
 struct Probed {
     QString codec;

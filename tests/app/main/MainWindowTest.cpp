@@ -25,6 +25,7 @@
 #include "tests/support/TempDir.h"
 
 using namespace app;
+using app_test::Find;
 
 namespace {
 
@@ -45,13 +46,6 @@ QString WriteMovie(const testing_support::TempDir& dir, const std::string& name,
     const std::string path = dir.File(name);
     testing_support::WriteBytes(path, movie.Write());
     return QString::fromStdString(path);
-}
-
-template <typename T>
-T* Find(QWidget* root, const char* name) {
-    T* found = root->findChild<T*>(QString::fromLatin1(name));
-    if (!found) qFatal("no %s", name);
-    return found;
 }
 
 QAction* FindAction(QWidget* root, const char* name) {

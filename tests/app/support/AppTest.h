@@ -16,6 +16,23 @@
 
 namespace app_test {
 
+// The child of `root` with this object name; the test program stops when there is none.
+template <typename T>
+T* Find(QWidget* root, const char* name) {
+    T* found = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!found) qFatal("no %s", name);
+    return found;
+}
+
+// The visible top-level window with this object name, or null.
+template <typename T>
+T* TopLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(name) && w->isVisible()) return qobject_cast<T*>(w);
+    }
+    return nullptr;
+}
+
 // Answers every message box that opens with its default (or first) button and keeps its text.
 class MessageBoxes : public QObject {
 public:

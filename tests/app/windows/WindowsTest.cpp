@@ -24,16 +24,9 @@
 #include "tests/support/TempDir.h"
 
 using namespace app;
+using app_test::TopLevel;
 
 namespace {
-
-template <typename T>
-T* TopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String(name) && w->isVisible()) return qobject_cast<T*>(w);
-    }
-    return nullptr;
-}
 
 // Ten seconds of a moving square at 25 frames a second.
 QString WriteMovie(const testing_support::TempDir& dir) {
