@@ -97,6 +97,11 @@ render::Point FieldOrigin(DisplayObject& object) {
     return {bounds.xMin, bounds.yMin};
 }
 
+// The pointer in an object's own twips.
+render::Point MouseIn(const DisplayObject& object) {
+    return GlobalToLocal(object, object.GetPlayer().Input().MousePosition());
+}
+
 using Getter = Value (*)(Machine&, DisplayObject&);
 using Setter = void (*)(Machine&, DisplayObject&, const Value&);
 
@@ -206,7 +211,12 @@ const std::array<DisplayProperty, 22> kProperties = {{
          return Value(o.Parent() ? o.Name() : std::string());
      },
      [](Machine& m, DisplayObject& o, const Value& v) { o.SetName(m.ToString(v)); }},
-    {"_droptarget", [](Machine&, DisplayObject&) { return Value(""); }, nullptr},
+    {"_droptarget",
+     [](Machine&, DisplayObject& o) {
+         DisplayObject* target = o.GetPlayer().Input().DropTargetOf(o);
+         return Value(target ? Stage::SlashPath(*target) : std::string());
+     },
+     nullptr},
     {"_url",
      [](Machine&, DisplayObject& o) {
          // The URL of the movie the object belongs to (a loaded movie has its own).
@@ -254,10 +264,8 @@ const std::array<DisplayProperty, 22> kProperties = {{
              m.GetStage().settings.quality = q;
          }
      }},
-    {"_xmouse", [](Machine&, DisplayObject& o) { return Value(GlobalToLocal(o, {0, 0}).x / 20); },
-     nullptr},
-    {"_ymouse", [](Machine&, DisplayObject& o) { return Value(GlobalToLocal(o, {0, 0}).y / 20); },
-     nullptr},
+    {"_xmouse", [](Machine&, DisplayObject& o) { return Value(MouseIn(o).x / 20); }, nullptr},
+    {"_ymouse", [](Machine&, DisplayObject& o) { return Value(MouseIn(o).y / 20); }, nullptr},
 }};
 
 const DisplayProperty* FindProperty(std::string_view name) {

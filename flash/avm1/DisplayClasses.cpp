@@ -338,25 +338,22 @@ Value NotLoading(Machine& m, std::string_view what, std::span<const Value> args)
     return Value();
 }
 
+// startDrag(lockCenter, left, top, right, bottom): the object follows the pointer, its centre
+// on it when locked, within the rectangle (the parent's pixels) when one is given.
 Value StartDrag(Machine& m, const Value& self, std::span<const Value> args) {
     DisplayObject* object = DisplayOf(self);
-    if (!object || !m.ToBoolean(Arg(args, 0))) return Value();
-    // Without a pointer the mouse stays at the stage's origin: a centred drag moves the object
-    // there, within the constraint rectangle when one is given.
-    render::Point at{0, 0};
-    if (DisplayObject* parent = object->Parent()) at = GlobalToLocal(*parent, at);
+    display::MoviePlayer* player = m.Player();
+    if (!object || !player) return Value();
+    std::optional<render::Rect> bounds;
     if (args.size() >= 5) {
         const double left = m.ToNumber(args[1]) * 20, top = m.ToNumber(args[2]) * 20;
         const double right = m.ToNumber(args[3]) * 20, bottom = m.ToNumber(args[4]) * 20;
-        if (std::isfinite(left) && std::isfinite(right)) {
-            at.x = std::clamp(at.x, std::min(left, right), std::max(left, right));
-        }
-        if (std::isfinite(top) && std::isfinite(bottom)) {
-            at.y = std::clamp(at.y, std::min(top, bottom), std::max(top, bottom));
+        if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) &&
+            std::isfinite(bottom)) {
+            bounds = render::Rect{left, top, right, bottom};
         }
     }
-    object->SetTranslation(std::trunc(at.x), std::trunc(at.y));
-    object->SetTransformedByScript(true);
+    player->Input().StartDrag(*object, m.ToBoolean(Arg(args, 0)), bounds);
     return Value();
 }
 
@@ -443,13 +440,22 @@ void InstallMovieClip(Machine& machine) {
         return Value();
     });
     method("startDrag", StartDrag);
-    method("stopDrag", [](Machine&, const Value&, std::span<const Value>) { return Value(); });
+    method("stopDrag", [](Machine& m, const Value&, std::span<const Value>) {
+        if (display::MoviePlayer* player = m.Player()) player->Input().StopDrag();
+        return Value();
+    });
 }
 
 void InstallButton(Machine& m) {
     Object* proto = InstallClass(m, "Button");
     m.MutableProtos().buttonProto = proto;
     proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum | PropFlag::OnlySwf6Up);
+    // What the pointer asks of buttons and of clips acting as buttons (Interaction.h).
+    for (Object* o : {proto, m.Protos().movieClipProto}) {
+        if (!o) continue;
+        o->Define("enabled", Value(true), PropFlag::DontEnum);
+        o->Define("useHandCursor", Value(true), PropFlag::DontEnum);
+    }
 }
 
 // ---- the Stage object ----

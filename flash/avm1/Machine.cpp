@@ -171,7 +171,8 @@ void Machine::MarkRoots(Marker& marker) {
                       builtins_.dateProto, builtins_.errorProto, builtins_.movieClipProto,
                       builtins_.buttonProto, builtins_.textFieldProto, builtins_.objectCtor,
                       builtins_.functionCtor, builtins_.arrayCtor, builtins_.stringCtor,
-                      builtins_.numberCtor, builtins_.booleanCtor}) {
+                      builtins_.numberCtor, builtins_.booleanCtor, builtins_.mouse,
+                      builtins_.key}) {
         marker.Mark(o);
     }
     for (const auto& [name, ctor] : registeredClasses_) marker.Mark(ctor);

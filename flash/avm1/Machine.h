@@ -80,6 +80,10 @@ struct Builtins {
     Object* stringCtor = nullptr;
     Object* numberCtor = nullptr;
     Object* booleanCtor = nullptr;
+    // The Mouse and Key objects as installed: the player's input reaches their listeners even
+    // when a script replaced the globals.
+    Object* mouse = nullptr;
+    Object* key = nullptr;
 };
 
 class Machine final : public display::ScriptMachine {
@@ -94,8 +98,12 @@ public:
                          std::span<const uint8_t> code) override;
     // Clip events, constructions and the movie's life (StageEvents.cpp).
     bool RunsClipEvents() const override { return true; }
-    void RunEventMethod(display::MoviePlayer& player, display::MovieClip& clip,
+    void RunEventMethod(display::MoviePlayer& player, display::DisplayObject& object,
                         display::ClipEventKind event) override;
+    display::Interactivity InteractivityOf(display::MoviePlayer& player,
+                                           display::DisplayObject& object) override;
+    void Broadcast(display::MoviePlayer& player, display::ListenerEvent event,
+                   double argument) override;
     void Construct(display::MoviePlayer& player, display::MovieClip& clip,
                    std::span<const std::span<const uint8_t>> constructEvents) override;
     bool HasUnloadMethod(display::MoviePlayer& player, display::MovieClip& clip) override;

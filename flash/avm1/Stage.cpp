@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/CaseCompare.h"
+#include "flash/avm1/Builtins.h"
 #include "flash/avm1/ClipObject.h"
 #include "flash/avm1/Machine.h"
 #include "flash/display/Button.h"
@@ -57,6 +58,34 @@ const char* EventMethod(display::ClipEventKind event) {
             return "onEnterFrame";
         case display::ClipEventKind::Unload:
             return "onUnload";
+        case display::ClipEventKind::MouseDown:
+            return "onMouseDown";
+        case display::ClipEventKind::MouseUp:
+            return "onMouseUp";
+        case display::ClipEventKind::MouseMove:
+            return "onMouseMove";
+        case display::ClipEventKind::KeyDown:
+            return "onKeyDown";
+        case display::ClipEventKind::KeyUp:
+            return "onKeyUp";
+        case display::ClipEventKind::Press:
+            return "onPress";
+        case display::ClipEventKind::Release:
+            return "onRelease";
+        case display::ClipEventKind::ReleaseOutside:
+            return "onReleaseOutside";
+        case display::ClipEventKind::RollOver:
+            return "onRollOver";
+        case display::ClipEventKind::RollOut:
+            return "onRollOut";
+        case display::ClipEventKind::DragOver:
+            return "onDragOver";
+        case display::ClipEventKind::DragOut:
+            return "onDragOut";
+        case display::ClipEventKind::SetFocus:
+            return "onSetFocus";
+        case display::ClipEventKind::KillFocus:
+            return "onKillFocus";
     }
     return "onLoad";
 }
@@ -247,7 +276,81 @@ void CopyProperties(Machine& machine, Object* from, Object* to, bool reverse) {
 
 }  // namespace
 
-void Stage::RunEventMethod(display::MovieClip& clip, display::ClipEventKind event) {
+display::Interactivity Stage::InteractivityOf(display::DisplayObject& display) {
+    display::Interactivity info;
+    Object* object = ExistingObjectOf(display);
+    if (!object) return info;
+    Guarded(machine_, [&] {
+        auto flag = [&](const char* name, bool otherwise) {
+            return object->HasProperty(name) ? machine_.ToBoolean(object->Get(name)) : otherwise;
+        };
+        info.enabled = flag("enabled", true);
+        info.handCursor = flag("useHandCursor", true);
+        info.trackAsMenu = flag("trackAsMenu", false);
+        if (display.AsMovieClip()) {
+            if (Object* area = object->Get("hitArea").GetObject()) {
+                display::DisplayObject* hit = area->AsDisplayObject();
+                if (hit && hit != &display && hit->OnStage()) info.hitArea = hit;
+            }
+            if (machine_.SwfVersion() >= 6) {
+                for (const char* name : {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
+                                         "onRollOut", "onDragOver", "onDragOut"}) {
+                    if (object->HasProperty(name)) {
+                        info.buttonMode = true;
+                        break;
+                    }
+                }
+            }
+        }
+    });
+    return info;
+}
+
+void Stage::Broadcast(display::ListenerEvent event, double argument) {
+    const Builtins& builtins = machine_.Protos();
+    const bool mouse = event == display::ListenerEvent::MouseDown ||
+                       event == display::ListenerEvent::MouseUp ||
+                       event == display::ListenerEvent::MouseMove ||
+                       event == display::ListenerEvent::MouseWheel;
+    Object* source = mouse ? builtins.mouse : builtins.key;
+    if (!source) return;
+    const char* name = "onKeyUp";
+    switch (event) {
+        case display::ListenerEvent::MouseDown:
+            name = "onMouseDown";
+            break;
+        case display::ListenerEvent::MouseUp:
+            name = "onMouseUp";
+            break;
+        case display::ListenerEvent::MouseMove:
+            name = "onMouseMove";
+            break;
+        case display::ListenerEvent::MouseWheel:
+            name = "onMouseWheel";
+            break;
+        case display::ListenerEvent::KeyDown:
+            name = "onKeyDown";
+            break;
+        case display::ListenerEvent::KeyUp:
+            break;
+    }
+    Guarded(machine_, [&] {
+        if (event == display::ListenerEvent::MouseWheel) {
+            const Value args[] = {Value(argument)};
+            BroadcastMessage(machine_, source, name, args);
+        } else {
+            BroadcastMessage(machine_, source, name, {});
+        }
+    });
+}
+
+Object* Stage::ExistingObjectOf(const display::DisplayObject& object) const {
+    const auto it = objects_.find(&object);
+    if (it == objects_.end() || it->second.object.lock().get() != &object) return nullptr;
+    return it->second.script;
+}
+
+void Stage::RunEventMethod(display::DisplayObject& clip, display::ClipEventKind event) {
     Object* object = ObjectOf(clip);
     if (!object) return;
     const char* name = EventMethod(event);

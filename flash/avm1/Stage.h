@@ -88,7 +88,14 @@ public:
     Object* ClassOf(display::MovieClip& clip);
 
     // ---- events from the player ----
-    void RunEventMethod(display::MovieClip& clip, display::ClipEventKind event);
+    void RunEventMethod(display::DisplayObject& object, display::ClipEventKind event);
+    // How a button or clip takes the pointer, from its script object's properties (enabled,
+    // useHandCursor, trackAsMenu, hitArea, and for clips from SWF 6 the button event methods).
+    display::Interactivity InteractivityOf(display::DisplayObject& object);
+    // The Mouse or Key object's listeners.
+    void Broadcast(display::ListenerEvent event, double argument);
+    // The script object of a display object if one was made; null otherwise.
+    Object* ExistingObjectOf(const display::DisplayObject& object) const;
     void Construct(display::MovieClip& clip,
                    std::span<const std::span<const uint8_t>> constructEvents);
     // A clip a script made (attachMovie, duplicateMovieClip, createEmptyMovieClip), already

@@ -11,10 +11,22 @@
 
 namespace flash::avm1 {
 
-void Machine::RunEventMethod(display::MoviePlayer& player, display::MovieClip& clip,
+void Machine::RunEventMethod(display::MoviePlayer& player, display::DisplayObject& object,
                              display::ClipEventKind event) {
     AttachPlayer(player);
-    stage_->RunEventMethod(clip, event);
+    stage_->RunEventMethod(object, event);
+}
+
+display::Interactivity Machine::InteractivityOf(display::MoviePlayer& player,
+                                                display::DisplayObject& object) {
+    AttachPlayer(player);
+    return stage_->InteractivityOf(object);
+}
+
+void Machine::Broadcast(display::MoviePlayer& player, display::ListenerEvent event,
+                        double argument) {
+    AttachPlayer(player);
+    stage_->Broadcast(event, argument);
 }
 
 void Machine::Construct(display::MoviePlayer& player, display::MovieClip& clip,

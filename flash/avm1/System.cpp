@@ -1,6 +1,6 @@
 // System (capabilities as Flash Player 10 on Linux reports them, security as a local player
-// answers, IME, clipboard and settings stubs), Mouse and Key. This player takes no input yet:
-// Mouse and Key keep their listener lists (AsBroadcaster) and answer "nothing pressed".
+// answers, IME, clipboard and settings stubs), Mouse and Key. Mouse and Key keep their listener
+// lists (AsBroadcaster; the player's input calls them) and answer from the player's input state.
 #include <string>
 #include <utility>
 #include <string_view>
@@ -162,6 +162,7 @@ void InstallMouse(Machine& machine) {
         },
         kMethod);
     machine.Global()->Define("Mouse", Value(mouse), PropFlag::DontEnum);
+    machine.MutableProtos().mouse = mouse;
 }
 
 void InstallKey(Machine& machine) {
@@ -177,13 +178,34 @@ void InstallKey(Machine& machine) {
         key->Define(name, Value(code), PropFlag::DontEnum | PropFlag::DontDelete | PropFlag::ReadOnly);
     }
     auto no = [](Machine&, const Value&, std::span<const Value>) { return Value(false); };
-    auto zero = [](Machine&, const Value&, std::span<const Value>) { return Value(0); };
-    key->DefineNative("isDown", no, kMethod);
+    key->DefineNative(
+        "isDown",
+        [](Machine& m, const Value&, std::span<const Value> args) {
+            display::MoviePlayer* player = m.Player();
+            if (!player || args.empty()) return Value(false);
+            const double code = m.ToNumber(args[0]);
+            if (!(code >= 0 && code < 256)) return Value(false);
+            return Value(player->Input().KeyIsDown(int(code)));
+        },
+        kMethod);
     key->DefineNative("isToggled", no, kMethod);
     key->DefineNative("isAccessible", no, kMethod);
-    key->DefineNative("getAscii", zero, kMethod);
-    key->DefineNative("getCode", zero, kMethod);
+    key->DefineNative(
+        "getAscii",
+        [](Machine& m, const Value&, std::span<const Value>) {
+            display::MoviePlayer* player = m.Player();
+            return Value(player ? double(player->Input().LastCharacter()) : 0.0);
+        },
+        kMethod);
+    key->DefineNative(
+        "getCode",
+        [](Machine& m, const Value&, std::span<const Value>) {
+            display::MoviePlayer* player = m.Player();
+            return Value(player ? double(player->Input().LastKeyCode()) : 0.0);
+        },
+        kMethod);
     machine.Global()->Define("Key", Value(key), PropFlag::DontEnum);
+    machine.MutableProtos().key = key;
 }
 
 }  // namespace

@@ -372,12 +372,8 @@ public:
         return kOk;
     }
     HRESULT ReactivateAndUndo() override { return kNotImpl; }
-    HRESULT OnWindowMessage(uint32_t, uintptr_t, intptr_t, intptr_t* result) override {
-        // Mouse and keyboard input reach buttons and clip events once the script machine
-        // exists; until then no message is handled.
-        if (result) *result = 0;
-        return kFalse;
-    }
+    HRESULT OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                            intptr_t* result) override;
     HRESULT GetDropTarget(IUnknown** target) override {
         if (target) *target = nullptr;
         return kNotImpl;
@@ -517,6 +513,8 @@ private:
     std::u16string wmode_ = u"window";
     std::u16string allowScriptAccess_ = u"sameDomain";
     ScaleMode scaleMode_ = ScaleMode::ShowAll;
+    // The cursor last asked of the host: the hand over buttons, else the arrow.
+    bool handCursor_ = false;
     int32_t quality_ = 1;
     bool loop_ = true;
     bool embedMovie_ = false;
@@ -563,6 +561,84 @@ void FlashControl::OnTimer(uint32_t time) {
     }
     for (uint64_t i = 0; i < count; ++i) player_.AdvanceFrame();
     NotifyIfChanged();
+}
+
+// Win32 messages beyond those Control.h names.
+constexpr uint32_t kLButtonDblClk = 0x0203;
+constexpr uint32_t kMouseWheel = 0x020A;
+constexpr uint32_t kSysKeyDown = 0x0104;
+constexpr uint32_t kSysKeyUp = 0x0105;
+// Cursor ids as the host's SetCursor takes them (Windows' IDC_ARROW and IDC_HAND).
+constexpr uintptr_t kCursorArrow = 32512;
+constexpr uintptr_t kCursorHand = 32649;
+
+// The character a key types when nothing else says (WM_CHAR refines it): letters in lower
+// case, digits, space, and the control characters of Enter, Tab, Backspace and Escape.
+uint32_t KeyCharacter(uintptr_t key) {
+    if (key >= 'A' && key <= 'Z') return uint32_t(key - 'A' + 'a');
+    if ((key >= '0' && key <= '9') || key == ' ') return uint32_t(key);
+    switch (key) {
+        case 8:
+        case 9:
+        case 13:
+        case 27:
+            return uint32_t(key);
+        case 46:
+            return 127;
+        default:
+            return 0;
+    }
+}
+
+HRESULT FlashControl::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                      intptr_t* result) {
+    if (result) *result = 0;
+    if (!player_.Loaded()) return kFalse;
+    // Client pixels to stage twips through the fit the control draws with.
+    auto stagePoint = [&] {
+        const double x = int16_t(lParam & 0xFFFF) - position_.left;
+        const double y = int16_t((lParam >> 16) & 0xFFFF) - position_.top;
+        const render::Viewport viewport = player_.ViewportFor(
+            position_.right - position_.left, position_.bottom - position_.top, scaleMode_);
+        return viewport.stageToDevice.Inverted().Apply(render::Point{x, y});
+    };
+    display::Interaction& input = player_.Input();
+    switch (message) {
+        case WM_MOUSEMOVE:
+            input.MouseMove(stagePoint());
+            break;
+        case WM_LBUTTONDOWN:
+        case kLButtonDblClk:
+            input.MouseDown(stagePoint());
+            break;
+        case WM_LBUTTONUP:
+            input.MouseUp(stagePoint());
+            break;
+        case kMouseWheel:
+            // Flash's delta counts lines: three for each notch of 120.
+            input.MouseWheel(input.MousePosition(), int16_t((wParam >> 16) & 0xFFFF) / 40);
+            break;
+        case WM_KEYDOWN:
+        case kSysKeyDown:
+            if (wParam < 256) input.KeyDown(int(wParam), KeyCharacter(wParam));
+            break;
+        case WM_KEYUP:
+        case kSysKeyUp:
+            if (wParam < 256) input.KeyUp(int(wParam));
+            break;
+        case WM_CHAR:
+            input.TextInput(uint32_t(wParam));
+            break;
+        default:
+            return kFalse;
+    }
+    const bool hand = input.WantsHandCursor();
+    if (hand != handCursor_) {
+        handCursor_ = hand;
+        imports::SetCursor(reinterpret_cast<CursorHandle>(hand ? kCursorHand : kCursorArrow));
+    }
+    NotifyIfChanged();
+    return kOk;
 }
 
 HRESULT FlashControl::put_Movie(const char16_t* path) {

@@ -1,10 +1,28 @@
 #include "flash/display/Button.h"
 
-#include "flash/display/SwfToRender.h"
+#include <vector>
+
 #include "flash/display/MovieClip.h"
 #include "flash/display/MoviePlayer.h"
+#include "flash/display/SwfToRender.h"
 
 namespace flash::display {
+
+namespace {
+
+bool InState(const swf::ButtonRecord& record, ButtonState state) {
+    switch (state) {
+        case ButtonState::Up:
+            return record.stateUp;
+        case ButtonState::Over:
+            return record.stateOver;
+        case ButtonState::Down:
+            return record.stateDown;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::shared_ptr<DisplayObject> ButtonCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<Button>(
@@ -16,30 +34,60 @@ Button::Button(MoviePlayer& player, std::shared_ptr<const ButtonCharacter> chara
 
 Button::~Button() {
     for (auto& [depth, child] : children_) child->SetParent(nullptr);
+    for (auto& [depth, child] : hitChildren_) child->SetParent(nullptr);
 }
 
 void Button::OnAdded() {
-    if (!built_) BuildUpState();
+    if (!built_) {
+        built_ = true;
+        BuildState(state_);
+    }
 }
 
 void Button::OnRemoved() {
     for (auto& [depth, child] : children_) child->OnRemoved();
+    for (auto& [depth, child] : hitChildren_) child->OnRemoved();
 }
 
-void Button::BuildUpState() {
+void Button::SetState(ButtonState state) {
+    if (state == state_ && built_) return;
+    state_ = state;
     built_ = true;
+    BuildState(state);
+}
+
+DisplayObjectPtr Button::MakeRecord(const swf::ButtonRecord& record) {
+    MoviePlayer& player = GetPlayer();
+    auto character = player.GetLibrary().Find(record.characterId);
+    if (!character || character->Kind() == CharacterKind::Video) return nullptr;
+    if (player.LiveObjects() >= MoviePlayer::kMaxObjects || NestingLevel() >= MoviePlayer::kMaxNesting) {
+        player.Log("too many display objects; button content not placed");
+        return nullptr;
+    }
+    DisplayObjectPtr child = character->CreateInstance(player);
+    if (!child) return nullptr;
+    child->SetDepth(record.depth);
+    child->SetParent(this);
+    return child;
+}
+
+void Button::BuildState(ButtonState state) {
     MoviePlayer& player = GetPlayer();
     const auto& definition = button_->Definition();
+    std::map<int, DisplayObjectPtr> next;
+    std::vector<DisplayObject*> added;
     for (const auto& record : definition.records) {
-        if (!record.stateUp || children_.count(record.depth)) continue;
-        auto character = player.GetLibrary().Find(record.characterId);
-        if (!character || character->Kind() == CharacterKind::Video) continue;
-        if (player.LiveObjects() >= MoviePlayer::kMaxObjects || NestingLevel() >= MoviePlayer::kMaxNesting) {
-            player.Log("too many display objects; button content not placed");
-            return;
+        if (!InState(record, state) || next.count(record.depth)) continue;
+        DisplayObjectPtr child;
+        if (auto it = children_.find(record.depth);
+            it != children_.end() && it->second->CharacterId() == record.characterId) {
+            child = std::move(it->second);
+            children_.erase(it);
+        } else {
+            child = MakeRecord(record);
+            if (!child) continue;
+            added.push_back(child.get());
         }
-        DisplayObjectPtr child = character->CreateInstance(player);
-        if (!child) continue;
         child->SetMatrix(ToRender(record.matrix));
         if (definition.version >= 2) {
             child->SetColorTransform(ToRender(record.colorTransform));
@@ -48,10 +96,15 @@ void Button::BuildUpState() {
         }
         child->SetBlendMode(ToRender(record.blendMode));
         child->SetFilters(ToRender(record.filters));
-        child->SetDepth(record.depth);
-        child->SetParent(this);
-        DisplayObject* raw = child.get();
-        children_.emplace(record.depth, std::move(child));
+        next.emplace(record.depth, std::move(child));
+    }
+    // What the new state does not show leaves the stage.
+    for (auto& [depth, child] : children_) {
+        child->OnRemoved();
+        child->SetParent(nullptr);
+    }
+    children_ = std::move(next);
+    for (DisplayObject* raw : added) {
         raw->OnAdded();
         player.ObjectPlaced(*raw);
         if (MovieClip* clip = raw->AsMovieClip()) clip->RunFrame();
@@ -65,6 +118,28 @@ void Button::Render(RenderContext& context, const WorldTransform& world) {
 
 render::Rect Button::LocalBounds() const {
     return ChildrenBounds(children_);
+}
+
+bool Button::HitTest(render::Point local) const {
+    if (!hitBuilt_) {
+        hitBuilt_ = true;
+        auto* self = const_cast<Button*>(this);
+        for (const auto& record : button_->Definition().records) {
+            if (!record.stateHitTest || hitChildren_.count(record.depth)) continue;
+            DisplayObjectPtr child = self->MakeRecord(record);
+            if (!child) continue;
+            child->SetMatrix(ToRender(record.matrix));
+            DisplayObject* raw = child.get();
+            hitChildren_.emplace(record.depth, std::move(child));
+            // A sprite in the hit state shows its first frame's content; it is not on the stage.
+            if (MovieClip* clip = raw->AsMovieClip()) clip->RunFrame();
+        }
+    }
+    for (const auto& [depth, child] : hitChildren_) {
+        const render::Matrix& matrix = child->Matrix();
+        if (matrix.Invertible() && child->HitTest(matrix.Inverted().Apply(local))) return true;
+    }
+    return false;
 }
 
 }  // namespace flash::display

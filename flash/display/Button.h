@@ -1,6 +1,8 @@
-// Buttons (DefineButton, DefineButton2): a container showing the records of its current state.
-// Without input the state is "up"; the records of that state are created when the button is put
-// on the display list (sprites among them play their own timelines).
+// Buttons (DefineButton, DefineButton2): a container showing the records of its current state
+// (up, over, down) and catching the mouse on the records of its hit state. The pointer's
+// transitions between the states (Interaction.h) run the button's condition actions, play its
+// sounds (DefineButtonSound) and call its script methods. Records present in two states at the
+// same depth with the same character stay the same instance when the state changes.
 #pragma once
 
 #include <map>
@@ -12,6 +14,8 @@
 #include "flash/swf/Types.h"
 
 namespace flash::display {
+
+enum class ButtonState : uint8_t { Up, Over, Down };
 
 class ButtonCharacter final : public Character {
 public:
@@ -25,10 +29,14 @@ public:
     // DefineButtonCxform: the colour transform of a DefineButton's records.
     void SetColorTransform(const swf::ColorTransform& transform) { cxform_ = transform; }
     const std::optional<swf::ColorTransform>& ColorTransform() const { return cxform_; }
+    // DefineButtonSound (belongs to the movie too); null without one.
+    void SetSounds(const swf::DefineButtonSound* sounds) { sounds_ = sounds; }
+    const swf::DefineButtonSound* Sounds() const { return sounds_; }
 
 private:
     const swf::DefineButton& button_;
     std::optional<swf::ColorTransform> cxform_;
+    const swf::DefineButtonSound* sounds_ = nullptr;
 };
 
 class Button final : public DisplayObject {
@@ -36,19 +44,30 @@ public:
     Button(MoviePlayer& player, std::shared_ptr<const ButtonCharacter> character);
     ~Button() override;
 
+    const ButtonCharacter& GetButton() const { return *button_; }
     const std::map<int, DisplayObjectPtr>& Children() const { return children_; }
+
+    ButtonState State() const { return state_; }
+    // Shows the records of `state`.
+    void SetState(ButtonState state);
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
+    // The hit state's records (made on first use).
+    bool HitTest(render::Point local) const override;
     bool Scriptable() const override { return true; }
     void OnAdded() override;
     void OnRemoved() override;
 
 private:
-    void BuildUpState();
+    void BuildState(ButtonState state);
+    DisplayObjectPtr MakeRecord(const swf::ButtonRecord& record);
 
     std::shared_ptr<const ButtonCharacter> button_;
     std::map<int, DisplayObjectPtr> children_;
+    mutable std::map<int, DisplayObjectPtr> hitChildren_;
+    mutable bool hitBuilt_ = false;
+    ButtonState state_ = ButtonState::Up;
     bool built_ = false;
 };
 

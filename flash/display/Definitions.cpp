@@ -26,6 +26,7 @@ struct DefinitionPass {
     Library& library;
     int nesting = 0;
     std::unordered_map<uint16_t, swf::ColorTransform> buttonTransforms;
+    std::unordered_map<uint16_t, const swf::DefineButtonSound*> buttonSounds;
     std::unordered_map<uint16_t, const swf::DefineFontInfo*> fontInfos;
     std::unordered_map<uint16_t, std::vector<const swf::VideoFrame*>> videoFrames;
     BitmapLookup bitmaps;
@@ -35,6 +36,8 @@ struct DefinitionPass {
         for (const auto& tag : tags) {
             if (const auto* cxform = std::get_if<swf::DefineButtonCxform>(&tag.body)) {
                 buttonTransforms.emplace(cxform->buttonId, cxform->colorTransform);
+            } else if (const auto* sounds = std::get_if<swf::DefineButtonSound>(&tag.body)) {
+                buttonSounds.emplace(sounds->buttonId, sounds);
             } else if (const auto* grid = std::get_if<swf::DefineScalingGrid>(&tag.body)) {
                 library.SetScalingGrid(grid->characterId, ToRender(grid->splitter));
             } else if (const auto* tables = std::get_if<swf::JpegTables>(&tag.body)) {
@@ -83,6 +86,9 @@ struct DefinitionPass {
         auto character = std::make_shared<ButtonCharacter>(button);
         if (auto it = buttonTransforms.find(button.id); it != buttonTransforms.end()) {
             character->SetColorTransform(it->second);
+        }
+        if (auto it = buttonSounds.find(button.id); it != buttonSounds.end()) {
+            character->SetSounds(it->second);
         }
         Add(std::move(character));
     }

@@ -7,6 +7,23 @@
 
 namespace flash::display {
 
+bool DisplayObject::HitTest(render::Point local) const {
+    const render::Rect bounds = LocalBounds();
+    return !bounds.Empty() && local.x >= bounds.xMin && local.x <= bounds.xMax &&
+           local.y >= bounds.yMin && local.y <= bounds.yMax;
+}
+
+bool DisplayObject::HitTestStage(render::Point stage, bool visibleOnly) const {
+    if (visibleOnly) {
+        for (const DisplayObject* o = this; o; o = o->Parent()) {
+            if (!o->Visible()) return false;
+        }
+    }
+    const render::Matrix toStage = StageMatrix();
+    if (!toStage.Invertible()) return false;
+    return HitTest(toStage.Inverted().Apply(stage));
+}
+
 std::shared_ptr<DisplayObject> Character::CreateInstance(MoviePlayer&) const {
     return nullptr;
 }

@@ -151,6 +151,13 @@ public:
     virtual void Render(RenderContext& context, const WorldTransform& world) = 0;
     // Bounds of the content in local twips (empty when there is nothing to draw).
     virtual render::Rect LocalBounds() const = 0;
+    // Whether a point (in this object's twips) lies on what the object draws: shapes by their
+    // outlines and fills, texts, bitmaps and videos by their bounds, containers by their visible
+    // children within their masks. This object's own visibility is the caller's business.
+    virtual bool HitTest(render::Point local) const;
+    // The same for a point in stage twips, with this object's and its parents' visibility and
+    // masks taken into account when `visibleOnly`.
+    bool HitTestStage(render::Point stage, bool visibleOnly = true) const;
 
     // PlaceObject with a character on an occupied depth. Kinds whose content is only their
     // character (shapes, morph shapes, texts, bitmaps) switch to `character` when it is of a

@@ -1,5 +1,7 @@
 #include "flash/display/Graphic.h"
 
+#include "flash/render/HitTest.h"
+
 namespace flash::display {
 
 std::shared_ptr<DisplayObject> ShapeCharacter::CreateInstance(MoviePlayer& player) const {
@@ -16,6 +18,10 @@ void Graphic::Render(RenderContext& context, const WorldTransform& world) {
 
 render::Rect Graphic::LocalBounds() const {
     return shape_->GetShape().bounds;
+}
+
+bool Graphic::HitTest(render::Point local) const {
+    return render::ShapeContains(shape_->GetShape(), local);
 }
 
 bool Graphic::ReplaceCharacter(CharacterPtr character) {

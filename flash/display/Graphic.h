@@ -29,6 +29,7 @@ public:
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
+    bool HitTest(render::Point local) const override;
     bool ReplaceCharacter(CharacterPtr character) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "flash/display/MorphShape.h"
 
+#include "flash/render/HitTest.h"
+
 namespace flash::display {
 
 std::shared_ptr<DisplayObject> MorphShapeCharacter::CreateInstance(MoviePlayer& player) const {
@@ -36,6 +38,11 @@ void MorphShape::Render(RenderContext& context, const WorldTransform& world) {
 render::Rect MorphShape::LocalBounds() const {
     if (shapeValid_) return shape_.bounds;
     return morph_->ShapeAt(Ratio()).bounds;
+}
+
+bool MorphShape::HitTest(render::Point local) const {
+    if (shapeValid_) return render::ShapeContains(shape_, local);
+    return render::ShapeContains(morph_->ShapeAt(Ratio()), local);
 }
 
 bool MorphShape::ReplaceCharacter(CharacterPtr character) {

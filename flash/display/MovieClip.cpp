@@ -8,6 +8,7 @@
 #include "flash/display/MoviePlayer.h"
 #include "flash/display/SwfToRender.h"
 #include "flash/display/ScalingGrid.h"
+#include "flash/render/HitTest.h"
 
 namespace flash::display {
 
@@ -601,6 +602,45 @@ render::Rect MovieClip::LocalBounds() const {
     render::Rect bounds = ChildrenBounds(children_);
     if (drawing_) bounds.Include(drawing_->Bounds());
     return bounds;
+}
+
+bool MovieClip::HitTest(render::Point local) const {
+    if (drawing_ && !drawing_->Empty() && render::ShapeContains(drawing_->GetShape(), local)) {
+        return true;
+    }
+    return HitTestChildren(children_, local, *this);
+}
+
+bool HitTestChildren(const std::map<int, DisplayObjectPtr>& children, render::Point local,
+                     const DisplayObject& container) {
+    // Masks in force: a mask placed at depth d with clip depth c covers depths d+1..c.
+    std::vector<const DisplayObject*> masks;
+    std::optional<render::Point> stage;
+    for (const auto& [depth, child] : children) {
+        while (!masks.empty() && masks.back()->ClipDepth() < depth) masks.pop_back();
+        if (child->ClipDepth() > 0) {
+            masks.push_back(child.get());
+            continue;
+        }
+        if (!child->Visible() || child->IsScriptMask() || child->PendingRemoval()) continue;
+        const render::Matrix& matrix = child->Matrix();
+        if (!matrix.Invertible()) continue;
+        bool masked = false;
+        for (const DisplayObject* mask : masks) {
+            const render::Matrix& m = mask->Matrix();
+            if (!m.Invertible() || !mask->HitTest(m.Inverted().Apply(local))) {
+                masked = true;
+                break;
+            }
+        }
+        if (masked) continue;
+        if (const DisplayObject* scriptMask = child->ScriptMask()) {
+            if (!stage) stage = container.StageMatrix().Apply(local);
+            if (!scriptMask->HitTestStage(*stage, false)) continue;
+        }
+        if (child->HitTest(matrix.Inverted().Apply(local))) return true;
+    }
+    return false;
 }
 
 // ---- Drawing containers ---------------------------------------------------------------------

@@ -146,6 +146,7 @@ public:
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
+    bool HitTest(render::Point local) const override;
     MovieClip* AsMovieClip() override { return this; }
     bool Scriptable() const override { return true; }
     void OnAdded() override;
@@ -207,6 +208,11 @@ void RenderChildren(RenderContext& context, const WorldTransform& world,
                     const std::map<int, DisplayObjectPtr>& children,
                     const std::optional<render::Rect>& scalingGrid = std::nullopt,
                     const render::Matrix& ownMatrix = render::Matrix{});
+
+// Whether a point in the container's twips lies on one of its visible children, within the
+// masks (clip depths and script masks) that apply to it.
+bool HitTestChildren(const std::map<int, DisplayObjectPtr>& children, render::Point local,
+                     const DisplayObject& container);
 
 // The union of the children's bounds in the container's twips.
 render::Rect ChildrenBounds(const std::map<int, DisplayObjectPtr>& children);

@@ -21,7 +21,10 @@
 
 namespace flash::display {
 
-MoviePlayer::MoviePlayer(uint32_t version) : version_(version), scripts_(&TimelineActions()) {}
+MoviePlayer::MoviePlayer(uint32_t version)
+    : version_(version),
+      scripts_(&TimelineActions()),
+      input_(std::make_unique<Interaction>(*this)) {}
 
 void MoviePlayer::SetScriptMachine(ScriptMachine* machine) {
     scripts_ = machine ? machine : &TimelineActions();
@@ -96,6 +99,7 @@ void MoviePlayer::Unload() {
     StopSounds();
     if (root_) scripts_->MovieUnloading(*this);
     if (root_) root_->OnRemoved();
+    input_->Reset();
     for (auto& queue : queues_) queue.clear();
     pendingRemovals_.clear();
     quit_ = false;
@@ -219,12 +223,88 @@ void MoviePlayer::QueueInitActions(MovieClip& clip, const swf::DoInitAction& ini
     Queue(kInitialize, std::move(script));
 }
 
+namespace {
+
+// The onClipEvent / on(...) flag of an event; 0 for events only methods receive.
+uint32_t ClipEventFlag(ClipEventKind event) {
+    switch (event) {
+        case ClipEventKind::Load:
+            return swf::ClipEvent::Load;
+        case ClipEventKind::EnterFrame:
+            return swf::ClipEvent::EnterFrame;
+        case ClipEventKind::Unload:
+            return swf::ClipEvent::Unload;
+        case ClipEventKind::MouseDown:
+            return swf::ClipEvent::MouseDown;
+        case ClipEventKind::MouseUp:
+            return swf::ClipEvent::MouseUp;
+        case ClipEventKind::MouseMove:
+            return swf::ClipEvent::MouseMove;
+        case ClipEventKind::KeyDown:
+            return swf::ClipEvent::KeyDown;
+        case ClipEventKind::KeyUp:
+            return swf::ClipEvent::KeyUp;
+        case ClipEventKind::Press:
+            return swf::ClipEvent::Press;
+        case ClipEventKind::Release:
+            return swf::ClipEvent::Release;
+        case ClipEventKind::ReleaseOutside:
+            return swf::ClipEvent::ReleaseOutside;
+        case ClipEventKind::RollOver:
+            return swf::ClipEvent::RollOver;
+        case ClipEventKind::RollOut:
+            return swf::ClipEvent::RollOut;
+        case ClipEventKind::DragOver:
+            return swf::ClipEvent::DragOver;
+        case ClipEventKind::DragOut:
+            return swf::ClipEvent::DragOut;
+        case ClipEventKind::SetFocus:
+        case ClipEventKind::KillFocus:
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void MoviePlayer::SendObjectEvent(DisplayObject& object, ClipEventKind event) {
+    if (MovieClip* clip = object.AsMovieClip()) {
+        SendClipEvent(*clip, event);
+        return;
+    }
+    if (actionScript3_ || !scripts_->RunsClipEvents() || SwfVersion() < 6) return;
+    QueuedScript script;
+    script.kind = QueuedScript::Kind::Method;
+    script.clip = object.weak_from_this();
+    script.event = event;
+    Queue(kNormal, std::move(script));
+}
+
+void MoviePlayer::QueueBroadcast(ListenerEvent event, double argument) {
+    if (actionScript3_ || !scripts_->RunsClipEvents() || !root_) return;
+    QueuedScript script;
+    script.kind = QueuedScript::Kind::Broadcast;
+    script.clip = root_;
+    script.listener = event;
+    script.argument = argument;
+    Queue(kNormal, std::move(script));
+}
+
+std::vector<std::shared_ptr<DisplayObject>> MoviePlayer::ClipsNewestFirst() const {
+    std::vector<std::shared_ptr<DisplayObject>> clips;
+    clips.reserve(clips_.size());
+    for (size_t i = clips_.size(); i-- > 0;) {
+        auto object = clips_[i].lock();
+        MovieClip* clip = object ? object->AsMovieClip() : nullptr;
+        if (clip && !clip->Removed() && !clip->PendingRemoval()) clips.push_back(std::move(object));
+    }
+    return clips;
+}
+
 void MoviePlayer::SendClipEvent(MovieClip& clip, ClipEventKind event) {
     if (actionScript3_ || !scripts_->RunsClipEvents() || SwfVersion() < 5) return;
     const bool unload = event == ClipEventKind::Unload;
-    const uint32_t flag = event == ClipEventKind::Load         ? swf::ClipEvent::Load
-                          : event == ClipEventKind::EnterFrame ? swf::ClipEvent::EnterFrame
-                                                               : swf::ClipEvent::Unload;
+    const uint32_t flag = ClipEventFlag(event);
     auto make = [&](QueuedScript::Kind kind) {
         QueuedScript script;
         script.kind = kind;
@@ -235,14 +315,16 @@ void MoviePlayer::SendClipEvent(MovieClip& clip, ClipEventKind event) {
     };
     if (const swf::ClipActions* actions = clip.ClipActions()) {
         for (const auto& record : actions->records) {
-            if (!(record.events & flag) || record.actions.empty()) continue;
+            if (!flag || !(record.events & flag) || record.actions.empty()) continue;
             QueuedScript script = make(QueuedScript::Kind::Code);
             script.code = record.actions;
             Queue(kNormal, std::move(script));
         }
     }
-    // Event methods (onLoad, onEnterFrame, onUnload) exist from SWF 6 on.
-    if (SwfVersion() >= 6) Queue(kNormal, make(QueuedScript::Kind::Method));
+    // Event methods (onLoad, onEnterFrame, onUnload ...) exist from SWF 6 on; a clip hears keys
+    // through its methods only when it has the focus.
+    const bool keyEvent = event == ClipEventKind::KeyDown || event == ClipEventKind::KeyUp;
+    if (SwfVersion() >= 6 && !keyEvent) Queue(kNormal, make(QueuedScript::Kind::Method));
 }
 
 void MoviePlayer::QueueConstruction(MovieClip& clip) {
@@ -388,6 +470,14 @@ void MoviePlayer::RunActions() {
 void MoviePlayer::RunQueued(QueuedScript& script) {
     auto object = script.clip.lock();
     if (!object) return;
+    if (script.kind == QueuedScript::Kind::Broadcast) {
+        scripts_->Broadcast(*this, script.listener, script.argument);
+        return;
+    }
+    if (script.kind == QueuedScript::Kind::Method && !object->AsMovieClip()) {
+        if (object->OnStage()) scripts_->RunEventMethod(*this, *object, script.event);
+        return;
+    }
     MovieClip* clip = object->AsMovieClip();
     if (!clip || ((clip->Removed() || clip->PendingRemoval()) && !script.kept)) return;
     switch (script.kind) {
@@ -396,6 +486,8 @@ void MoviePlayer::RunQueued(QueuedScript& script) {
             break;
         case QueuedScript::Kind::Method:
             scripts_->RunEventMethod(*this, *clip, script.event);
+            break;
+        case QueuedScript::Kind::Broadcast:
             break;
         case QueuedScript::Kind::Construct: {
             std::vector<std::span<const uint8_t>> events;

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "flash/display/Interaction.h"
 #include "flash/display/Library.h"
 #include "flash/display/LocalFiles.h"
 #include "flash/display/MovieClip.h"
@@ -145,6 +146,17 @@ public:
     // and later, and only for a machine that runs clip events). Unload events run even though
     // the clip is gone by then.
     void SendClipEvent(MovieClip& clip, ClipEventKind event);
+    // An event for a clip or a button: a clip's as SendClipEvent, a button's event method
+    // (SWF 6 and later).
+    void SendObjectEvent(DisplayObject& object, ClipEventKind event);
+    // The Mouse or Key object's listeners, queued.
+    void QueueBroadcast(ListenerEvent event, double argument = 0);
+    // The clips on the stage, newest first (the order frames and broadcast events reach them).
+    std::vector<std::shared_ptr<DisplayObject>> ClipsNewestFirst() const;
+
+    // Mouse and keyboard (Interaction.h).
+    Interaction& Input() { return *input_; }
+    const Interaction& Input() const { return *input_; }
     // The construction of a new clip: its initialize blocks (run before anything else queued)
     // and its construction (registered class, construct blocks), queued.
     void QueueConstruction(MovieClip& clip);
@@ -226,12 +238,14 @@ public:
 private:
     // One queued script. Unload events keep their clip alive until they ran.
     struct QueuedScript {
-        enum class Kind : uint8_t { Code, Method, Construct };
+        enum class Kind : uint8_t { Code, Method, Construct, Broadcast };
         Kind kind = Kind::Code;
         std::weak_ptr<DisplayObject> clip;
         std::shared_ptr<DisplayObject> kept;
         std::span<const uint8_t> code;
         ClipEventKind event = ClipEventKind::Load;
+        ListenerEvent listener = ListenerEvent::MouseMove;
+        double argument = 0;
     };
     // Run first to last: initialize events, constructions, everything else.
     enum Priority { kInitialize, kConstruct, kNormal, kPriorities };
@@ -274,6 +288,7 @@ private:
     std::unordered_set<std::string> moviesLoading_;
     std::unordered_map<const swf::ImportAssets*, std::vector<const swf::DoInitAction*>>
         importedInitActions_;
+    std::unique_ptr<Interaction> input_;
 };
 
 }  // namespace flash::display

@@ -32,7 +32,43 @@ class DisplayObject;
 class MoviePlayer;
 
 // The events a clip receives, as the methods of its script object name them.
-enum class ClipEventKind : uint8_t { Load, EnterFrame, Unload };
+enum class ClipEventKind : uint8_t {
+    Load,
+    EnterFrame,
+    Unload,
+    // Sent to every clip when the mouse or a key does something (Interaction.h).
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    KeyDown,
+    KeyUp,
+    // Sent to the button or clip the pointer acts on (buttons get the method only; their
+    // condition actions are the player's business).
+    Press,
+    Release,
+    ReleaseOutside,
+    RollOver,
+    RollOut,
+    DragOver,
+    DragOut,
+    // Focus moved to or away from a button, clip or text field.
+    SetFocus,
+    KillFocus,
+};
+
+// The listeners of the Mouse and Key objects.
+enum class ListenerEvent : uint8_t { MouseDown, MouseUp, MouseMove, MouseWheel, KeyDown, KeyUp };
+
+// How a button or clip takes the pointer, as its script properties say.
+struct Interactivity {
+    // A clip with button event methods acts as a button (buttons always do).
+    bool buttonMode = false;
+    bool enabled = true;
+    bool handCursor = true;
+    bool trackAsMenu = false;
+    // hitArea: the object whose shapes catch the pointer for the clip; null: the clip's own.
+    DisplayObject* hitArea = nullptr;
+};
 
 class ScriptMachine {
 public:
@@ -45,9 +81,13 @@ public:
     // False for the timeline subset: the player then queues no clip events, no constructions
     // and no init actions.
     virtual bool RunsClipEvents() const { return false; }
-    // The event method of a clip's script object (onLoad, onEnterFrame, onUnload), when the
-    // object has one.
-    virtual void RunEventMethod(MoviePlayer&, MovieClip&, ClipEventKind) {}
+    // The event method of a clip's or button's script object (onLoad, onEnterFrame, onPress
+    // ...), when the object has one.
+    virtual void RunEventMethod(MoviePlayer&, DisplayObject&, ClipEventKind) {}
+    // Whether and how a button or clip takes the pointer (properties of its script object).
+    virtual Interactivity InteractivityOf(MoviePlayer&, DisplayObject&) { return {}; }
+    // Calls the Mouse or Key object's listeners (onMouseWheel gets `argument`, the wheel delta).
+    virtual void Broadcast(MoviePlayer&, ListenerEvent, double argument) { (void)argument; }
     // Whether a clip's script object has an onUnload method: a clip with one (or with an unload
     // clip event, or with such a descendant) leaves the stage only at the next frame.
     virtual bool HasUnloadMethod(MoviePlayer&, MovieClip&) { return false; }

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Measures how closely the script machine's trace output matches Flash Player's.
 
-Runs `swfplay --trace` over every conformance case folder that has an expected `output.txt`, no
-scripted input (`input.json`) and is not an ActionScript 3 movie, for the case's `num_frames`
-(or `num_ticks`) frames, and compares the trace line by line with `output.txt`. A case's
+Runs `swfplay --trace` over every conformance case folder that has an expected `output.txt` and
+is not an ActionScript 3 movie, for the case's `num_frames` (or `num_ticks`) frames, with its
+scripted input (`input.json`, replayed by `swfplay --input` at the movie's own size), and compares the trace line by line with `output.txt`. A case's
 `[approximations]` let numbers differ: `bare_numbers` compares lines that are one number each,
 `number_patterns` (regular expressions) compares their captured numbers; a number passes within
 `epsilon` (absolute) or `max_relative` (relative to the larger magnitude). Prints the number of
@@ -34,8 +34,6 @@ def find_cases(root, text_filter):
     cases = []
     for folder, _, files in os.walk(root):
         if "test.swf" not in files or "test.toml" not in files or "output.txt" not in files:
-            continue
-        if "input.json" in files:
             continue
         if text_filter and text_filter not in os.path.relpath(folder, root):
             continue
@@ -134,7 +132,11 @@ def run_case(folder, swfplay, timeout):
     os.close(handle)
     try:
         command = [swfplay, os.path.join(folder, "test.swf"), "--frames", str(frames),
-                   "--size", "16x16", "--trace", trace]
+                   "--trace", trace]
+        if os.path.exists(os.path.join(folder, "input.json")):
+            command += ["--input", os.path.join(folder, "input.json")]
+        else:
+            command += ["--size", "16x16"]
         try:
             run = subprocess.run(command, capture_output=True, timeout=timeout, cwd=folder)
         except subprocess.TimeoutExpired:

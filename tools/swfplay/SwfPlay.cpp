@@ -2,7 +2,11 @@
 // and writes pictures of its frames.
 //
 //   swfplay MOVIE.swf [--frames N] [--size WxH] [--png OUT.png] [--png-dir DIR] [--trace FILE]
-//                     [--wav OUT.wav] [--quality low|medium|high|best] [--verbose]
+//                     [--wav OUT.wav] [--quality low|medium|high|best] [--input EVENTS.json]
+//                     [--verbose]
+//
+// --input replays mouse and keyboard events (flash/control/InputScript.h): after each frame the
+// events up to the next "Wait" are sent, positions in stage pixels.
 //
 // The clock runs at the movie's own frame rate: frame k (1-based) is shown after the timer's
 // frame time reaches the start of that frame, so each step advances exactly one movie frame.
@@ -22,6 +26,7 @@
 
 #include "common/text/Utf.h"
 #include "flash/control/Control.h"
+#include "flash/control/InputScript.h"
 #include "flash/swf/Reader.h"
 #include "tools/swfplay/HeadlessSite.h"
 #include "tools/swfplay/PngFile.h"
@@ -41,6 +46,7 @@ struct Options {
     std::string wav;  // the movie's sound of the frames played
     std::string trace;
     std::string quality;  // the control's Quality2 setting; empty: its default
+    std::string input;    // scripted input
     bool verbose = false;
 };
 
@@ -48,7 +54,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png OUT.png] "
                  "[--png-dir DIR] [--trace FILE] [--wav OUT.wav] [--quality low|medium|high|best] "
-                 "[--verbose]\n");
+                 "[--input EVENTS.json] [--verbose]\n");
 }
 
 bool ParseSize(const char* text, int& width, int& height) {
@@ -80,7 +86,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "swfplay: --size needs WIDTHxHEIGHT\n");
                 return false;
             }
-        } else if (arg == "--png" || arg == "--png-dir" || arg == "--trace" || arg == "--wav") {
+        } else if (arg == "--png" || arg == "--png-dir" || arg == "--trace" || arg == "--wav" ||
+                   arg == "--input") {
             const char* v = value();
             if (!v) {
                 std::fprintf(stderr, "swfplay: %s needs a path\n", arg.c_str());
@@ -89,6 +96,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             (arg == "--png"       ? options.png
              : arg == "--png-dir" ? options.pngDir
              : arg == "--wav"     ? options.wav
+             : arg == "--input"   ? options.input
                                   : options.trace) = v;
         } else if (arg == "--quality") {
             const char* v = value();
@@ -230,6 +238,21 @@ int Run(const Options& options) {
                      "swfplay: warning: this movie's scripts are ActionScript 3, which the player "
                      "does not run yet; the frames may be wrong\n");
     }
+    std::vector<InputEvent> events;
+    if (!options.input.empty()) {
+        std::ifstream in(options.input, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "swfplay: cannot open %s: %s\n", options.input.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        const std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string error;
+        if (!ParseInputScript(json, events, &error)) {
+            std::fprintf(stderr, "swfplay: %s: %s\n", options.input.c_str(), error.c_str());
+            return 1;
+        }
+    }
     const swf::TwipsRect stage = header.header.frameSize;
     const uint16_t rate = header.header.frameRate;
     int width = options.width;
@@ -291,6 +314,15 @@ int Run(const Options& options) {
             const long frames = options.frames ? options.frames : std::max<int32_t>(total, 1);
             if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0777);
             std::vector<int16_t> sound;  // 44.1 kHz stereo
+            // Stage pixels to client pixels: the stage fitted into the picture (showAll).
+            const double stageWidth = std::max(1.0, (double(stage.xMax) - stage.xMin) / 20);
+            const double stageHeight = std::max(1.0, (double(stage.yMax) - stage.yMin) / 20);
+            const double scale = std::min(width / stageWidth, height / stageHeight);
+            const auto toClient = [&](double& x, double& y) {
+                x = (width - stageWidth * scale) / 2 + x * scale;
+                y = (height - stageHeight * scale) / 2 + y * scale;
+            };
+            size_t nextEvent = 0;
             for (long frame = 1; frame <= frames && status == 0; ++frame) {
                 if (frame > 1) {
                     // The first time at which frame - 1 whole frames are due; without a frame
@@ -298,6 +330,12 @@ int Run(const Options& options) {
                     const uint64_t time =
                         rate ? (uint64_t(frame - 1) * 256000u + rate - 1) / rate : uint64_t(frame);
                     site.Tick(static_cast<uint32_t>(time));
+                }
+                // The input of this frame: up to the next Wait.
+                while (nextEvent < events.size()) {
+                    const InputEvent& event = events[nextEvent++];
+                    if (event.kind == InputEvent::Kind::Wait) break;
+                    SendInputEvent(*control.inPlace, event, toClient);
                 }
                 if (!options.wav.empty()) {
                     // Frame k sounds until frame k + 1 is due: the samples up to that time.
