@@ -286,10 +286,14 @@ Value HitTest(Machine& m, const Value& self, std::span<const Value> args) {
         const double x = m.ToNumber(args[0]);
         const double y = m.ToNumber(args[1]);
         if (!std::isfinite(x) || !std::isfinite(y)) return Value(false);
-        // The point is in the main timeline's coordinates. Shapes are tested by their bounds.
+        // The point is in the main timeline's coordinates. With shapeFlag the shapes themselves
+        // are tested (a mask set by setMask covers nothing of its own); otherwise the bounds.
         render::Point point{x * 20, y * 20};
         if (display::MoviePlayer* player = m.Player(); player && player->Root()) {
             point = LocalToGlobalMatrix(*player->Root()).Apply(point);
+        }
+        if (args.size() >= 3 && m.ToBoolean(args[2])) {
+            return Value(!object->IsScriptMask() && object->HitTestStage(point, false));
         }
         const render::Rect bounds = WorldBounds(*object);
         return Value(!bounds.Empty() && point.x >= bounds.xMin && point.x <= bounds.xMax &&

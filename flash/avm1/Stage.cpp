@@ -284,7 +284,9 @@ display::Interactivity Stage::InteractivityOf(display::DisplayObject& display) {
         auto flag = [&](const char* name, bool otherwise) {
             return object->HasProperty(name) ? machine_.ToBoolean(object->Get(name)) : otherwise;
         };
-        info.enabled = flag("enabled", true);
+        // An undefined `enabled` leaves the object enabled; other false values disable it.
+        const Value enabled = object->Get("enabled");
+        info.enabled = enabled.IsUndefined() || machine_.ToBoolean(enabled);
         info.handCursor = flag("useHandCursor", true);
         info.trackAsMenu = flag("trackAsMenu", false);
         if (display.AsMovieClip()) {

@@ -169,7 +169,18 @@ Interactivity Interaction::InteractivityOf(DisplayObject& object) {
 
 DisplayObject* Interaction::PickIn(DisplayObject& object, render::Point local, render::Point stage) {
     if (!object.Visible() || object.PendingRemoval()) return nullptr;
-    if (dynamic_cast<Button*>(&object)) {
+    if (auto* button = dynamic_cast<Button*>(&object)) {
+        // What the button shows may hold buttons and clips of its own: they come first.
+        const auto& children = button->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            DisplayObject& child = *it->second;
+            if (!dynamic_cast<Button*>(&child) && !child.AsMovieClip()) continue;
+            const render::Matrix& matrix = child.Matrix();
+            if (!matrix.Invertible()) continue;
+            if (DisplayObject* found = PickIn(child, matrix.Inverted().Apply(local), stage)) {
+                return found;
+            }
+        }
         const Interactivity info = InteractivityOf(object);
         return info.enabled && object.HitTest(local) ? &object : nullptr;
     }
@@ -333,6 +344,7 @@ void Interaction::FollowDrag() {
         object->SetTranslation(std::round(at.x), std::round(at.y));
         object->SetTransformedByScript(true);
     }
+    // _droptarget follows the pointer while a drag lasts.
     dropOwner_ = object;
     DisplayObject* under = ObjectUnder(mouse_, object.get());
     dropTarget_ = under ? under->weak_from_this() : std::weak_ptr<DisplayObject>();
