@@ -304,6 +304,9 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
         } else if (arg == "--watermark-transparency" && hasValue) {
             if (!ParseInt(value, 0, 200, &o->transparency)) return false;
             take();
+        } else if (arg == "--input" && hasValue) {
+            o->input = std::string(value);
+            take();
         } else if (arg == "--realtime") {
             o->realtime = true;
         } else if (arg == "--timings") {
@@ -645,6 +648,14 @@ int RunConvert(const ConvertOptions& o) {
     if (!images.Ready()) return 1;
     PageChoice page;
     if (!ChoosePage(o, *settings, images, &page) || !MakeOutputRoot(*settings)) return 1;
+    {
+        char reason[512] = {};
+        if (!CLI_BIND(SetInputScript)(o.input.empty() ? nullptr : o.input.c_str(), reason,
+                                      sizeof reason)) {
+            std::fprintf(g_Err, "reelwright-cli: %s\n", reason);
+            return 1;
+        }
+    }
 
     // The preview: the movie opens as in the application, and the poster is taken from it.
     HeadlessSession session;

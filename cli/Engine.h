@@ -69,6 +69,7 @@ struct PlayOptions {
     const char* movie = nullptr;
     double seconds = 0;  // 0: the movie's own length
     bool fullSpeed = false;
+    const char* input = nullptr;  // an input script sent through the preview host
 };
 bool ParsePlay(int argc, char** argv, PlayOptions* options);
 int RunPlay(const PlayOptions& options);
@@ -90,6 +91,7 @@ struct ConvertOptions {
     int32_t alignH = 0, alignV = 0;
     int32_t transparency = -1;
     bool realtime = false;
+    std::string input;  // an input script replayed while recording
     bool timings = false;  // how long recording and the second pass took, on stderr
     std::string quality;
     // The page.

@@ -92,10 +92,34 @@ int RunPlay(const PlayOptions& options) {
         const double rate = task->m_SrcFrameRate > 0 ? task->m_SrcFrameRate : 12;
         seconds = task->m_TotalFrames / rate + 1;
     }
+    if (options.input) {
+        std::vector<input::Event> events;
+        std::string error;
+        if (!ReadInputScript(options.input, &events, &error)) {
+            std::fprintf(g_Err, "reelwright-cli: %s\n", error.c_str());
+            session.Close();
+            return 1;
+        }
+        session.ReplayInput(std::move(events));
+    }
     CLI_BIND(SetFullSpeed)(options.fullSpeed ? 1 : 0);
     CLI_BIND(Play)();
-    session.Serve([&] { return session.finished || session.stopped; },
-                  static_cast<int>(seconds * 1000));
+    // The script's frames are the movie's frame times since play began.
+    const double rate = task->m_SrcFrameRate > 0 ? task->m_SrcFrameRate : 12;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t framesSent = 0;
+    bool inputLeft = options.input != nullptr;
+    session.Serve(
+        [&] {
+            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start;
+            while (inputLeft && framesSent < int64_t(since.count() * rate)) {
+                inputLeft = session.SendInput();
+                ++framesSent;
+            }
+            session.ReportCursor();
+            return session.finished || session.stopped;
+        },
+        static_cast<int>(seconds * 1000));
     CLI_BIND(Pause)();
     session.Close();
     return 0;
@@ -133,6 +157,8 @@ bool ParsePlay(int argc, char** argv, PlayOptions* options) {
             if (*end || !(options->seconds > 0) || options->seconds > 86400) return false;
         } else if (arg == "--full-speed") {
             options->fullSpeed = true;
+        } else if (arg == "--input" && i + 1 < argc) {
+            options->input = argv[++i];
         } else if (!options->movie && arg[0] != '-') {
             options->movie = argv[i];
         } else {

@@ -4,12 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "common/input/InputScript.h"
+#include "mervane/HostWindow.h"
 #include "cli/Engine.h"
 #include "engine/core/WideString.h"
 #include "engine/sources/SwfReader.h"
@@ -56,8 +62,9 @@ public:
         notify_ = MakeWindow(&HeadlessSession::OnTask);
         waiting_ = MakeWindow(&HeadlessSession::OnWaiting);
         encoding_ = MakeWindow(&HeadlessSession::OnEncoding);
-        // A preview host without a screen: the renderer runs, nothing is shown.
-        host_ = MakeWindow(nullptr);
+        // A preview host without a screen: the renderer runs, nothing is shown. It is as large
+        // as the movie, so the preview shows the movie at its own size.
+        host_ = MakeHost();
     }
     ~HeadlessSession() {
         auto destroy = CLI_BIND(DestroyHostWindow);
@@ -86,6 +93,8 @@ public:
             std::fprintf(g_Err, "reelwright-cli: %s\n", mervane::kActionScript3Warning);
         }
         ResetPlayer();
+        stageWidth_ = std::max(1, info.FrameWidth);
+        stageHeight_ = std::max(1, info.FrameHeight);
         *task = CLI_BIND(CreateTask)(path.c_str(), &info, lifecycle_, host_, notify_);
         Serve([this] { return started || stopped; }, -1);
         if (!started) {
@@ -100,6 +109,21 @@ public:
         if (!started || stopped) return;
         CLI_BIND(StopPlayer)(lifecycle_);
         Serve([this] { return stopped; }, -1);
+    }
+
+    // Input to replay through the preview host: each SendInput posts the events up to the next
+    // Wait to the engine's child as window messages, as a screen's would.
+    void ReplayInput(std::vector<input::Event> events) {
+        input_ = std::move(events);
+        nextInput_ = 0;
+    }
+    // Prints "cursor hand" or "cursor arrow" when the cursor the movie asks for changed.
+    void ReportCursor() {
+        const uintptr_t cursor = cursor_.load();
+        if (cursor == reportedCursor_) return;
+        reportedCursor_ = cursor;
+        std::fprintf(g_Out, "cursor %s\n", cursor == MERVANE_CURSOR_HAND ? "hand" : "arrow");
+        std::fflush(g_Out);
     }
 
     // Serves the queue until done() holds or timeoutMs passes (-1: no limit).
@@ -149,6 +173,7 @@ private:
             [[maybe_unused]] ssize_t n = ::write(static_cast<int>(l), &one, sizeof(one));
         }
         if (!printReports) return;
+        ReportCursor();
         if (m == WM_PLAYER_FRAME) std::fprintf(g_Out, "frame %u\n", static_cast<unsigned>(w));
         if (m == WM_PLAYER_TIME) std::fprintf(g_Out, "time %u\n", static_cast<unsigned>(w));
         if (m == WM_PLAYER_FINISHED) std::fprintf(g_Out, "finished\n");
@@ -168,6 +193,81 @@ private:
         }
     }
 
+    // The host's services are called on the engine's threads.
+    HWND MakeHost() {
+        MervaneHostWindow window{};
+        window.size = sizeof(window);
+        window.context = this;
+        window.getClientSize = [](void* c, int32_t* width, int32_t* height) -> int32_t {
+            auto* self = static_cast<HeadlessSession*>(c);
+            *width = self->stageWidth_.load();
+            *height = self->stageHeight_.load();
+            return 1;
+        };
+        window.placeChild = [](void* c, HWND child, int32_t, int32_t, int32_t width,
+                               int32_t height) {
+            auto* self = static_cast<HeadlessSession*>(c);
+            self->childWidth_.store(width);
+            self->childHeight_.store(height);
+            self->child_.store(child);
+        };
+        window.setCursor = [](void* c, HWND, uintptr_t cursor) {
+            static_cast<HeadlessSession*>(c)->cursor_.store(cursor);
+        };
+        return CLI_BIND(CreateHostWindow)(&window);
+    }
+
+public:
+    // Posts the events of one frame to the child, positions from the movie's pixels to the
+    // child's (the preview keeps the movie's aspect ratio). False once the script has ended.
+    bool SendInput() {
+        constexpr uint32_t kMouseMove = 0x0200, kLButtonDown = 0x0201, kLButtonUp = 0x0202,
+                           kRButtonDown = 0x0204, kRButtonUp = 0x0205, kKeyDown = 0x0100,
+                           kKeyUp = 0x0101, kChar = 0x0102, kMouseWheel = 0x020A;
+        HWND child = child_.load();
+        if (!child) return nextInput_ < input_.size();
+        const double sx = double(childWidth_.load()) / stageWidth_.load();
+        const double sy = double(childHeight_.load()) / stageHeight_.load();
+        auto post = CLI_BIND(PostWindowMessage);
+        while (nextInput_ < input_.size()) {
+            const input::Event& e = input_[nextInput_++];
+            const auto coordinate = [](double v) {
+                return uint32_t(uint16_t(int16_t(std::clamp(std::floor(v), -32768.0, 32767.0))));
+            };
+            const intptr_t at = intptr_t(coordinate(e.x * sx) | (coordinate(e.y * sy) << 16));
+            switch (e.kind) {
+                case input::Event::Kind::Wait:
+                    return true;
+                case input::Event::Kind::MouseMove:
+                    post(child, kMouseMove, 0, at);
+                    break;
+                case input::Event::Kind::MouseDown:
+                    post(child, e.button == 1 ? kRButtonDown : kLButtonDown, 1, at);
+                    break;
+                case input::Event::Kind::MouseUp:
+                    post(child, e.button == 1 ? kRButtonUp : kLButtonUp, 0, at);
+                    break;
+                case input::Event::Kind::MouseWheel:
+                    post(child, kMouseWheel, uintptr_t(uint16_t(int16_t(e.delta * 40))) << 16, at);
+                    break;
+                case input::Event::Kind::KeyDown:
+                    post(child, kKeyDown, uintptr_t(e.keyCode), 0);
+                    break;
+                case input::Event::Kind::KeyUp:
+                    post(child, kKeyUp, uintptr_t(e.keyCode), 0);
+                    break;
+                case input::Event::Kind::TextInput:
+                    post(child, kChar, e.character, 0);
+                    break;
+                case input::Event::Kind::Other:
+                    break;
+            }
+        }
+        return false;
+    }
+
+private:
+
     struct Bound {
         HeadlessSession* self;
         Handler handler;
@@ -179,6 +279,15 @@ private:
     HWND waiting_ = nullptr;
     HWND encoding_ = nullptr;
     HWND host_ = nullptr;
+    std::atomic<int32_t> stageWidth_{550};
+    std::atomic<int32_t> stageHeight_{400};
+    std::atomic<int32_t> childWidth_{0};
+    std::atomic<int32_t> childHeight_{0};
+    std::atomic<HWND> child_{nullptr};
+    std::atomic<uintptr_t> cursor_{MERVANE_CURSOR_ARROW};
+    uintptr_t reportedCursor_ = MERVANE_CURSOR_ARROW;
+    std::vector<input::Event> input_;
+    size_t nextInput_ = 0;
 };
 
 }  // namespace cli

@@ -28,6 +28,7 @@
 #include "engine/core/WideString.h"
 #include "engine/ipc/Ipc.h"
 #include "engine/platform/UniqueFd.h"
+#include "engine/player/InputReplay.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 #include "engine/player/PreviewRenderer.h"
@@ -272,6 +273,7 @@ void RecordPending() {
 // ---- Player callbacks ------------------------------------------------------------------------
 
 int RecordStart() {
+    ArmInputScript();
     g_Live.entryCounter = 0;
     g_Job.framesRecorded = 0;
     g_Live.overflow.clear();
@@ -342,6 +344,7 @@ int RecordAudio(const uint8_t* data, UINT bytes) {
 }
 
 int RecordEnd() {
+    DisarmInputScript();
     if (!g_Live.overflow.empty()) {
         HWND lifecycle = std::atomic_ref<HWND>(g_Player.lifecycleWindow).load();
         SendMessage(lifecycle, WM_WAIT_BEGIN, 0, 0);

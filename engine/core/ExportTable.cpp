@@ -14,6 +14,8 @@
 //   80 SetImagePaths: grab and poster pictures of this process only (parallel conversions);
 //   82 RemoveQueuedMessages: drop queued reports of one kind (the newest position wins);
 //   83 PostWindowMessage: input from the preview host to the engine's child window;
+//   84 SetInputScript: mouse and keyboard events replayed while recording (the command line's
+//      --input);
 //   81 ReadSwfActionScript: whether a movie's scripts are ActionScript 3 (not run by the player).
 #include "engine/capture/Job.h"
 #include "engine/capture/Recording.h"
@@ -24,6 +26,7 @@
 #include "engine/imaging/PictureFiles.h"
 #include "engine/imaging/Encoders.h"
 #include "engine/platform/HostWindows.h"
+#include "engine/player/InputReplay.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PreviewRenderer.h"
 #include "engine/player/VirtualClock.h"
@@ -129,7 +132,7 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&ReadSwfActionScript),  // 81
     Entry(&RemoveQueuedMessages),  // 82
     Entry(&PostWindowMessage),   // 83
-    nullptr,                     // 84
+    Entry(&SetInputScript),      // 84
     nullptr,                     // 85
     nullptr,                     // 86
     nullptr,                     // 87

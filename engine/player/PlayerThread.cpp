@@ -16,6 +16,7 @@
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/AudioEndpoint.h"
 #include "engine/player/Editors.h"
+#include "engine/player/InputReplay.h"
 #include "engine/player/ControlSite.h"
 #include "engine/player/PlayerMessages.h"
 #include "engine/player/PreviewCallbacks.h"
@@ -219,6 +220,12 @@ void AdvanceFrame() {
         if (DrawFrame(535) && g_PlayerCallbacks.OnFrameDrawn) g_PlayerCallbacks.OnFrameDrawn(0);
     } else if (g_PlayerCallbacks.OnFrameUnchanged) {
         g_PlayerCallbacks.OnFrameUnchanged();
+    }
+    // Scripted input after the step: what it changed is drawn now and recorded by the next step
+    // (a forced draw replaces the picture that step records).
+    if (ReplayInputStep() && g_Flash.m_bInvalidated) {
+        g_Flash.m_bInvalidated = 0;
+        if (DrawFrame(535) && g_PlayerCallbacks.OnFrameDrawn) g_PlayerCallbacks.OnFrameDrawn(1);
     }
     TrackFrame();
     CheckPlaybackEnd(before, stepStart);

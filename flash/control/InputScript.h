@@ -1,53 +1,17 @@
-// Scripted input: a list of mouse and keyboard events read from JSON, replayed into a control as
-// the window messages a host would send. One event per entry of a top-level array:
-//
-//   {"type": "Wait"}                                  ends the events of the current frame
-//   {"type": "MouseMove", "pos": [x, y]}              stage pixels
-//   {"type": "MouseDown", "pos": [x, y], "btn": "Left"}   ("Left", "Right" or "Middle")
-//   {"type": "MouseUp",   "pos": [x, y], "btn": "Left"}
-//   {"type": "MouseWheel", "delta": 3}                lines (positive: away from the user)
-//   {"type": "KeyDown", "key": "Enter"}               a key name (see KeyNames) or
-//   {"type": "KeyUp",   "key": {"Char": "a"}}         the key of a character
-//   {"type": "TextInput", "codepoint": "a"}           a typed character
-//
-// Other types are read and skipped. Replaying: after frame k (1-based) the events up to the
-// k-th Wait are sent; the rest wait for later frames.
+// Scripted input (common/input/InputScript.h) replayed into a control as the window messages a
+// host would send.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#include "common/input/InputScript.h"
 
 namespace flash {
 
 class IOleInPlaceObjectWindowless;
 
-struct InputEvent {
-    enum class Kind : uint8_t { Wait, MouseMove, MouseDown, MouseUp, MouseWheel, KeyDown, KeyUp,
-                                TextInput, Other };
-    Kind kind = Kind::Other;
-    double x = 0;  // stage pixels
-    double y = 0;
-    int button = 0;       // 0 left, 1 right, 2 middle
-    int keyCode = 0;      // Windows virtual-key code (Flash's key code)
-    uint32_t character = 0;
-    int delta = 0;        // wheel lines
-};
-
-// Parses the JSON text; false with a reason (and the entry it failed on) when it is not an array
-// of events.
-bool ParseInputScript(std::string_view json, std::vector<InputEvent>& events, std::string* error);
-
-// The virtual-key code of a key name ("Enter", "Tab", "Space", "LeftShift", "ArrowLeft" ...), or
-// of the key typing a character; 0 when unknown.
-int KeyCodeOfName(std::string_view name);
-int KeyCodeOfCharacter(uint32_t character);
-
-// Sends one event to the control as window messages. `toClient` maps stage pixels to the
-// control's client pixels.
-void SendInputEvent(IOleInPlaceObjectWindowless& control, const InputEvent& event,
+// Sends one event to the control. `toClient` maps stage pixels to the control's client pixels.
+void SendInputEvent(IOleInPlaceObjectWindowless& control, const input::Event& event,
                     const std::function<void(double&, double&)>& toClient);
 
 }  // namespace flash

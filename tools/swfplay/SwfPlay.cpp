@@ -238,18 +238,11 @@ int Run(const Options& options) {
                      "swfplay: warning: this movie's scripts are ActionScript 3, which the player "
                      "does not run yet; the frames may be wrong\n");
     }
-    std::vector<InputEvent> events;
+    std::vector<input::Event> events;
     if (!options.input.empty()) {
-        std::ifstream in(options.input, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "swfplay: cannot open %s: %s\n", options.input.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-        const std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::string error;
-        if (!ParseInputScript(json, events, &error)) {
-            std::fprintf(stderr, "swfplay: %s: %s\n", options.input.c_str(), error.c_str());
+        if (!input::ReadInputScript(options.input, &events, &error)) {
+            std::fprintf(stderr, "swfplay: %s\n", error.c_str());
             return 1;
         }
     }
@@ -333,8 +326,8 @@ int Run(const Options& options) {
                 }
                 // The input of this frame: up to the next Wait.
                 while (nextEvent < events.size()) {
-                    const InputEvent& event = events[nextEvent++];
-                    if (event.kind == InputEvent::Kind::Wait) break;
+                    const input::Event& event = events[nextEvent++];
+                    if (event.kind == input::Event::Kind::Wait) break;
                     SendInputEvent(*control.inPlace, event, toClient);
                 }
                 if (!options.wav.empty()) {

@@ -93,6 +93,7 @@ enum MervaneOrdinal : int {
     kOrdReadSwfActionScript = 81,
     kOrdRemoveQueuedMessages = 82,
     kOrdPostWindowMessage = 83,
+    kOrdSetInputScript = 84,
     kOrdCancelRecording = 99,
 };
 
@@ -137,6 +138,9 @@ typedef int32_t (*PFN_PumpMessages)(int32_t timeoutMs);
 typedef int32_t (*PFN_RemoveQueuedMessages)(HWND window, uint32_t message, uintptr_t* lastWParam);
 typedef BOOL32 (*PFN_PostWindowMessage)(HWND window, uint32_t message, uintptr_t wParam,
                                         intptr_t lParam);
+// The input script (UTF-8 path; null or empty forgets it) replayed during the next recordings;
+// 0 with the reason in `reason` when it cannot be read.
+typedef BOOL32 (*PFN_SetInputScript)(const char* path, char* reason, int32_t capacity);
 typedef const uint8_t* (*PFN_GetCropCursorImage)();
 typedef int32_t (*PFN_ConvertPicture)(const char16_t* source, const char16_t* target);
 typedef BOOL32 (*PFN_GetPictureSize)(const char16_t* path, int32_t* width, int32_t* height);
