@@ -782,6 +782,7 @@ void InstallTextField(Machine& m) {
         clipProto->DefineNative("createTextField", CreateTextField,
                                 PropFlag::DontEnum | PropFlag::OnlySwf6Up);
     }
+    InstallTextSnapshot(m);
 }
 
 void UpdateBoundFields(Machine& machine) {

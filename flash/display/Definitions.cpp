@@ -109,8 +109,7 @@ struct DefinitionPass {
         Add(std::make_shared<FontCharacter>(font.id, std::move(made)));
     }
     void Define(const swf::DefineText& text) {
-        Add(std::make_shared<StaticTextCharacter>(text.id,
-                                                  StaticText::FromDefineText(text, fonts)));
+        Add(std::make_shared<StaticTextCharacter>(text, fonts));
     }
     void Define(const swf::DefineEditText& text) {
         Add(std::make_shared<EditTextCharacter>(text, fonts));

@@ -5,6 +5,16 @@
 
 namespace flash::display {
 
+const StaticText& StaticTextCharacter::Text() const {
+    std::call_once(built_, [this] { text_ = StaticText::FromDefineText(tag_, fonts_); });
+    return text_;
+}
+
+render::Rect StaticTextCharacter::Bounds() const {
+    return render::Rect{double(tag_.bounds.xMin), double(tag_.bounds.yMin),
+                        double(tag_.bounds.xMax), double(tag_.bounds.yMax)};
+}
+
 std::shared_ptr<DisplayObject> StaticTextCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<StaticTextObject>(
         player, std::static_pointer_cast<const StaticTextCharacter>(shared_from_this()));
@@ -19,7 +29,7 @@ void StaticTextObject::Render(RenderContext& context, const WorldTransform& worl
 }
 
 render::Rect StaticTextObject::LocalBounds() const {
-    return text_->Text().Bounds();
+    return text_->Bounds();
 }
 
 bool StaticTextObject::ReplaceCharacter(CharacterPtr character) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "flash/display/Character.h"
 #include "flash/display/DisplayObject.h"
@@ -25,15 +26,24 @@ private:
     FontPtr font_;
 };
 
+// The text's glyphs are found when first needed: a DefineText may name a font the movie defines
+// after it (Flash Player shows such text once the font is there).
 class StaticTextCharacter final : public Character {
 public:
-    StaticTextCharacter(uint16_t id, StaticText text) : Character(id), text_(std::move(text)) {}
+    // `tag` belongs to the movie, which outlives the character; `fonts` finds the movie's fonts.
+    StaticTextCharacter(const swf::DefineText& tag, FontLookup fonts)
+        : Character(tag.id), tag_(tag), fonts_(std::move(fonts)) {}
     CharacterKind Kind() const override { return CharacterKind::StaticText; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
-    const StaticText& Text() const { return text_; }
+    const StaticText& Text() const;
+    // The tag's bounds (character space, twips).
+    render::Rect Bounds() const;
 
 private:
-    StaticText text_;
+    const swf::DefineText& tag_;
+    FontLookup fonts_;
+    mutable std::once_flag built_;
+    mutable StaticText text_;
 };
 
 class StaticTextObject final : public DisplayObject {
@@ -43,6 +53,7 @@ public:
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
     bool ReplaceCharacter(CharacterPtr character) override;
+    const StaticText& Text() const { return text_->Text(); }
 
 private:
     std::shared_ptr<const StaticTextCharacter> text_;
