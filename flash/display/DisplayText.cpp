@@ -75,10 +75,12 @@ FontNameLookup FontsByName(MoviePlayer& player) {
 }  // namespace
 
 EditTextObject::EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character)
-    : DisplayObject(player, character), field_(character->NewField(FontsByName(player))) {}
+    : DisplayObject(player, character), field_(character->NewField(FontsByName(player), player.SwfVersion())) {}
 
 EditTextObject::EditTextObject(MoviePlayer& player, const render::Rect& bounds)
-    : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {}
+    : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {
+    field_.SetSwfVersion(player.SwfVersion());
+}
 
 void EditTextObject::FieldChanged() {
     MarkChanged();

@@ -67,8 +67,8 @@ public:
     CharacterKind Kind() const override { return CharacterKind::EditText; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     // A new field as the tag defines it; `byName` finds the movie's other embedded fonts.
-    EditText NewField(FontNameLookup byName = {}) const {
-        return EditText(tag_, fonts_, nullptr, std::move(byName));
+    EditText NewField(FontNameLookup byName = {}, uint8_t swfVersion = 8) const {
+        return EditText(tag_, fonts_, nullptr, std::move(byName), swfVersion);
     }
 
 private:

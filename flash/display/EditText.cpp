@@ -37,9 +37,10 @@ render::Rgba Rgb(uint32_t rgb) {
 }  // namespace
 
 EditText::EditText(const swf::DefineEditText& tag, const FontLookup& fonts,
-                   DeviceFontLibrary* devices, FontNameLookup fontsByName)
+                   DeviceFontLibrary* devices, FontNameLookup fontsByName, uint8_t swfVersion)
     : devices_(devices ? devices : &DeviceFontLibrary::Shared()),
-      fontsByName_(std::move(fontsByName)) {
+      fontsByName_(std::move(fontsByName)),
+      swfVersion_(swfVersion) {
     definedBounds_ = render::Rect{double(tag.bounds.xMin), double(tag.bounds.yMin),
                                   double(tag.bounds.xMax), double(tag.bounds.yMax)};
     wordWrap_ = tag.wordWrap;
@@ -125,6 +126,7 @@ void EditText::SetHtmlText(std::string_view html) {
         SetText(html);
         return;
     }
+    if (swfVersion_ < 8) newFormat_.align = swf::TextAlign::Left;
     text_.SetHtml(html, newFormat_, multiline_, condenseWhite_);
     dirty_ = true;
 }

@@ -255,7 +255,7 @@ std::optional<uint32_t> ParseHtmlColor(std::string_view text) {
     // '#' first, then hex digits up to the first other character; the last six count.
     if (text.empty() || text.front() != '#') return std::nullopt;
     text.remove_prefix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     uint32_t value = 0;
     size_t digits = 0;
     for (char c : text) {
