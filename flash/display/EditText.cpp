@@ -109,7 +109,7 @@ void EditText::SetText(std::string_view utf8) {
 }
 
 void EditText::SetUnits(std::u16string_view units) {
-    const CharFormat format = text_.Size() ? text_.FormatAt(0, newFormat_) : newFormat_;
+    const CharFormat format = newFormat_;
     text_ = RichText{};
     text_.Replace(0, 0, NormalizeBreaks(units), format);
     scroll_ = std::clamp(scroll_, 1, MaxScroll());
