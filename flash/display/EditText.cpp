@@ -63,8 +63,9 @@ EditText::EditText(const swf::DefineEditText& tag, const FontLookup& fonts,
     newFormat_.font = std::string(kDefaultFieldFont);
     if (embedded) {
         newFormat_.font = embedded->Name();
-        newFormat_.bold = embedded->Bold();
-        newFormat_.italic = embedded->Italic();
+        // An HTML field's text takes its style from the HTML alone.
+        newFormat_.bold = !html_ && embedded->Bold();
+        newFormat_.italic = !html_ && embedded->Italic();
     } else if (tag.fontClass) {
         newFormat_.font = *tag.fontClass;
     }
