@@ -622,6 +622,15 @@ const std::vector<FieldProperty>& FieldProperties() {
              const std::string name = m.ToString(v);
              if (name == "normal" || name == "advanced") f.antiAliasType = name;
          }},
+        {"gridFitType", [](Machine&, EditTextObject& f) { return Value(f.gridFitType); },
+         [](Machine& m, EditTextObject& f, const Value& v) {
+             const std::string name = m.ToString(v);
+             if (name == "none" || name == "pixel" || name == "subpixel") f.gridFitType = name;
+         }},
+        {"thickness", [](Machine&, EditTextObject& f) { return Value(f.thickness); },
+         [](Machine& m, EditTextObject& f, const Value& v) { f.thickness = m.ToNumber(v); }},
+        {"sharpness", [](Machine&, EditTextObject& f) { return Value(f.sharpness); },
+         [](Machine& m, EditTextObject& f, const Value& v) { f.sharpness = m.ToNumber(v); }},
     };
     return properties;
 }

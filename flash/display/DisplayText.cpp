@@ -75,7 +75,15 @@ FontNameLookup FontsByName(MoviePlayer& player) {
 }  // namespace
 
 EditTextObject::EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character)
-    : DisplayObject(player, character), field_(character->NewField(FontsByName(player), player.SwfVersion())) {}
+    : DisplayObject(player, character), field_(character->NewField(FontsByName(player), player.SwfVersion())) {
+    if (const auto& settings = character->TextSettings()) {
+        antiAliasType = settings->useFlashType ? "advanced" : "normal";
+        static constexpr const char* kGridFit[] = {"none", "pixel", "subpixel"};
+        if (settings->gridFit < 3) gridFitType = kGridFit[settings->gridFit];
+        thickness = settings->thickness;
+        sharpness = settings->sharpness;
+    }
+}
 
 EditTextObject::EditTextObject(MoviePlayer& player, const render::Rect& bounds)
     : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <mutex>
 
 #include "flash/display/Character.h"
@@ -70,10 +71,14 @@ public:
     EditText NewField(FontNameLookup byName = {}, uint8_t swfVersion = 8) const {
         return EditText(tag_, fonts_, nullptr, std::move(byName), swfVersion);
     }
+    // The movie's CSMTextSettings for the field, if any.
+    const std::optional<swf::CsmTextSettings>& TextSettings() const { return settings_; }
+    void SetTextSettings(const swf::CsmTextSettings& settings) { settings_ = settings; }
 
 private:
     const swf::DefineEditText& tag_;
     FontLookup fonts_;
+    std::optional<swf::CsmTextSettings> settings_;
 };
 
 class EditTextObject final : public DisplayObject {
@@ -91,8 +96,13 @@ public:
     // The text last shown for the variable the field is bound to (variable binding compares the
     // variable's value with it each frame).
     std::optional<std::string> boundValue;
-    // antiAliasType as scripts set it ("normal" or "advanced"); drawing is the same.
+    // The text rendering settings as scripts read them (a CSMTextSettings tag gives them first);
+    // drawing does not depend on them. antiAliasType is "normal" or "advanced", gridFitType
+    // "none", "pixel" or "subpixel".
     std::string antiAliasType = "normal";
+    std::string gridFitType = "pixel";
+    double thickness = 0;
+    double sharpness = 0;
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
