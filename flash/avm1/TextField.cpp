@@ -130,7 +130,12 @@ void SetAttr(Machine& m, TextFormatObject& tf, size_t attr, const Value& value,
                 if (m.SwfVersion() >= 8 && std::isfinite(n)) {
                     stored = double(DoubleToInt32(std::nearbyint(n)));
                 }
-                if (attr == kLeftMargin || attr == kRightMargin) stored = std::max(0.0, stored);
+                // Margins are never negative; before SWF 8 neither are indents and leading.
+                const bool positive =
+                    attr == kLeftMargin || attr == kRightMargin ||
+                    (m.SwfVersion() < 8 &&
+                     (attr == kIndent || attr == kBlockIndent || attr == kLeading));
+                if (positive) stored = std::max(0.0, stored);
             }
             slot = Value(stored);
             break;
