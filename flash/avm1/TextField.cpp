@@ -779,8 +779,13 @@ void InstallTextField(Machine& m) {
                return Value();
            });
     method("replaceText", ReplaceText);
-    method("replaceSel", [](Machine&, const Value&, std::span<const Value>) {
-        // Without focus there is no selection to replace.
+    method("replaceSel", [](Machine& machine, const Value& self, std::span<const Value> args) {
+        // Without focus the selection is where the field's caret was left (the start at first).
+        EditTextObject* field = FieldOf(self);
+        if (!field || args.empty()) return Value();
+        field->Field().ReplaceSelection(ToUnits(machine, machine.ToString(args[0])));
+        Changed(*field);
+        TextSetByScript(machine, *field);
         return Value();
     });
     ctor->DefineNative("getFontList", [](Machine& machine, const Value&, std::span<const Value>) {

@@ -140,6 +140,17 @@ void EditText::ReplaceText(size_t begin, size_t end, std::u16string_view units) 
     dirty_ = true;
 }
 
+void EditText::SetSelection(size_t begin, size_t end) {
+    selectionBegin_ = std::min(begin, end);
+    selectionEnd_ = std::max(begin, end);
+}
+
+void EditText::ReplaceSelection(std::u16string_view units) {
+    const size_t begin = SelectionBegin();
+    ReplaceText(begin, SelectionEnd(), units);
+    selectionBegin_ = selectionEnd_ = std::min(begin + units.size(), text_.Size());
+}
+
 // ---- formats --------------------------------------------------------------------------------
 
 void EditText::SetNewFormat(const PartialFormat& format) {

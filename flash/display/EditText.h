@@ -4,6 +4,7 @@
 // field).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,12 @@ public:
     // replaceText / replaceSel: units [begin, end) become `units` in the format of the first
     // replaced unit (the new text format when the text is empty).
     void ReplaceText(size_t begin, size_t end, std::u16string_view units);
+    // The selection, units [begin, end) (a caret when empty), clamped to the text.
+    size_t SelectionBegin() const { return std::min(selectionBegin_, text_.Size()); }
+    size_t SelectionEnd() const { return std::min(selectionEnd_, text_.Size()); }
+    void SetSelection(size_t begin, size_t end);
+    // replaceSel: the selection becomes `units`, the caret after them.
+    void ReplaceSelection(std::u16string_view units);
     const std::string& VariableName() const { return variableName_; }
     void SetVariableName(std::string name) { variableName_ = std::move(name); }
 
@@ -175,6 +182,8 @@ private:
     std::optional<std::string> restrict_;
     int scroll_ = 1;
     int hscroll_ = 0;
+    size_t selectionBegin_ = 0;
+    size_t selectionEnd_ = 0;
     uint8_t swfVersion_ = 8;
 
     mutable bool dirty_ = true;
