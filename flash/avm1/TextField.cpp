@@ -288,7 +288,12 @@ Value GetTextExtent(Machine& m, const Value& self, std::span<const Value> args) 
     text.Replace(0, 0, units.substr(0, std::min<size_t>(units.size(), 100000)), format);
     const double wrapWidth = args.size() >= 2 ? m.ToNumber(args[1]) : NAN;
     const bool wrap = std::isfinite(wrapWidth) && wrapWidth > 0;
-    const auto fontOf = [](const CharFormat& f) {
+    const display::FontNameLookup embedded =
+        m.Player() ? display::FontsByName(*m.Player()) : display::FontNameLookup{};
+    const auto fontOf = [&embedded](const CharFormat& f) -> display::FontPtr {
+        if (embedded) {
+            if (display::FontPtr font = embedded(f.font, f.bold, f.italic)) return font;
+        }
         return display::DeviceFontLibrary::Shared().Find(f.font, f.bold, f.italic);
     };
     const display::TextLayoutResult layout = display::LayoutRichText(
@@ -298,9 +303,12 @@ Value GetTextExtent(Machine& m, const Value& self, std::span<const Value> args) 
         ascent = font->Ascent() * format.size / display::kFontEmUnits;
         descent = font->Descent() * format.size / display::kFontEmUnits;
     }
-    Object* result = m.NewObject();
+    // A bare object, without a prototype.
+    Object* result = m.New<Object>(nullptr);
     const double width = std::round(layout.textWidth / 20);
-    const double height = std::round(ascent) + std::round(descent);
+    // Every line is as high as the font's rounded ascent and descent.
+    const double lines = double(std::max<size_t>(1, layout.lines.size()));
+    const double height = (std::round(ascent) + std::round(descent)) * lines;
     result->Set("ascent", Value(std::round(ascent)));
     result->Set("descent", Value(std::round(descent)));
     result->Set("width", Value(width));

@@ -48,8 +48,6 @@ std::shared_ptr<DisplayObject> EditTextCharacter::CreateInstance(MoviePlayer& pl
         player, std::static_pointer_cast<const EditTextCharacter>(shared_from_this()));
 }
 
-namespace {
-
 // The movie's embedded fonts by name: the first font of that name and style, else the first of
 // that name.
 FontNameLookup FontsByName(MoviePlayer& player) {
@@ -72,10 +70,9 @@ FontNameLookup FontsByName(MoviePlayer& player) {
     };
 }
 
-}  // namespace
-
 EditTextObject::EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character)
-    : DisplayObject(player, character), field_(character->NewField(FontsByName(player), player.SwfVersion())) {
+    : DisplayObject(player, character),
+      field_(character->NewField(FontsByName(player), player.SwfVersion())) {
     if (const auto& settings = character->TextSettings()) {
         antiAliasType = settings->useFlashType ? "advanced" : "normal";
         static constexpr const char* kGridFit[] = {"none", "pixel", "subpixel"};

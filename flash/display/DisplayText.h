@@ -60,6 +60,10 @@ private:
     std::shared_ptr<const StaticTextCharacter> text_;
 };
 
+// The movie's embedded fonts (with outlines) by name: the first font of that name and style,
+// else the first of that name.
+FontNameLookup FontsByName(MoviePlayer& player);
+
 class EditTextCharacter final : public Character {
 public:
     // `tag` belongs to the movie, which outlives the character; `fonts` finds the movie's fonts.
