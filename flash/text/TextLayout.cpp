@@ -340,8 +340,9 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
         if (paragraphEnd >= count) break;
         paragraphBegin = paragraphEnd + 1;
     }
-    // The last line's leading is not part of the text's height.
-    result.textHeight = y - originY - lastLeading;
+    // Text of several lines leaves the last line's leading out of its height; a single line
+    // keeps it.
+    result.textHeight = y - originY - (result.lines.size() > 1 ? lastLeading : 0.0);
     if (!result.runs.empty()) result.run = result.runs.front();
     return result;
 }
