@@ -231,6 +231,9 @@ TEST_F(TextScriptTest, TextHeightLeavesOutTheLastLeadingAndScaledFieldsResize) {
     ASSERT_NE(field, nullptr);
     // Three 20 px lines and two leadings.
     EXPECT_EQ(machine.ToNumber(field->Get("textHeight")), 70);
+    // A single line keeps its leading.
+    field->Set("text", Value("ab"));
+    EXPECT_EQ(machine.ToNumber(field->Get("textHeight")), 25);
 
     field->Set("_xscale", Value(200));
     field->Set("_width", Value(50));
@@ -273,6 +276,61 @@ TEST_F(TextScriptTest, RenderingSettingsComeFromTheTagAndScripts) {
     EXPECT_EQ(Text(plain->Get("gridFitType")), "none");
     plain->Set("sharpness", Value("x"));
     EXPECT_TRUE(std::isnan(machine.ToNumber(plain->Get("sharpness"))));
+}
+
+// StyleSheet.transform reads a style object's CSS properties into a TextFormat: values that are
+// false as booleans are passed over, numbers are read as the integer a value starts with.
+TEST_F(TextScriptTest, StyleSheetTransformReadsCssProperties) {
+    MovieBuilder movie(200, 100, 12, 1, 8);
+    movie.ShowFrame();
+    Load(movie);
+    Object* textField = machine.Global()->Get("TextField").GetObject();
+    ASSERT_NE(textField, nullptr);
+    Object* sheet = machine.Construct(textField->Get("StyleSheet"), {}).GetObject();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(Call(sheet, "transform").IsNull());
+    EXPECT_TRUE(Call(sheet, "transform", {Value::Null()}).IsNull());
+
+    struct Case {
+        const char* property;
+        Value value;
+        const char* attribute;
+        const char* expected;  // the attribute as a string; "null" when left unset
+    };
+    const Case cases[] = {
+        {"color", Value("#faFAfa"), "color", "16448250"},
+        {"color", Value("#faFAfa "), "color", "null"},
+        {"color", Value("#456"), "color", "null"},
+        {"fontFamily", Value("  A  ,  B ,, C"), "font", "A  ,B ,C"},
+        {"fontSize", Value("42px"), "size", "42"},
+        {"fontSize", Value(-5), "size", "null"},
+        {"fontSize", Value(1.9), "size", "1"},
+        {"fontWeight", Value("bold"), "bold", "true"},
+        {"fontWeight", Value("Bold"), "bold", "null"},
+        {"fontStyle", Value("normal"), "italic", "false"},
+        {"kerning", Value("true"), "kerning", "true"},
+        {"kerning", Value(true), "kerning", "false"},
+        {"kerning", Value(" -10"), "kerning", "true"},
+        {"leading", Value("- 10"), "leading", "0"},
+        {"leading", Value("10suffix"), "leading", "10"},
+        {"leading", Value(0), "leading", "null"},
+        {"letterSpacing", Value("x"), "letterSpacing", "NaN"},
+        {"marginLeft", Value(-3), "leftMargin", "0"},
+        {"textAlign", Value("CENTER"), "align", "center"},
+        {"textAlign", Value(" center"), "align", "null"},
+        {"textDecoration", Value("underline"), "underline", "true"},
+        {"textIndent", Value(5), "indent", "null"},
+        {"display", Value("inline"), "display", "inline"},
+        {"display", Value("Inline"), "display", "block"},
+    };
+    for (const Case& c : cases) {
+        Object* style = machine.NewObject();
+        style->Set(c.property, c.value);
+        Object* format = Call(sheet, "transform", {Value(style)}).GetObject();
+        ASSERT_NE(format, nullptr) << c.property;
+        EXPECT_EQ(Text(format->Get(c.attribute)), c.expected)
+            << c.property << " = " << Text(c.value);
+    }
 }
 
 }  // namespace
