@@ -48,12 +48,11 @@ display::MovieClip* AsClip(DisplayObject& object) { return object.AsMovieClip();
 // dimension keeps its size. Nothing happens to an object without content.
 void SetSize(DisplayObject& object, double value, bool width) {
     if (auto* field = dynamic_cast<display::EditTextObject*>(&object)) {
-        // A text field changes its own bounds, not its scale.
+        // A text field changes its own bounds to the size given, whatever its scale.
         display::EditText& edit = field->Field();
         render::Rect bounds = edit.DefinedBounds();
-        const double scale = width ? object.Parts().xScale : object.Parts().yScale;
-        if (scale == 0 || !std::isfinite(value)) return;
-        const double twips = std::trunc(std::max(0.0, value / std::abs(scale)) * 20);
+        if (!std::isfinite(value)) return;
+        const double twips = std::trunc(std::max(0.0, value) * 20);
         (width ? bounds.xMax : bounds.yMax) = (width ? bounds.xMin : bounds.yMin) + twips;
         edit.SetDefinedBounds(bounds);
         field->FieldChanged();
@@ -87,6 +86,28 @@ void SetSize(DisplayObject& object, double value, bool width) {
 }
 
 Value Undefined() { return Value(); }
+
+// The box the object covers in its parent (twips). A text field's corners land on whole twips
+// first, as Flash Player places them.
+render::Rect ParentBounds(DisplayObject& object) {
+    const render::Rect local = object.LocalBounds();
+    if (!dynamic_cast<display::EditTextObject*>(&object) || local.Empty()) {
+        return object.Matrix().Apply(local);
+    }
+    const render::Matrix& m = object.Matrix();
+    render::Rect box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const double x : {local.xMin, local.xMax}) {
+        for (const double y : {local.yMin, local.yMax}) {
+            const double px = std::round(m.a * x + m.c * y + m.tx);
+            const double py = std::round(m.b * x + m.d * y + m.ty);
+            box.xMin = std::min(box.xMin, px);
+            box.xMax = std::max(box.xMax, px);
+            box.yMin = std::min(box.yMin, py);
+            box.yMax = std::max(box.yMax, py);
+        }
+    }
+    return box;
+}
 
 // A text field's _x and _y are those of its rectangle's top-left corner, which may lie off its
 // origin (DefineEditText bounds, auto-size growing left); zero for every other object.
@@ -173,14 +194,14 @@ const std::array<DisplayProperty, 22> kProperties = {{
      }},
     {"_width",
      [](Machine&, DisplayObject& o) {
-         return Value(o.Matrix().Apply(o.LocalBounds()).Width() / 20);
+         return Value(ParentBounds(o).Width() / 20);
      },
      [](Machine& m, DisplayObject& o, const Value& v) {
          if (auto n = PropertyNumber(m, v)) SetSize(o, *n, true);
      }},
     {"_height",
      [](Machine&, DisplayObject& o) {
-         return Value(o.Matrix().Apply(o.LocalBounds()).Height() / 20);
+         return Value(ParentBounds(o).Height() / 20);
      },
      [](Machine& m, DisplayObject& o, const Value& v) {
          if (auto n = PropertyNumber(m, v)) SetSize(o, *n, false);

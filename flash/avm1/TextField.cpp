@@ -130,7 +130,12 @@ void SetAttr(Machine& m, TextFormatObject& tf, size_t attr, const Value& value,
                 if (m.SwfVersion() >= 8 && std::isfinite(n)) {
                     stored = double(DoubleToInt32(std::nearbyint(n)));
                 }
-                if (attr == kLeftMargin || attr == kRightMargin) stored = std::max(0.0, stored);
+                // Margins are never negative; before SWF 8 neither are indents and leading.
+                const bool positive =
+                    attr == kLeftMargin || attr == kRightMargin ||
+                    (m.SwfVersion() < 8 &&
+                     (attr == kIndent || attr == kBlockIndent || attr == kLeading));
+                if (positive) stored = std::max(0.0, stored);
             }
             slot = Value(stored);
             break;
@@ -283,7 +288,12 @@ Value GetTextExtent(Machine& m, const Value& self, std::span<const Value> args) 
     text.Replace(0, 0, units.substr(0, std::min<size_t>(units.size(), 100000)), format);
     const double wrapWidth = args.size() >= 2 ? m.ToNumber(args[1]) : NAN;
     const bool wrap = std::isfinite(wrapWidth) && wrapWidth > 0;
-    const auto fontOf = [](const CharFormat& f) {
+    const display::FontNameLookup embedded =
+        m.Player() ? display::FontsByName(*m.Player()) : display::FontNameLookup{};
+    const auto fontOf = [&embedded](const CharFormat& f) -> display::FontPtr {
+        if (embedded) {
+            if (display::FontPtr font = embedded(f.font, f.bold, f.italic)) return font;
+        }
         return display::DeviceFontLibrary::Shared().Find(f.font, f.bold, f.italic);
     };
     const display::TextLayoutResult layout = display::LayoutRichText(
@@ -293,9 +303,12 @@ Value GetTextExtent(Machine& m, const Value& self, std::span<const Value> args) 
         ascent = font->Ascent() * format.size / display::kFontEmUnits;
         descent = font->Descent() * format.size / display::kFontEmUnits;
     }
-    Object* result = m.NewObject();
+    // A bare object, without a prototype.
+    Object* result = m.New<Object>(nullptr);
     const double width = std::round(layout.textWidth / 20);
-    const double height = std::round(ascent) + std::round(descent);
+    // Every line is as high as the font's rounded ascent and descent.
+    const double lines = double(std::max<size_t>(1, layout.lines.size()));
+    const double height = (std::round(ascent) + std::round(descent)) * lines;
     result->Set("ascent", Value(std::round(ascent)));
     result->Set("descent", Value(std::round(descent)));
     result->Set("width", Value(width));
@@ -359,6 +372,125 @@ void InstallTextFormat(Machine& m) {
             });
     }
     proto->SetAllFlags(PropFlag::DontEnum, 0);
+}
+
+// ---- TextField.StyleSheet ---------------------------------------------------------------------
+
+// The integer a CSS value starts with, as Flash Player reads it: leading whitespace, an optional
+// sign right before the digits, the digits; anything after them is ignored. NaN without digits.
+double CssInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    double value = 0;
+    bool digits = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        digits = true;
+    }
+    if (!digits) return NAN;
+    return negative ? -value : value;
+}
+
+// transform(style): the TextFormat a style object stands for (null for none). Only properties
+// whose values are true as booleans count; textIndent is never read.
+Value StyleTransform(Machine& m, const Value&, std::span<const Value> args) {
+    if (args.empty() || args[0].IsNullish()) return Value::Null();
+    Object* style = args[0].GetObject();
+    TextFormatObject* tf = NewFormatObject(m, TextFormatProto(m));
+    auto& v = tf->values;
+    v[kKerning] = Value(false);
+    if (!style) return Value(static_cast<Object*>(tf));
+    auto read = [&](std::string_view name) -> std::optional<Value> {
+        Value value = style->Get(name);
+        if (!m.ToBoolean(value)) return std::nullopt;
+        return value;
+    };
+    auto integer = [&](const Value& value) { return CssInteger(m.ToString(value)); };
+    if (auto color = read("color"); color && color->IsString()) {
+        const std::string& text = color->String();
+        if (text.size() == 7 && text[0] == '#' &&
+            std::all_of(text.begin() + 1, text.end(),
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+            v[kColor] = Value(double(std::stoul(text.substr(1), nullptr, 16)));
+        }
+    }
+    if (auto display = read("display")) {
+        const std::string name = m.ToString(*display);
+        if (name == "none" || name == "inline" || name == "block") tf->display = name;
+    }
+    if (auto family = read("fontFamily")) {
+        // A list of names: each loses its leading whitespace, empty ones are dropped.
+        const std::string names = m.ToString(*family);
+        std::string list;
+        size_t begin = 0;
+        while (begin <= names.size()) {
+            size_t end = names.find(',', begin);
+            if (end == std::string::npos) end = names.size();
+            size_t first = begin;
+            while (first < end && std::isspace(static_cast<unsigned char>(names[first]))) ++first;
+            if (first < end) {
+                if (!list.empty()) list += ',';
+                list.append(names, first, end - first);
+            }
+            begin = end + 1;
+        }
+        v[kFont] = Value(list);
+    }
+    if (auto size = read("fontSize")) {
+        const double n = integer(*size);
+        if (n > 0) v[kSize] = Value(n);
+    }
+    if (auto italic = read("fontStyle")) {
+        const std::string name = m.ToString(*italic);
+        if (name == "normal" || name == "italic") v[kItalic] = Value(name == "italic");
+    }
+    if (auto bold = read("fontWeight")) {
+        const std::string name = m.ToString(*bold);
+        if (name == "normal" || name == "bold") v[kBold] = Value(name == "bold");
+    }
+    if (auto kerning = read("kerning")) {
+        if (kerning->IsString()) {
+            const double n = integer(*kerning);
+            v[kKerning] = Value(kerning->String() == "true" || (!std::isnan(n) && n != 0));
+        } else if (kerning->IsNumber()) {
+            v[kKerning] = Value(std::trunc(kerning->Number()) != 0);
+        }
+    }
+    if (auto leading = read("leading")) {
+        const double n = integer(*leading);
+        v[kLeading] = Value(std::isnan(n) ? 0.0 : n);
+    }
+    if (auto spacing = read("letterSpacing")) v[kLetterSpacing] = Value(integer(*spacing));
+    for (const auto& [name, attr] :
+         {std::pair{"marginLeft", kLeftMargin}, std::pair{"marginRight", kRightMargin}}) {
+        if (auto margin = read(name)) {
+            const double n = integer(*margin);
+            v[attr] = Value(std::isnan(n) ? 0.0 : std::max(0.0, n));
+        }
+    }
+    if (auto align = read("textAlign")) {
+        std::string name = m.ToString(*align);
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "left" || name == "right" || name == "center" || name == "justify") {
+            v[kAlign] = Value(name);
+        }
+    }
+    if (auto decoration = read("textDecoration")) {
+        const std::string name = m.ToString(*decoration);
+        if (name == "none" || name == "underline") v[kUnderline] = Value(name == "underline");
+    }
+    return Value(static_cast<Object*>(tf));
+}
+
+void InstallStyleSheet(Machine& m, Object* textField) {
+    NativeFunctionObject* ctor = m.NewClass(
+        [](Machine&, const Value&, std::span<const Value>) { return Value(); },
+        [](Machine&, const Value& self, std::span<const Value>) { return self; });
+    textField->Define("StyleSheet", Value(static_cast<Object*>(ctor)), PropFlag::DontEnum);
+    Object* proto = ctor->Get("prototype").GetObject();
+    proto->DefineNative("transform", StyleTransform, PropFlag::DontEnum);
 }
 
 // ---- TextField --------------------------------------------------------------------------------
@@ -622,6 +754,15 @@ const std::vector<FieldProperty>& FieldProperties() {
              const std::string name = m.ToString(v);
              if (name == "normal" || name == "advanced") f.antiAliasType = name;
          }},
+        {"gridFitType", [](Machine&, EditTextObject& f) { return Value(f.gridFitType); },
+         [](Machine& m, EditTextObject& f, const Value& v) {
+             const std::string name = m.ToString(v);
+             if (name == "none" || name == "pixel" || name == "subpixel") f.gridFitType = name;
+         }},
+        {"thickness", [](Machine&, EditTextObject& f) { return Value(f.thickness); },
+         [](Machine& m, EditTextObject& f, const Value& v) { f.thickness = m.ToNumber(v); }},
+        {"sharpness", [](Machine&, EditTextObject& f) { return Value(f.sharpness); },
+         [](Machine& m, EditTextObject& f, const Value& v) { f.sharpness = m.ToNumber(v); }},
     };
     return properties;
 }
@@ -723,6 +864,7 @@ void InstallTextField(Machine& m) {
     m.Global()->Define("TextField", Value(static_cast<Object*>(ctor)), PropFlag::DontEnum);
     Object* proto = ctor->Get("prototype").GetObject();
     m.MutableProtos().textFieldProto = proto;
+    InstallStyleSheet(m, ctor);
 
     // The properties are getters and setters on the prototype, hidden from for..in and delete.
     for (const FieldProperty& property : FieldProperties()) {
@@ -765,8 +907,13 @@ void InstallTextField(Machine& m) {
                return Value();
            });
     method("replaceText", ReplaceText);
-    method("replaceSel", [](Machine&, const Value&, std::span<const Value>) {
-        // Without focus there is no selection to replace.
+    method("replaceSel", [](Machine& machine, const Value& self, std::span<const Value> args) {
+        // Without focus the selection is where the field's caret was left (the start at first).
+        EditTextObject* field = FieldOf(self);
+        if (!field || args.empty()) return Value();
+        field->Field().ReplaceSelection(ToUnits(machine, machine.ToString(args[0])));
+        Changed(*field);
+        TextSetByScript(machine, *field);
         return Value();
     });
     ctor->DefineNative("getFontList", [](Machine& machine, const Value&, std::span<const Value>) {
@@ -782,6 +929,7 @@ void InstallTextField(Machine& m) {
         clipProto->DefineNative("createTextField", CreateTextField,
                                 PropFlag::DontEnum | PropFlag::OnlySwf6Up);
     }
+    InstallTextSnapshot(m);
 }
 
 void UpdateBoundFields(Machine& machine) {

@@ -11,4 +11,8 @@ class Machine;
 // not exist yet is made with the field's text. Runs after each frame's scripts.
 void UpdateBoundFields(Machine& machine);
 
+// TextSnapshot and MovieClip.prototype.getTextSnapshot (TextSnapshot.cpp); InstallTextField
+// installs them.
+void InstallTextSnapshot(Machine& machine);
+
 }  // namespace flash::avm1

@@ -28,6 +28,7 @@ struct DefinitionPass {
     std::unordered_map<uint16_t, swf::ColorTransform> buttonTransforms;
     std::unordered_map<uint16_t, const swf::DefineButtonSound*> buttonSounds;
     std::unordered_map<uint16_t, const swf::DefineFontInfo*> fontInfos;
+    std::unordered_map<uint16_t, swf::CsmTextSettings> textSettings;
     std::unordered_map<uint16_t, std::vector<const swf::VideoFrame*>> videoFrames;
     BitmapLookup bitmaps;
     FontLookup fonts;
@@ -42,6 +43,8 @@ struct DefinitionPass {
                 library.SetScalingGrid(grid->characterId, ToRender(grid->splitter));
             } else if (const auto* tables = std::get_if<swf::JpegTables>(&tag.body)) {
                 if (library.JpegTables().empty()) library.SetJpegTables(tables->data);
+            } else if (const auto* csm = std::get_if<swf::CsmTextSettings>(&tag.body)) {
+                textSettings.insert_or_assign(csm->textId, *csm);
             } else if (const auto* info = std::get_if<swf::DefineFontInfo>(&tag.body)) {
                 fontInfos.emplace(info->fontId, info);
             } else if (const auto* frame = std::get_if<swf::VideoFrame>(&tag.body)) {
@@ -115,11 +118,14 @@ struct DefinitionPass {
         Add(std::make_shared<FontCharacter>(font.id, std::move(made)));
     }
     void Define(const swf::DefineText& text) {
-        Add(std::make_shared<StaticTextCharacter>(text.id,
-                                                  StaticText::FromDefineText(text, fonts)));
+        Add(std::make_shared<StaticTextCharacter>(text, fonts));
     }
     void Define(const swf::DefineEditText& text) {
-        Add(std::make_shared<EditTextCharacter>(text, fonts));
+        auto character = std::make_shared<EditTextCharacter>(text, fonts);
+        if (auto it = textSettings.find(text.id); it != textSettings.end()) {
+            character->SetTextSettings(it->second);
+        }
+        Add(std::move(character));
     }
     void Define(const swf::DefineSound& sound) { Add(std::make_shared<SoundCharacter>(sound)); }
     void Define(const swf::DefineVideoStream& video) {

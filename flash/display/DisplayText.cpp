@@ -5,6 +5,16 @@
 
 namespace flash::display {
 
+const StaticText& StaticTextCharacter::Text() const {
+    std::call_once(built_, [this] { text_ = StaticText::FromDefineText(tag_, fonts_); });
+    return text_;
+}
+
+render::Rect StaticTextCharacter::Bounds() const {
+    return render::Rect{double(tag_.bounds.xMin), double(tag_.bounds.yMin),
+                        double(tag_.bounds.xMax), double(tag_.bounds.yMax)};
+}
+
 std::shared_ptr<DisplayObject> StaticTextCharacter::CreateInstance(MoviePlayer& player) const {
     return std::make_shared<StaticTextObject>(
         player, std::static_pointer_cast<const StaticTextCharacter>(shared_from_this()));
@@ -19,7 +29,7 @@ void StaticTextObject::Render(RenderContext& context, const WorldTransform& worl
 }
 
 render::Rect StaticTextObject::LocalBounds() const {
-    return text_->Text().Bounds();
+    return text_->Bounds();
 }
 
 bool StaticTextObject::ReplaceCharacter(CharacterPtr character) {
@@ -37,8 +47,6 @@ std::shared_ptr<DisplayObject> EditTextCharacter::CreateInstance(MoviePlayer& pl
     return std::make_shared<EditTextObject>(
         player, std::static_pointer_cast<const EditTextCharacter>(shared_from_this()));
 }
-
-namespace {
 
 // The movie's embedded fonts by name: the first font of that name and style, else the first of
 // that name.
@@ -62,13 +70,22 @@ FontNameLookup FontsByName(MoviePlayer& player) {
     };
 }
 
-}  // namespace
-
 EditTextObject::EditTextObject(MoviePlayer& player, std::shared_ptr<const EditTextCharacter> character)
-    : DisplayObject(player, character), field_(character->NewField(FontsByName(player))) {}
+    : DisplayObject(player, character),
+      field_(character->NewField(FontsByName(player), player.SwfVersion())) {
+    if (const auto& settings = character->TextSettings()) {
+        antiAliasType = settings->useFlashType ? "advanced" : "normal";
+        static constexpr const char* kGridFit[] = {"none", "pixel", "subpixel"};
+        if (settings->gridFit < 3) gridFitType = kGridFit[settings->gridFit];
+        thickness = settings->thickness;
+        sharpness = settings->sharpness;
+    }
+}
 
 EditTextObject::EditTextObject(MoviePlayer& player, const render::Rect& bounds)
-    : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {}
+    : DisplayObject(player, nullptr), field_(bounds, nullptr, FontsByName(player)) {
+    field_.SetSwfVersion(player.SwfVersion());
+}
 
 void EditTextObject::FieldChanged() {
     MarkChanged();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <mutex>
 
 #include "flash/display/Character.h"
 #include "flash/display/DisplayObject.h"
@@ -25,15 +27,24 @@ private:
     FontPtr font_;
 };
 
+// The text's glyphs are found when first needed: a DefineText may name a font the movie defines
+// after it (Flash Player shows such text once the font is there).
 class StaticTextCharacter final : public Character {
 public:
-    StaticTextCharacter(uint16_t id, StaticText text) : Character(id), text_(std::move(text)) {}
+    // `tag` belongs to the movie, which outlives the character; `fonts` finds the movie's fonts.
+    StaticTextCharacter(const swf::DefineText& tag, FontLookup fonts)
+        : Character(tag.id), tag_(tag), fonts_(std::move(fonts)) {}
     CharacterKind Kind() const override { return CharacterKind::StaticText; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
-    const StaticText& Text() const { return text_; }
+    const StaticText& Text() const;
+    // The tag's bounds (character space, twips).
+    render::Rect Bounds() const;
 
 private:
-    StaticText text_;
+    const swf::DefineText& tag_;
+    FontLookup fonts_;
+    mutable std::once_flag built_;
+    mutable StaticText text_;
 };
 
 class StaticTextObject final : public DisplayObject {
@@ -43,10 +54,15 @@ public:
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;
     bool ReplaceCharacter(CharacterPtr character) override;
+    const StaticText& Text() const { return text_->Text(); }
 
 private:
     std::shared_ptr<const StaticTextCharacter> text_;
 };
+
+// The movie's embedded fonts (with outlines) by name: the first font of that name and style,
+// else the first of that name.
+FontNameLookup FontsByName(MoviePlayer& player);
 
 class EditTextCharacter final : public Character {
 public:
@@ -56,13 +72,17 @@ public:
     CharacterKind Kind() const override { return CharacterKind::EditText; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     // A new field as the tag defines it; `byName` finds the movie's other embedded fonts.
-    EditText NewField(FontNameLookup byName = {}) const {
-        return EditText(tag_, fonts_, nullptr, std::move(byName));
+    EditText NewField(FontNameLookup byName = {}, uint8_t swfVersion = 8) const {
+        return EditText(tag_, fonts_, nullptr, std::move(byName), swfVersion);
     }
+    // The movie's CSMTextSettings for the field, if any.
+    const std::optional<swf::CsmTextSettings>& TextSettings() const { return settings_; }
+    void SetTextSettings(const swf::CsmTextSettings& settings) { settings_ = settings; }
 
 private:
     const swf::DefineEditText& tag_;
     FontLookup fonts_;
+    std::optional<swf::CsmTextSettings> settings_;
 };
 
 class EditTextObject final : public DisplayObject {
@@ -80,8 +100,13 @@ public:
     // The text last shown for the variable the field is bound to (variable binding compares the
     // variable's value with it each frame).
     std::optional<std::string> boundValue;
-    // antiAliasType as scripts set it ("normal" or "advanced"); drawing is the same.
+    // The text rendering settings as scripts read them (a CSMTextSettings tag gives them first);
+    // drawing does not depend on them. antiAliasType is "normal" or "advanced", gridFitType
+    // "none", "pixel" or "subpixel".
     std::string antiAliasType = "normal";
+    std::string gridFitType = "pixel";
+    double thickness = 0;
+    double sharpness = 0;
 
     void Render(RenderContext& context, const WorldTransform& world) override;
     render::Rect LocalBounds() const override;

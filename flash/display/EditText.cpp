@@ -37,9 +37,10 @@ render::Rgba Rgb(uint32_t rgb) {
 }  // namespace
 
 EditText::EditText(const swf::DefineEditText& tag, const FontLookup& fonts,
-                   DeviceFontLibrary* devices, FontNameLookup fontsByName)
+                   DeviceFontLibrary* devices, FontNameLookup fontsByName, uint8_t swfVersion)
     : devices_(devices ? devices : &DeviceFontLibrary::Shared()),
-      fontsByName_(std::move(fontsByName)) {
+      fontsByName_(std::move(fontsByName)),
+      swfVersion_(swfVersion) {
     definedBounds_ = render::Rect{double(tag.bounds.xMin), double(tag.bounds.yMin),
                                   double(tag.bounds.xMax), double(tag.bounds.yMax)};
     wordWrap_ = tag.wordWrap;
@@ -62,8 +63,9 @@ EditText::EditText(const swf::DefineEditText& tag, const FontLookup& fonts,
     newFormat_.font = std::string(kDefaultFieldFont);
     if (embedded) {
         newFormat_.font = embedded->Name();
-        newFormat_.bold = embedded->Bold();
-        newFormat_.italic = embedded->Italic();
+        // An HTML field's text takes its style from the HTML alone.
+        newFormat_.bold = !html_ && embedded->Bold();
+        newFormat_.italic = !html_ && embedded->Italic();
     } else if (tag.fontClass) {
         newFormat_.font = *tag.fontClass;
     }
@@ -108,7 +110,7 @@ void EditText::SetText(std::string_view utf8) {
 }
 
 void EditText::SetUnits(std::u16string_view units) {
-    const CharFormat format = text_.Size() ? text_.FormatAt(0, newFormat_) : newFormat_;
+    const CharFormat format = newFormat_;
     text_ = RichText{};
     text_.Replace(0, 0, NormalizeBreaks(units), format);
     scroll_ = std::clamp(scroll_, 1, MaxScroll());
@@ -125,6 +127,7 @@ void EditText::SetHtmlText(std::string_view html) {
         SetText(html);
         return;
     }
+    if (swfVersion_ < 8) newFormat_.align = swf::TextAlign::Left;
     text_.SetHtml(html, newFormat_, multiline_, condenseWhite_);
     dirty_ = true;
 }
@@ -135,6 +138,17 @@ void EditText::ReplaceText(size_t begin, size_t end, std::u16string_view units) 
     const CharFormat format = text_.Size() ? text_.FormatAt(begin, newFormat_) : newFormat_;
     text_.Replace(begin, end, NormalizeBreaks(units), format);
     dirty_ = true;
+}
+
+void EditText::SetSelection(size_t begin, size_t end) {
+    selectionBegin_ = std::min(begin, end);
+    selectionEnd_ = std::max(begin, end);
+}
+
+void EditText::ReplaceSelection(std::u16string_view units) {
+    const size_t begin = SelectionBegin();
+    ReplaceText(begin, SelectionEnd(), units);
+    selectionBegin_ = selectionEnd_ = std::min(begin + units.size(), text_.Size());
 }
 
 // ---- formats --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // field).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,8 +34,10 @@ public:
     // `fonts` resolves the tag's font id; device fonts come from `devices` (the shared library
     // when null). The tag's own font is used when it has outlines and the field asks for them
     // (useOutlines); otherwise the system font of the same name draws the text.
+    // `swfVersion` is the movie's: HTML text reads differently before SWF 8.
     EditText(const swf::DefineEditText& tag, const FontLookup& fonts,
-             DeviceFontLibrary* devices = nullptr, FontNameLookup fontsByName = {});
+             DeviceFontLibrary* devices = nullptr, FontNameLookup fontsByName = {},
+             uint8_t swfVersion = 8);
     // An empty field as createTextField makes it: `bounds` in twips, Flash's default format.
     EditText(const render::Rect& bounds, DeviceFontLibrary* devices = nullptr,
              FontNameLookup fontsByName = {});
@@ -49,11 +52,20 @@ public:
     void SetUnits(std::u16string_view units);
     // The HTML text: Flash Player's HTML for an HTML field, else the plain text.
     std::string HtmlText() const;
-    // Sets HTML text: parsed in an HTML field, else taken as plain text.
+    // Sets HTML text: parsed in an HTML field, else taken as plain text. Before SWF 8 the
+    // paragraphs of HTML text, and the new text format, align left unless the HTML says
+    // otherwise; from SWF 8 on they keep the field's alignment.
     void SetHtmlText(std::string_view html);
+    void SetSwfVersion(uint8_t version) { swfVersion_ = version; }
     // replaceText / replaceSel: units [begin, end) become `units` in the format of the first
     // replaced unit (the new text format when the text is empty).
     void ReplaceText(size_t begin, size_t end, std::u16string_view units);
+    // The selection, units [begin, end) (a caret when empty), clamped to the text.
+    size_t SelectionBegin() const { return std::min(selectionBegin_, text_.Size()); }
+    size_t SelectionEnd() const { return std::min(selectionEnd_, text_.Size()); }
+    void SetSelection(size_t begin, size_t end);
+    // replaceSel: the selection becomes `units`, the caret after them.
+    void ReplaceSelection(std::u16string_view units);
     const std::string& VariableName() const { return variableName_; }
     void SetVariableName(std::string name) { variableName_ = std::move(name); }
 
@@ -77,7 +89,11 @@ public:
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool on) { Change(wordWrap_, on); }
     bool Html() const { return html_; }
-    void SetHtml(bool on) { Change(html_, on); }
+    // A field that stops being an HTML field aligns its new text format left.
+    void SetHtml(bool on) {
+        if (html_ && !on) newFormat_.align = swf::TextAlign::Left;
+        Change(html_, on);
+    }
     bool Password() const { return password_; }
     void SetPassword(bool on) { Change(password_, on); }
     bool Border() const { return border_; }
@@ -166,6 +182,9 @@ private:
     std::optional<std::string> restrict_;
     int scroll_ = 1;
     int hscroll_ = 0;
+    size_t selectionBegin_ = 0;
+    size_t selectionEnd_ = 0;
+    uint8_t swfVersion_ = 8;
 
     mutable bool dirty_ = true;
     mutable TextLayoutResult layout_;

@@ -255,7 +255,7 @@ std::optional<uint32_t> ParseHtmlColor(std::string_view text) {
     // '#' first, then hex digits up to the first other character; the last six count.
     if (text.empty() || text.front() != '#') return std::nullopt;
     text.remove_prefix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     uint32_t value = 0;
     size_t digits = 0;
     for (char c : text) {
@@ -280,6 +280,8 @@ std::string Lower(std::string_view text) {
 struct Tag {
     std::string name;  // lower case, without '/'
     bool closing = false;
+    // An attribute value without quotes: Flash Player reads no further text.
+    bool malformed = false;
     std::vector<std::pair<std::string, std::string>> attributes;  // names lower case
 
     const std::string* Attribute(std::string_view key) const {
@@ -332,6 +334,7 @@ Tag ReadTag(std::string_view body) {
                 value = std::string(body.substr(start, i - start));
                 if (i < body.size()) ++i;
             } else {
+                tag.malformed = true;
                 start = i;
                 while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i]))) ++i;
                 value = std::string(body.substr(start, i - start));
@@ -464,6 +467,7 @@ void RichText::SetHtml(std::string_view html, const CharFormat& base, bool multi
             for (size_t k = i + 1; k < close; ++k) text::AppendUtf8(tagBody, decoded[k]);
             i = close;
             const Tag tag = ReadTag(tagBody);
+            if (tag.malformed) break;
             if (tag.closing) {
                 if (tag.name == "p" || tag.name == "li") {
                     // The paragraph's line break is in the paragraph's format.

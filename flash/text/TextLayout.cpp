@@ -246,6 +246,7 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
     };
 
     double y = originY;
+    double lastLeading = 0;
     TextRun* run = nullptr;
     size_t paragraphBegin = 0;
     for (;;) {
@@ -311,6 +312,7 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
             line.width = width + extraPerSpace * innerSpaces;
             // Line heights are whole twips.
             line.height = std::floor(ascent + descent) + pf.leading * 20;
+            lastLeading = pf.leading * 20;
             double x = line.x;
             for (size_t i = lineBegin; i < lineEnd; ++i) {
                 const RichUnit& unit = measured[i];
@@ -338,7 +340,9 @@ TextLayoutResult LayoutRichText(const RichText& text, const CharFormat& empty,
         if (paragraphEnd >= count) break;
         paragraphBegin = paragraphEnd + 1;
     }
-    result.textHeight = y - originY;
+    // Text of several lines leaves the last line's leading out of its height; a single line
+    // keeps it.
+    result.textHeight = y - originY - (result.lines.size() > 1 ? lastLeading : 0.0);
     if (!result.runs.empty()) result.run = result.runs.front();
     return result;
 }
