@@ -52,7 +52,10 @@ void InstallColorTransform(Machine& machine) {
                     if (const Property* p = made->FindOwn(name)) ct->Define(name, p->value, p->flags);
                 }
             }
-            for (size_t i = 0; i < 8 && i < args.size(); ++i) ct->fields[i] = m.ToNumber(args[i]);
+            // Fewer than eight arguments leave the identity transform.
+            if (args.size() >= 8) {
+                for (size_t i = 0; i < 8; ++i) ct->fields[i] = m.ToNumber(args[i]);
+            }
             return Value(ct);
         },
         proto);

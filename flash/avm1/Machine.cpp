@@ -12,6 +12,7 @@
 #include "flash/avm1/Interpreter.h"
 #include "flash/avm1/Loading.h"
 #include "flash/avm1/ScriptFunction.h"
+#include "flash/avm1/Sound.h"
 #include "flash/avm1/Stage.h"
 #include "flash/avm1/Timers.h"
 #include "flash/display/DisplayObject.h"
@@ -46,12 +47,14 @@ Machine::Machine(Limits limits)
       interpreter_(std::make_unique<Interpreter>(*this)),
       timers_(std::make_unique<Timers>(*this)),
       stage_(std::make_unique<Stage>(*this)),
-      loads_(std::make_unique<Loads>(*this)) {
+      loads_(std::make_unique<Loads>(*this)),
+      sounds_(std::make_unique<Sounds>(*this)) {
     InstallBuiltins();
 }
 
 Machine::~Machine() {
     // Parts first (they may hold objects), then the heap in one go.
+    sounds_.reset();
     loads_.reset();
     stage_.reset();
     timers_.reset();
@@ -72,6 +75,7 @@ void Machine::InstallBuiltins() {
     InstallClipTransform(*this);
     InstallLoading(*this);
     InstallClipDrawing(*this);
+    InstallMedia(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 
@@ -181,6 +185,7 @@ void Machine::MarkRoots(Marker& marker) {
     timers_->MarkRoots(marker);
     stage_->MarkRoots(marker);
     loads_->MarkRoots(marker);
+    sounds_->MarkRoots(marker);
 }
 
 void Machine::Pin(Object* object) {

@@ -40,6 +40,7 @@ namespace flash::avm1 {
 
 class Interpreter;
 class Loads;
+class Sounds;
 class Timers;
 class Stage;
 
@@ -224,6 +225,8 @@ public:
     Stage& GetStage() { return *stage_; }
     // The loads scripts asked for (Loading.h).
     Loads& GetLoads() { return *loads_; }
+    // The Sound objects' sounds, loads and transforms (Sound.h).
+    Sounds& GetSounds() { return *sounds_; }
 
 private:
     void Adopt(std::unique_ptr<Object> object);
@@ -254,6 +257,7 @@ private:
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<Loads> loads_;
+    std::unique_ptr<Sounds> sounds_;
 };
 
 // ToInt32: a number wrapped to 32 bits (NaN and infinities give 0).

@@ -3,6 +3,7 @@
 #include "flash/avm1/Interpreter.h"
 #include "flash/avm1/Loading.h"
 #include "flash/avm1/Machine.h"
+#include "flash/avm1/Sound.h"
 #include "flash/avm1/Stage.h"
 #include "flash/avm1/TextField.h"
 #include "flash/avm1/Timers.h"
@@ -52,6 +53,7 @@ void Machine::MovieUnloading(display::MoviePlayer&) {
     stage_->Clear();
     timers_->Clear();
     loads_->Clear();
+    sounds_->Clear();
     player_ = nullptr;
 }
 
@@ -83,6 +85,9 @@ void Machine::AfterFrame(display::MoviePlayer& player) {
     const swf::Movie* movie = player.GetMovie();
     loads_->Run(player);
     if (player.GetMovie() != movie || player.FramesAdvanced() != frame) return;
+    // Sounds that ended and sound files that arrived (Sound.h), after the loads.
+    sounds_->Run(player);
+    if (player.GetMovie() != movie || player.FramesAdvanced() != frame) return;
     UpdateBoundFields(*this);
     NewFrame();
     CollectIfDue();
@@ -97,6 +102,7 @@ void Machine::Reset() {
     stage_->Clear();
     timers_->Clear();
     loads_->Clear();
+    sounds_->Clear();
     registeredClasses_.clear();
     pinned_.clear();
     global_ = nullptr;

@@ -95,8 +95,13 @@ bool MoviePlayer::LoadBytes(std::span<const uint8_t> bytes, std::string* error) 
 }
 
 void MoviePlayer::Unload() {
-    // Stream voices play the movie's bytes: they end before the movie goes.
+    // Stream voices play the movie's bytes: they end before the movie goes. The Sound objects'
+    // transforms go with the movie's scripts.
     StopSounds();
+    {
+        std::lock_guard lock(soundLock_);
+        sounds_.ClearTransforms();
+    }
     if (root_) scripts_->MovieUnloading(*this);
     if (root_) root_->OnRemoved();
     input_->Reset();
@@ -647,6 +652,52 @@ bool MoviePlayer::StreamPlaying(const void* owner) const {
 void MoviePlayer::StopSoundsOf(const void* owner) {
     std::lock_guard lock(soundLock_);
     sounds_.StopOwner(owner);
+}
+
+std::shared_ptr<const sound::DecodedSound> MoviePlayer::SoundSamples(uint16_t id) {
+    const auto character = library_ ? library_->FindAs<SoundCharacter>(id) : nullptr;
+    if (!character) return nullptr;
+    std::string error;
+    auto decoded = character->Decoded(&error);
+    if (!decoded && !error.empty()) Log("sound " + std::to_string(id) + ": " + error);
+    return decoded;
+}
+
+sound::SoundMixer::Handle MoviePlayer::StartScriptSound(
+    uint16_t id, std::shared_ptr<const sound::DecodedSound> samples, const swf::SoundInfo& info,
+    const void* owner, const void* channel) {
+    sound::SoundMixer::Handle handle = 0;
+    {
+        std::lock_guard lock(soundLock_);
+        handle = sounds_.Start(id, std::move(samples), info, owner, channel);
+    }
+    if (handle && soundStarted_) soundStarted_();
+    return handle;
+}
+
+void MoviePlayer::StopScriptSound(sound::SoundMixer::Handle handle) {
+    std::lock_guard lock(soundLock_);
+    sounds_.StopHandle(handle);
+}
+
+void MoviePlayer::StopSoundId(uint16_t id) {
+    std::lock_guard lock(soundLock_);
+    sounds_.Stop(id);
+}
+
+bool MoviePlayer::ScriptSoundPlaying(sound::SoundMixer::Handle handle) const {
+    std::lock_guard lock(soundLock_);
+    return sounds_.HandlePlaying(handle);
+}
+
+uint64_t MoviePlayer::ScriptSoundPlayed(sound::SoundMixer::Handle handle) const {
+    std::lock_guard lock(soundLock_);
+    return sounds_.HandlePlayed(handle);
+}
+
+void MoviePlayer::SetSoundTransform(const void* channel, const sound::SoundTransform& transform) {
+    std::lock_guard lock(soundLock_);
+    sounds_.SetTransform(channel, transform);
 }
 
 void MoviePlayer::Log(std::string_view message) {

@@ -220,6 +220,23 @@ public:
     bool StreamPlaying(const void* owner) const;
     // Every sound a removed clip started.
     void StopSoundsOf(const void* owner);
+    // Sounds started by scripts (the Sound object). SoundSamples: the decoded samples of the
+    // sound character `id` (null, with a log line, when it is no sound or does not decode).
+    // StartScriptSound plays `samples` (id 0 for a sound loaded from a file) through the mixer
+    // like an event sound; `channel` is the Sound object's target whose transform applies.
+    std::shared_ptr<const sound::DecodedSound> SoundSamples(uint16_t id);
+    sound::SoundMixer::Handle StartScriptSound(uint16_t id,
+                                               std::shared_ptr<const sound::DecodedSound> samples,
+                                               const swf::SoundInfo& info, const void* owner,
+                                               const void* channel);
+    void StopScriptSound(sound::SoundMixer::Handle handle);
+    // Every playing instance of the sound character `id`.
+    void StopSoundId(uint16_t id);
+    bool ScriptSoundPlaying(sound::SoundMixer::Handle handle) const;
+    // The frames (44.1 kHz) the mixer played of it so far.
+    uint64_t ScriptSoundPlayed(sound::SoundMixer::Handle handle) const;
+    // The transform of a Sound object's target (null: the global one); SoundMixer::SetTransform.
+    void SetSoundTransform(const void* channel, const sound::SoundTransform& transform);
     // Called (on the thread that advances frames) whenever a sound starts, so that a sound
     // output can wake up.
     void SetSoundStarted(std::function<void()> started) { soundStarted_ = std::move(started); }

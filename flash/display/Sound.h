@@ -16,6 +16,8 @@ public:
     explicit SoundCharacter(swf::DefineSound sound)
         : Character(sound.id), sound_(std::move(sound)) {}
     CharacterKind Kind() const override { return CharacterKind::Sound; }
+    // The sound as the movie defines it (format, rate, sample count).
+    const swf::DefineSound& Definition() const { return sound_; }
 
     // The decoded samples; null (and the reason in error, once) when the data does not decode.
     std::shared_ptr<const sound::DecodedSound> Decoded(std::string* error) const {

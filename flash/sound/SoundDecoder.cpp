@@ -312,4 +312,27 @@ bool DecodeSound(const swf::DefineSound& sound, DecodedSound* out, std::string* 
     return true;
 }
 
+bool DecodeMp3File(std::span<const uint8_t> bytes, DecodedSound* out, std::string* error) {
+    out->samples.clear();
+    std::string ignored;
+    if (!error) error = &ignored;
+    // ID3v2: "ID3", version, flags, a 28-bit size in four 7-bit bytes (a footer adds 10).
+    while (bytes.size() >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
+        const size_t size = (size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
+                            (size_t(bytes[8] & 0x7F) << 7) | size_t(bytes[9] & 0x7F);
+        const size_t whole = 10 + size + ((bytes[5] & 0x10) ? 10 : 0);
+        bytes = bytes.subspan(std::min(whole, bytes.size()));
+    }
+    SoundDecoder decoder;
+    if (!decoder.Open(SoundEncoding{swf::SoundFormat::Mp3, 3, true, true}, error)) return false;
+    decoder.LimitSamples(uint64_t(kLongestSoundSeconds) * 48000);
+    decoder.Decode(bytes, out);
+    decoder.Flush(out);
+    if (out->samples.empty()) {
+        *error = "the file holds no MP3 sound";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace flash::sound

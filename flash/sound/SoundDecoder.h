@@ -65,4 +65,8 @@ inline constexpr int kLongestSoundSeconds = 600;
 // for a format this player cannot decode or data without sound.
 bool DecodeSound(const swf::DefineSound& sound, DecodedSound* out, std::string* error);
 
+// Decodes an MP3 file (a Sound object's loadSound): an ID3v2 tag at its start is skipped; at
+// most kLongestSoundSeconds are kept. False with the reason when nothing decodes.
+bool DecodeMp3File(std::span<const uint8_t> bytes, DecodedSound* out, std::string* error);
+
 }  // namespace flash::sound

@@ -1,25 +1,80 @@
 #include "flash/sound/SoundMixer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace flash::sound {
 
-void SoundMixer::Start(uint16_t id, std::shared_ptr<const DecodedSound> sound,
-                       const swf::SoundInfo& info, Owner owner) {
+SoundMixer::Handle SoundMixer::Start(uint16_t id, std::shared_ptr<const DecodedSound> sound,
+                                     const swf::SoundInfo& info, Owner owner, Owner channel) {
     if (info.syncStop) {
         Stop(id);
-        return;
+        return 0;
     }
-    if (info.syncNoMultiple && Playing(id)) return;
-    if (!sound || sound->Frames() == 0) return;
+    if (info.syncNoMultiple && Playing(id)) return 0;
+    if (!sound || sound->Frames() == 0) return 0;
     const size_t frames = sound->Frames();
     const size_t begin = std::min<size_t>(info.inPoint.value_or(0), frames);
     const size_t end = std::clamp<size_t>(info.outPoint.value_or(frames), begin, frames);
-    if (begin >= end) return;
+    if (begin >= end) return 0;
     const uint32_t loops = std::max<uint32_t>(info.loopCount.value_or(1), 1);
     // Like Flash, a bounded number of sounds play at once; a new one ends the oldest.
     if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
-    voices_.push_back(Voice{id, std::move(sound), info, begin, end, begin, loops, owner});
+    const Handle handle = nextHandle_++;
+    voices_.push_back(
+        Voice{id, std::move(sound), info, begin, end, begin, loops, owner, 0, handle, channel});
+    return handle;
+}
+
+void SoundMixer::StopHandle(Handle handle) {
+    std::erase_if(voices_, [handle](const Voice& v) { return v.handle == handle; });
+}
+
+bool SoundMixer::HandlePlaying(Handle handle) const {
+    return handle != 0 && std::any_of(voices_.begin(), voices_.end(),
+                                      [handle](const Voice& v) { return v.handle == handle; });
+}
+
+uint64_t SoundMixer::HandlePlayed(Handle handle) const {
+    for (const Voice& v : voices_) {
+        if (v.handle == handle) return v.played;
+    }
+    return 0;
+}
+
+void SoundMixer::SetTransform(Owner channel, const SoundTransform& transform) {
+    std::erase_if(transforms_, [channel](const auto& entry) { return entry.first == channel; });
+    if (transform == SoundTransform{}) return;
+    // Bounded like the voices: a movie making endless Sound objects replaces the oldest entry.
+    if (transforms_.size() >= 4096) transforms_.erase(transforms_.begin());
+    transforms_.emplace_back(channel, transform);
+}
+
+const SoundTransform* SoundMixer::TransformOf(Owner channel) const {
+    for (const auto& [key, transform] : transforms_) {
+        if (key == channel) return &transform;
+    }
+    return nullptr;
+}
+
+void SoundMixer::AddShaped(int16_t* out, const int32_t* in, size_t frames,
+                           const SoundTransform* first, const SoundTransform* second) {
+    for (size_t i = 0; i < frames; ++i) {
+        int64_t l = in[2 * i];
+        int64_t r = in[2 * i + 1];
+        for (const SoundTransform* t : {first, second}) {
+            if (!t) continue;
+            // Levels are clamped so that the products stay far from overflowing.
+            auto level = [](int32_t v) { return int64_t{std::clamp(v, -10000, 10000)}; };
+            const int64_t nl = (l * level(t->ll) + r * level(t->rl)) / 100;
+            const int64_t nr = (r * level(t->rr) + l * level(t->lr)) / 100;
+            l = std::clamp<int64_t>(nl * level(t->volume) / 100, -(1 << 20), 1 << 20);
+            r = std::clamp<int64_t>(nr * level(t->volume) / 100, -(1 << 20), 1 << 20);
+        }
+        out[2 * i] = static_cast<int16_t>(std::clamp<int64_t>(out[2 * i] + l, -32768, 32767));
+        out[2 * i + 1] =
+            static_cast<int16_t>(std::clamp<int64_t>(out[2 * i + 1] + r, -32768, 32767));
+    }
 }
 
 void SoundMixer::Stop(uint16_t id) {
@@ -138,24 +193,34 @@ void SoundMixer::Levels(const Voice& voice, int32_t* left, int32_t* right) {
 }
 
 void SoundMixer::Mix(int16_t* out, size_t frames) {
+    const SoundTransform* global = TransformOf(nullptr);
+    std::vector<int32_t> voiceOut(frames * 2);
     for (Voice& voice : voices_) {
+        std::fill(voiceOut.begin(), voiceOut.end(), 0);
         const int16_t* samples = voice.sound->samples.data();
         for (size_t i = 0; i < frames && voice.loopsLeft > 0; ++i) {
             int32_t left, right;
             Levels(voice, &left, &right);
-            const int32_t l = out[2 * i] + samples[2 * voice.position] * left / 32768;
-            const int32_t r = out[2 * i + 1] + samples[2 * voice.position + 1] * right / 32768;
-            out[2 * i] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
-            out[2 * i + 1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
+            voiceOut[2 * i] = samples[2 * voice.position] * left / 32768;
+            voiceOut[2 * i + 1] = samples[2 * voice.position + 1] * right / 32768;
             ++voice.played;
             if (++voice.position >= voice.end) {
                 voice.position = voice.begin;
                 --voice.loopsLeft;
             }
         }
+        const SoundTransform* own = voice.channel ? TransformOf(voice.channel) : nullptr;
+        AddShaped(out, voiceOut.data(), frames, own, global);
     }
     std::erase_if(voices_, [](const Voice& v) { return v.loopsLeft == 0; });
-    for (StreamVoice& voice : streams_) MixStream(voice, out, frames);
+    if (!global) {
+        for (StreamVoice& voice : streams_) MixStream(voice, out, frames);
+    } else {
+        std::vector<int16_t> streamOut(frames * 2);
+        for (StreamVoice& voice : streams_) MixStream(voice, streamOut.data(), frames);
+        std::copy(streamOut.begin(), streamOut.end(), voiceOut.begin());
+        AddShaped(out, voiceOut.data(), frames, global, nullptr);
+    }
     std::erase_if(streams_, [](const StreamVoice& v) {
         return (v.exhausted && v.Available() == 0) || (v.remaining && *v.remaining == 0);
     });

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "flash/sound/SoundDecoder.h"
@@ -18,17 +19,41 @@
 
 namespace flash::sound {
 
+// How a Sound object shapes the sounds it controls, in percent as scripts set them: the
+// volume, and how much of each input channel goes to each output (left-to-left, left-to-right,
+// right-to-left, right-to-right). Values outside 0..100 are kept (a negative level inverts).
+struct SoundTransform {
+    int32_t volume = 100;
+    int32_t ll = 100;
+    int32_t lr = 0;
+    int32_t rl = 0;
+    int32_t rr = 100;
+    bool operator==(const SoundTransform&) const = default;
+};
+
 class SoundMixer {
 public:
     static constexpr size_t kMaxVoices = 32;
     using Owner = const void*;
+    // Names one started event sound; 0 is none.
+    using Handle = uint64_t;
 
     // Starts `sound` (character id) with its SOUNDINFO: syncStop stops every playing instance of
     // the id instead; syncNoMultiple starts nothing while one plays. In and out points and envelope
     // positions count 44.1 kHz samples; the envelope's levels are 0..32768 (32768 = unchanged)
     // and its positions count from the start of playback, loops included.
-    void Start(uint16_t id, std::shared_ptr<const DecodedSound> sound, const swf::SoundInfo& info,
-               Owner owner = nullptr);
+    // The handle names the sound started (0 when none started). `channel` is the Sound object
+    // target whose transform shapes the sound (null: only the global transform).
+    Handle Start(uint16_t id, std::shared_ptr<const DecodedSound> sound,
+                 const swf::SoundInfo& info, Owner owner = nullptr, Owner channel = nullptr);
+    // A started sound: stopped; still playing; its frames played so far, loops included.
+    void StopHandle(Handle handle);
+    bool HandlePlaying(Handle handle) const;
+    uint64_t HandlePlayed(Handle handle) const;
+    // The transform of the sounds of `channel` (SetTransform(nullptr, ...) is the global one,
+    // which shapes every sound, streams included). An identity transform removes the entry.
+    void SetTransform(Owner channel, const SoundTransform& transform);
+    void ClearTransforms() { transforms_.clear(); }
     void Stop(uint16_t id);
     void StopAll();
     bool Playing() const { return !voices_.empty() || !streams_.empty(); }
@@ -59,6 +84,8 @@ private:
         uint32_t loopsLeft;
         Owner owner;
         uint64_t played = 0;  // frames played so far, for the envelope
+        Handle handle = 0;
+        Owner channel = nullptr;
     };
     struct StreamVoice {
         Owner owner;
@@ -75,10 +102,16 @@ private:
         void Fill(size_t frames);
     };
     static void Levels(const Voice& voice, int32_t* left, int32_t* right);
+    const SoundTransform* TransformOf(Owner channel) const;
+    // Applies a transform to `frames` stereo frames of `in` and adds them to `out`.
+    static void AddShaped(int16_t* out, const int32_t* in, size_t frames,
+                          const SoundTransform* first, const SoundTransform* second);
     static void MixStream(StreamVoice& voice, int16_t* out, size_t frames);
 
     std::vector<Voice> voices_;
     std::vector<StreamVoice> streams_;
+    std::vector<std::pair<Owner, SoundTransform>> transforms_;
+    Handle nextHandle_ = 1;
 };
 
 }  // namespace flash::sound

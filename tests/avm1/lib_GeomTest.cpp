@@ -40,9 +40,14 @@ TEST_F(GeomLib, PointAndMatrixFollowTheScriptOperators) {
 }
 
 TEST_F(GeomLib, ColorTransformKeepsNumbersAndRgbSetsOffsets) {
-    const Value ct = Geom("ColorTransform", {Value(0.5), Value("2")});
+    // All eight numbers are taken (converted); fewer leave the identity.
+    const Value ct = Geom("ColorTransform", {Value(0.5), Value("2"), Value(1), Value(1), Value(0),
+                                             Value(0), Value(0), Value(0)});
     EXPECT_EQ(Str(ct),
               "(redMultiplier=0.5, greenMultiplier=2, blueMultiplier=1, alphaMultiplier=1, "
+              "redOffset=0, greenOffset=0, blueOffset=0, alphaOffset=0)");
+    EXPECT_EQ(Str(Geom("ColorTransform", {Value(0.5), Value(2)})),
+              "(redMultiplier=1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, "
               "redOffset=0, greenOffset=0, blueOffset=0, alphaOffset=0)");
     ct.GetObject()->Set("rgb", Value(0x102030));
     EXPECT_EQ(Num(ct.GetObject()->Get("redMultiplier")), 0);
