@@ -90,7 +90,7 @@ ScriptFunction::ScriptFunction(Machine& machine, std::shared_ptr<const FunctionC
       target_(target) {
     Object* prototype = machine.NewObject();
     prototype->Define("constructor", Value(this), PropFlag::DontEnum);
-    Define("prototype", Value(prototype), PropFlag::DontEnum);
+    Define("prototype", Value(prototype), PropFlag::DontEnum | PropFlag::DontDelete);
 }
 
 Value ScriptFunction::Invoke(const Value& self, Object* home, std::span<const Value> args) {
