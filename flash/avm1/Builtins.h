@@ -45,6 +45,8 @@ void InstallTextField(Machine& machine);
 void InstallDisplayClasses(Machine& machine);
 // LoadVars and MovieClipLoader (Loading.cpp).
 void InstallLoading(Machine& machine);
+// ASnative and the built-ins it reaches by number (NativeTable.cpp); after every other class.
+void InstallNativeTable(Machine& machine);
 
 // AsBroadcaster for the other parts (Mouse, Key, Stage, Selection and the like): gives `object`
 // an empty `_listeners` array and the shared addListener, removeListener and broadcastMessage.

@@ -72,6 +72,7 @@ void Machine::InstallBuiltins() {
     InstallClipTransform(*this);
     InstallLoading(*this);
     InstallClipDrawing(*this);
+    InstallNativeTable(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 
@@ -141,6 +142,9 @@ NativeFunctionObject* Machine::NewClass(NativeFunction call, NativeFunction cons
     if (!prototype) prototype = NewObject();
     f->Define("prototype", Value(prototype), PropFlag::DontEnum | PropFlag::DontDelete);
     prototype->Define("constructor", Value(f), PropFlag::DontEnum);
+    // A built-in class has its own `constructor` (Function) as a script's function has.
+    if (builtins_.functionCtor) f->Define("constructor", Value(builtins_.functionCtor),
+                                          PropFlag::DontEnum);
     return f;
 }
 
@@ -171,7 +175,7 @@ void Machine::MarkRoots(Marker& marker) {
                       builtins_.dateProto, builtins_.errorProto, builtins_.movieClipProto,
                       builtins_.buttonProto, builtins_.textFieldProto, builtins_.objectCtor,
                       builtins_.functionCtor, builtins_.arrayCtor, builtins_.stringCtor,
-                      builtins_.numberCtor, builtins_.booleanCtor}) {
+                      builtins_.numberCtor, builtins_.booleanCtor, builtins_.nativeTable}) {
         marker.Mark(o);
     }
     for (const auto& [name, ctor] : registeredClasses_) marker.Mark(ctor);

@@ -80,6 +80,8 @@ struct Builtins {
     Object* stringCtor = nullptr;
     Object* numberCtor = nullptr;
     Object* booleanCtor = nullptr;
+    // ASnative's functions by "category,index" (NativeTable.cpp).
+    Object* nativeTable = nullptr;
 };
 
 class Machine final : public display::ScriptMachine {
