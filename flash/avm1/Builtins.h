@@ -48,6 +48,8 @@ void InstallLoading(Machine& machine);
 // Sound, BitmapData and the filters (Sound.cpp and the media files); last, after every other
 // class. Hides the flash package from movies before SWF 8.
 void InstallMedia(Machine& machine);
+// ASnative and the built-ins it reaches by number (NativeTable.cpp); after every other class.
+void InstallNativeTable(Machine& machine);
 
 // AsBroadcaster for the other parts (Mouse, Key, Stage, Selection and the like): gives `object`
 // an empty `_listeners` array and the shared addListener, removeListener and broadcastMessage.

@@ -382,7 +382,9 @@ std::optional<Value> ClipObject::PathOrChild(DisplayObject& object, std::string_
             Object* script = parent ? stage.ObjectOf(*parent) : nullptr;
             return script ? Value(script) : Value();
         }
-        if (NameIs(name, "_global", caseSensitive)) return Value(machine.Global());
+        if (NameIs(name, "_global", caseSensitive) && machine.SwfVersion() >= 6) {
+            return Value(machine.Global());
+        }
         if (const int level = LevelNumber(name, caseSensitive); level >= 0) {
             Object* script = stage.Level(level);
             if (script) return Value(script);

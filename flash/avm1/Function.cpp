@@ -90,7 +90,11 @@ ScriptFunction::ScriptFunction(Machine& machine, std::shared_ptr<const FunctionC
       target_(target) {
     Object* prototype = machine.NewObject();
     prototype->Define("constructor", Value(this), PropFlag::DontEnum);
-    Define("prototype", Value(prototype), PropFlag::DontEnum);
+    Define("prototype", Value(prototype), PropFlag::DontEnum | PropFlag::DontDelete);
+    // A function made by a script has its own `constructor`: Function.
+    if (Object* functionCtor = machine.Protos().functionCtor) {
+        Define("constructor", Value(functionCtor), PropFlag::DontEnum);
+    }
 }
 
 Value ScriptFunction::Invoke(const Value& self, Object* home, std::span<const Value> args) {

@@ -24,11 +24,8 @@ double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
 
 void InstallError(Machine& machine) {
     NativeFunctionObject* ctor = machine.NewNative(
-        [](Machine& m, const Value&, std::span<const Value> args) -> Value {
-            Object* error = m.New<Object>(m.Protos().errorProto, ObjectKind::Error);
-            if (!Arg(args, 0).IsUndefined()) error->Set("message", args[0]);
-            return Value(error);
-        },
+        // Error called as a function makes nothing.
+        [](Machine&, const Value&, std::span<const Value>) -> Value { return Value(); },
         [](Machine& m, const Value& self, std::span<const Value> args) -> Value {
             Object* error = ConstructTarget(m, self, m.Protos().errorProto, ObjectKind::Error);
             if (!Arg(args, 0).IsUndefined()) error->Set("message", args[0]);
@@ -43,8 +40,9 @@ void InstallError(Machine& machine) {
         "toString",
         [](Machine& m, const Value& self, std::span<const Value>) -> Value {
             Object* object = self.GetObject();
+            // The message as it is: an object message stays an object.
             if (!object) return Value(m.ToString(Value()));
-            return Value(m.ToString(object->Get("message")));
+            return object->Get("message");
         },
         PropFlag::DontEnum);
     machine.MutableProtos().errorProto = proto;

@@ -426,7 +426,9 @@ Flow Runner::Try(Frame& f, const Record& r, size_t begin, size_t end, size_t& pc
         // The finally block runs on every way out; a return or jump in it wins.
         const Value returned = f.returnValue;
         size_t finallyPc = 0;
-        const Flow finallyFlow = Execute(f, finallyStart, afterAll, finallyPc);
+        Flow finallyFlow = Execute(f, finallyStart, afterAll, finallyPc);
+        // A jump to the finally block's own end is its normal way out.
+        if (finallyFlow == Flow::Jump && finallyPc == afterAll) finallyFlow = Flow::Next;
         if (finallyFlow != Flow::Next) {
             pending.reset();
             flow = finallyFlow;
@@ -986,6 +988,11 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const std::string name = m_.ToString(o.Pop(f));
             const Value object = o.Pop(f);
             Object* obj = object.GetObject();
+            if (!obj && object.IsUndefined() && m_.SwfVersion() < 7) {
+                // Before SWF 7 a delete without an object deletes the variable the name says.
+                o.Push(Value(o.DeleteVariable(f, name)));
+                return Flow::Next;
+            }
             o.Push(Value(obj ? obj->Delete(name) : false));
             return Flow::Next;
         }

@@ -142,7 +142,10 @@ struct Ops {
     void DefineLocal(Frame& f, std::string_view name, const Value& value, bool declareOnly);
     bool DeleteVariable(Frame& f, std::string_view name);
     // A target path from `start`; null when it leads nowhere.
-    Object* ResolvePath(Frame* f, Object* start, std::string_view path);
+    // `primitive` (when given) is set when a step of the path reached a string, number or
+    // boolean.
+    Object* ResolvePath(Frame* f, Object* start, std::string_view path,
+                        bool* primitive = nullptr);
     // A target given as a value (a clip object, or a path from the current target).
     Object* TargetOf(Frame& f, const Value& target);
     Object* RootObject();

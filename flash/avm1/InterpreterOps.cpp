@@ -167,7 +167,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
             return object->Get(name);
         }
     }
-    if (NameIs(name, "_global") && m.SwfVersion() >= 5) return Value(m.Global());
+    if (NameIs(name, "_global") && m.SwfVersion() >= 6) return Value(m.Global());
     if (NameIs(name, "_root")) {
         Object* root = RootObject();
         return root ? Value(root) : Value();
@@ -267,7 +267,10 @@ void Ops::DefineLocal(Frame& f, std::string_view name, const Value& value, bool 
     int depth = 0;
     for (const Scope* s = f.scope.get(); s && depth < kMaxChain; s = s->parent.get(), ++depth) {
         if (s->kind == Scope::Kind::With || !s->object) continue;
-        if (declareOnly) {
+        if (s->kind == Scope::Kind::Local && !s->object->HasOwnProperty(name)) {
+            // A function's `var` cannot be deleted.
+            s->object->Define(name, declareOnly ? Value() : value, PropFlag::DontDelete);
+        } else if (declareOnly) {
             if (!s->object->HasOwnProperty(name)) s->object->Set(name, Value());
         } else {
             s->object->Set(name, value);
@@ -282,9 +285,17 @@ bool Ops::DeleteVariable(Frame& f, std::string_view name) {
         const std::string_view path = name.substr(0, split);
         const std::string_view variable = name.substr(split + 1);
         int depth = 0;
+        bool primitive = false;
         for (const Scope* s = f.scope.get(); s && depth < kMaxChain;
              s = s->parent.get(), ++depth) {
-            if (Object* object = ResolvePath(&f, s->object, path)) return object->Delete(variable);
+            if (Object* object = ResolvePath(&f, s->object, path, &primitive)) {
+                return object->Delete(variable);
+            }
+        }
+        // A path through a string, number or boolean: Flash Player names the refusal.
+        if (primitive) {
+            m.Trace("Parameters of primitive types are no longer coerced into the required "
+                    "type - Object.");
         }
         return false;
     }
@@ -295,7 +306,7 @@ bool Ops::DeleteVariable(Frame& f, std::string_view name) {
     return false;
 }
 
-Object* Ops::ResolvePath(Frame* f, Object* start, std::string_view path) {
+Object* Ops::ResolvePath(Frame* f, Object* start, std::string_view path, bool* primitive) {
     if (!start) return nullptr;
     if (path.empty()) return start;
     Object* object = start;
@@ -325,7 +336,7 @@ Object* Ops::ResolvePath(Frame* f, Object* start, std::string_view path) {
             if (i < path.size() && (path[i] == '/' || path[i] == '.')) ++i;
             if (first && NameIs(name, "this")) {
                 next = f ? f->self : Value(object);
-            } else if (first && NameIs(name, "_global")) {
+            } else if (first && NameIs(name, "_global") && m.SwfVersion() >= 6) {
                 next = Value(m.Global());
             } else if (first && NameIs(name, "_root")) {
                 Object* root = RootObject();
@@ -339,7 +350,12 @@ Object* Ops::ResolvePath(Frame* f, Object* start, std::string_view path) {
             }
         }
         object = next.GetObject();
-        if (!object) return nullptr;
+        if (!object) {
+            if (primitive && (next.IsString() || next.IsNumber() || next.IsBoolean())) {
+                *primitive = true;
+            }
+            return nullptr;
+        }
         first = false;
     }
     return object;

@@ -76,6 +76,7 @@ void Machine::InstallBuiltins() {
     InstallLoading(*this);
     InstallClipDrawing(*this);
     InstallMedia(*this);
+    InstallNativeTable(*this);
     liveAfterLastCollection_ = heap_.size();
 }
 
@@ -145,6 +146,9 @@ NativeFunctionObject* Machine::NewClass(NativeFunction call, NativeFunction cons
     if (!prototype) prototype = NewObject();
     f->Define("prototype", Value(prototype), PropFlag::DontEnum | PropFlag::DontDelete);
     prototype->Define("constructor", Value(f), PropFlag::DontEnum);
+    // A built-in class has its own `constructor` (Function) as a script's function has.
+    if (builtins_.functionCtor) f->Define("constructor", Value(builtins_.functionCtor),
+                                          PropFlag::DontEnum);
     return f;
 }
 
@@ -176,7 +180,7 @@ void Machine::MarkRoots(Marker& marker) {
                       builtins_.buttonProto, builtins_.textFieldProto, builtins_.objectCtor,
                       builtins_.functionCtor, builtins_.arrayCtor, builtins_.stringCtor,
                       builtins_.numberCtor, builtins_.booleanCtor, builtins_.mouse,
-                      builtins_.key}) {
+                      builtins_.key, builtins_.nativeTable}) {
         marker.Mark(o);
     }
     for (const auto& [name, ctor] : registeredClasses_) marker.Mark(ctor);

@@ -85,6 +85,8 @@ struct Builtins {
     // when a script replaced the globals.
     Object* mouse = nullptr;
     Object* key = nullptr;
+    // ASnative's functions by "category,index" (NativeTable.cpp).
+    Object* nativeTable = nullptr;
 };
 
 class Machine final : public display::ScriptMachine {

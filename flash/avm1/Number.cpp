@@ -109,6 +109,9 @@ void InstallNumber(Machine& machine) {
     proto->DefineNative("valueOf", NumberValueOf, kMethod);
 
     constexpr uint32_t kConstant = PropFlag::DontEnum | PropFlag::DontDelete | PropFlag::ReadOnly;
+    if (Object* functionCtor = machine.Protos().functionCtor) {
+        ctor->Define("constructor", Value(functionCtor), PropFlag::DontEnum);
+    }
     ctor->Define("MAX_VALUE", Value(std::numeric_limits<double>::max()), kConstant);
     ctor->Define("MIN_VALUE", Value(std::numeric_limits<double>::denorm_min()), kConstant);
     ctor->Define("NaN", Value(std::numeric_limits<double>::quiet_NaN()), kConstant);

@@ -168,6 +168,9 @@ void InstallMouse(Machine& machine) {
 void InstallKey(Machine& machine) {
     Object* key = machine.NewObject();
     InitializeBroadcaster(machine, key);
+    // SWF 5 movies see no listener methods on Key.
+    key->SetFlags("addListener", PropFlag::OnlySwf6Up, 0);
+    key->SetFlags("removeListener", PropFlag::OnlySwf6Up, 0);
     const std::pair<const char*, int> codes[] = {
         {"ALT", 18},      {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46},
         {"DOWN", 40},     {"END", 35},      {"ENTER", 13},    {"ESCAPE", 27},  {"HOME", 36},

@@ -187,6 +187,28 @@ public:
         return *this;
     }
 
+    // Try: the try block, then a catch block (into the variable `catchName`) and a finally
+    // block when given.
+    ActionBuilder& Try(const ActionBuilder& tryBody, const ActionBuilder* catchBody,
+                       std::string_view catchName, const ActionBuilder* finallyBody) {
+        const std::vector<uint8_t> tryCode = tryBody.Bytes();
+        const std::vector<uint8_t> catchCode = catchBody ? catchBody->Bytes() : std::vector<uint8_t>{};
+        const std::vector<uint8_t> finallyCode =
+            finallyBody ? finallyBody->Bytes() : std::vector<uint8_t>{};
+        std::vector<uint8_t> payload{uint8_t((catchBody ? 1 : 0) | (finallyBody ? 2 : 0))};
+        for (const size_t size : {tryCode.size(), catchCode.size(), finallyCode.size()}) {
+            payload.push_back(uint8_t(size));
+            payload.push_back(uint8_t(size >> 8));
+        }
+        const auto name = Text(catchName);
+        payload.insert(payload.end(), name.begin(), name.end());
+        Record(kTry, payload);
+        for (const auto* code : {&tryCode, &catchCode, &finallyCode}) {
+            bytes_.insert(bytes_.end(), code->begin(), code->end());
+        }
+        return *this;
+    }
+
     ActionBuilder& End() { return Op(kEnd); }
 
     // The block, with every jump's offset resolved.
