@@ -214,6 +214,7 @@ void InstallSystemMouseKey(Machine& machine) {
     InstallSystem(machine);
     InstallMouse(machine);
     InstallKey(machine);
+    InstallSelection(machine);
 }
 
 }  // namespace flash::avm1
