@@ -7,9 +7,8 @@
 // focus selects all its text once those have run, so the indices read -1 inside the handlers.
 // The indices read -1 unless the focus is a selectable text field.
 //
-// Buttons and text fields can always have the focus; a clip when its focusEnabled says so, or,
-// without focusEnabled, while it acts as a button. A focused clip that stops being focusable
-// reads as no focus.
+// Buttons and text fields can always have the focus; a clip (other than a level's main
+// timeline) when its focusEnabled is true or while it acts as a button.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -30,17 +29,14 @@ constexpr uint32_t kMethod = PropFlag::DontEnum | PropFlag::DontDelete;
 
 bool Focusable(Machine& m, display::DisplayObject& object) {
     if (!object.AsMovieClip()) return true;
+    if (!object.Parent()) return false;  // a level's main timeline
     Object* script = m.GetStage().ObjectOf(object);
     if (!script) return false;
-    const Value enabled = script->Get("focusEnabled");
-    if (!enabled.IsUndefined()) return m.ToBoolean(enabled);
-    return m.GetStage().InteractivityOf(object).buttonMode;
+    return m.ToBoolean(script->Get("focusEnabled")) ||
+           m.GetStage().InteractivityOf(object).buttonMode;
 }
 
-display::DisplayObject* Focused(Machine& m) {
-    display::DisplayObject* object = m.GetStage().focus.lock().get();
-    return object && Focusable(m, *object) ? object : nullptr;
-}
+display::DisplayObject* Focused(Machine& m) { return m.GetStage().focus.lock().get(); }
 
 // The focused text field while it shows a selection; null otherwise.
 display::EditTextObject* SelectionField(Machine& m) {
@@ -61,7 +57,6 @@ Value FocusValue(Machine& m, display::DisplayObject* object) {
 void SetFocus(Machine& m, display::DisplayObject* next) {
     Stage& stage = m.GetStage();
     std::shared_ptr<display::DisplayObject> old = stage.focus.lock();
-    if (old && !Focusable(m, *old)) old.reset();
     if (old.get() == next) return;
     stage.focus = next ? next->weak_from_this() : std::weak_ptr<display::DisplayObject>();
     stage.focusSelection = false;
@@ -140,16 +135,13 @@ Value SetSelectionMethod(Machine& m, const Value&, std::span<const Value> args) 
 
 }  // namespace
 
-// A click gives the focus to the text field it lands on when that is selectable or editable, or
-// to the clip it presses when its focusEnabled is set; any other click takes the focus away.
+// A click gives the focus to the text field it lands on when that is selectable or editable;
+// any other click (on a button, a clip acting as one, or nothing) takes the focus away.
 void Machine::MouseFocus(display::MoviePlayer& player, display::DisplayObject* pressed,
                          display::DisplayObject* under) {
     AttachPlayer(player);
     display::DisplayObject* next = nullptr;
-    if (pressed) {
-        Object* script = pressed->AsMovieClip() ? stage_->ObjectOf(*pressed) : nullptr;
-        if (script && ToBoolean(script->Get("focusEnabled"))) next = pressed;
-    } else if (auto* field = dynamic_cast<display::EditTextObject*>(under)) {
+    if (auto* field = pressed ? nullptr : dynamic_cast<display::EditTextObject*>(under)) {
         if (field->Field().Selectable() || field->Field().Editable()) next = field;
     }
     SetFocus(*this, next);

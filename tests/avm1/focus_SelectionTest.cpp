@@ -74,19 +74,20 @@ TEST_F(SelectionTest, FocusChangesRunKillThenSetThenTheListeners) {
                           "listener: _level0.b null"}));
 }
 
-TEST_F(SelectionTest, AClipTakesTheFocusWhileFocusEnabledOrActingAsAButton) {
+TEST_F(SelectionTest, AClipTakesTheFocusWhenFocusEnabledOrActingAsAButton) {
     Object* clip = NewClip("c", 1, false);
+    EXPECT_FALSE(SetFocus(Value(clip)).Boolean());
+    EXPECT_FALSE(SetFocus(Value(Root())).Boolean());
+    clip->Set("focusEnabled", Value("yes"));
+    EXPECT_TRUE(SetFocus(Value(clip)).Boolean());
+    EXPECT_TRUE(SetFocus(Value::Null()).Boolean());
+    // A clip acting as a button takes it whatever focusEnabled says.
+    clip->Set("focusEnabled", Value(false));
     EXPECT_FALSE(SetFocus(Value(clip)).Boolean());
     clip->Set("onRelease", Value(machine.NewNative(
                                [](Machine&, const Value&, std::span<const Value>) { return Value(); })));
     EXPECT_TRUE(SetFocus(Value(clip)).Boolean());
     EXPECT_EQ(Text(Call(selection, "getFocus")), "_level0.c");
-    // focusEnabled overrides the button methods, and a clip no longer focusable loses the focus.
-    clip->Set("focusEnabled", Value(false));
-    EXPECT_TRUE(Call(selection, "getFocus").IsNull());
-    EXPECT_FALSE(SetFocus(Value(clip)).Boolean());
-    clip->Set("focusEnabled", Value("yes"));
-    EXPECT_TRUE(SetFocus(Value(clip)).Boolean());
 }
 
 TEST_F(SelectionTest, OnlyDisplayObjectsTakeTheFocus) {
