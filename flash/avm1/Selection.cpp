@@ -36,7 +36,21 @@ bool Focusable(Machine& m, display::DisplayObject& object) {
            m.GetStage().InteractivityOf(object).buttonMode;
 }
 
-display::DisplayObject* Focused(Machine& m) { return m.GetStage().focus.lock().get(); }
+// The focused object. One that has left the stage loses the focus when next asked for: the
+// listeners hear onSetFocus(it, null) first.
+display::DisplayObject* Focused(Machine& m) {
+    Stage& stage = m.GetStage();
+    std::shared_ptr<display::DisplayObject> object = stage.focus.lock();
+    if (!object || object->OnStage()) return object.get();
+    stage.focus.reset();
+    stage.focusSelection = false;
+    if (Object* selection = m.Global()->Get("Selection").GetObject()) {
+        // The object is gone: the listeners get the path it had.
+        const Value args[] = {Value(stage.focusPath), Value::Null()};
+        BroadcastMessage(m, selection, "onSetFocus", args);
+    }
+    return nullptr;
+}
 
 // The focused text field while it shows a selection; null otherwise.
 display::EditTextObject* SelectionField(Machine& m) {
@@ -56,9 +70,12 @@ Value FocusValue(Machine& m, display::DisplayObject* object) {
 
 void SetFocus(Machine& m, display::DisplayObject* next) {
     Stage& stage = m.GetStage();
-    std::shared_ptr<display::DisplayObject> old = stage.focus.lock();
+    display::DisplayObject* current = Focused(m);
+    std::shared_ptr<display::DisplayObject> old =
+        current ? current->shared_from_this() : std::shared_ptr<display::DisplayObject>();
     if (old.get() == next) return;
     stage.focus = next ? next->weak_from_this() : std::weak_ptr<display::DisplayObject>();
+    stage.focusPath = next ? Stage::DotPath(*next) : std::string();
     stage.focusSelection = false;
     const Value oldValue = old ? Value(m.GetStage().ObjectOf(*old)) : Value::Null();
     const Value newValue = next ? Value(m.GetStage().ObjectOf(*next)) : Value::Null();

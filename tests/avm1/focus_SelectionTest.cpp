@@ -90,6 +90,19 @@ TEST_F(SelectionTest, AClipTakesTheFocusWhenFocusEnabledOrActingAsAButton) {
     EXPECT_EQ(Text(Call(selection, "getFocus")), "_level0.c");
 }
 
+TEST_F(SelectionTest, ARemovedObjectLosesTheFocusWhenNextAskedFor) {
+    Object* a = NewClip("a", 1);
+    Object* listener = machine.NewObject();
+    listener->Set("onSetFocus", Recorder("listener"));
+    ASSERT_TRUE(SetFocus(Value(a)).Boolean());
+    Call(selection, "addListener", {Value(listener)});
+    Call(a, "removeMovieClip");
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(Call(selection, "getFocus").IsNull());
+    EXPECT_TRUE(Call(selection, "getFocus").IsNull());
+    EXPECT_EQ(events, (std::vector<std::string>{"listener: _level0.a null"}));
+}
+
 TEST_F(SelectionTest, OnlyDisplayObjectsTakeTheFocus) {
     Object* a = NewClip("a", 1);
     ASSERT_TRUE(SetFocus(Value(a)).Boolean());
