@@ -29,6 +29,8 @@ void InstallGeom(Machine& machine);
 void InstallColorTransform(Machine& machine);
 // System (capabilities, security, IME), Mouse and Key (System.cpp).
 void InstallSystemMouseKey(Machine& machine);
+// Selection (Selection.cpp); InstallSystemMouseKey installs it.
+void InstallSelection(Machine& machine);
 void InstallContextMenu(Machine& machine);
 // flash.geom.Transform and Color (Transform.cpp); InstallErrorAndGlobals installs them.
 void InstallTransform(Machine& machine);

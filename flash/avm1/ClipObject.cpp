@@ -262,12 +262,22 @@ const std::array<DisplayProperty, 22> kProperties = {{
      }},
     {"_focusrect",
      [](Machine& m, DisplayObject&) {
+         // SWF 5 movies read the number 1 or 0 (1 until set).
          const StageSettings& s = m.GetStage().settings;
+         if (m.SwfVersion() <= 5) return Value(s.focusRect ? 1 : 0);
          return s.focusRectSet ? Value(s.focusRect) : Value::Null();
      },
      [](Machine& m, DisplayObject&, const Value& v) {
          if (v.IsNullish()) return;
          StageSettings& s = m.GetStage().settings;
+         if (m.SwfVersion() <= 5) {
+             // A number: zero or not; values that are no number change nothing.
+             const double n = v.IsObject() ? 0 : m.ToNumber(v);
+             if (std::isnan(n)) return;
+             s.focusRectSet = true;
+             s.focusRect = n != 0;
+             return;
+         }
          s.focusRectSet = true;
          s.focusRect = m.ToBoolean(v);
      }},

@@ -117,6 +117,9 @@ public:
     void AfterFrame(display::MoviePlayer& player) override;
     // A bound field's variable starts as the field's text (TextField.cpp).
     void TextFieldPlaced(display::MoviePlayer& player, display::DisplayObject& field) override;
+    // The focus follows a click (Selection.cpp).
+    void MouseFocus(display::MoviePlayer& player, display::DisplayObject* pressed,
+                    display::DisplayObject* under) override;
     // Empties the heap, forgets timers and stage objects, and installs the built-in classes
     // again for the current version.
     void Reset();

@@ -104,6 +104,12 @@ public:
     Object* ConstructScripted(display::MovieClip& clip, Object* initObject);
 
     StageSettings settings;
+    // Keyboard focus (Selection): the focused object; whether a focused text field shows its
+    // selection (from the end of setFocus on); whether the caret is at the selection's start.
+    std::weak_ptr<display::DisplayObject> focus;
+    std::string focusPath;  // the focused object's path when it took the focus
+    bool focusSelection = false;
+    bool caretAtBegin = false;
 
 private:
     struct Entry {

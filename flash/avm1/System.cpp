@@ -217,6 +217,7 @@ void InstallSystemMouseKey(Machine& machine) {
     InstallSystem(machine);
     InstallMouse(machine);
     InstallKey(machine);
+    InstallSelection(machine);
 }
 
 }  // namespace flash::avm1

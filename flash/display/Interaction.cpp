@@ -406,6 +406,10 @@ void Interaction::MouseDown(render::Point stage) {
             Transition(*target, ClipEventKind::RollOver);
         }
     }
+    // The focus follows the click before the press; its scripts run at once.
+    const std::shared_ptr<DisplayObject> keep = target ? target->shared_from_this() : nullptr;
+    player_.Scripts().MouseFocus(player_, target, target ? nullptr : ObjectUnder(mouse_, nullptr));
+    if (target && !target->OnStage()) target = nullptr;
     if (target) {
         pressed_ = target->weak_from_this();
         pressedOver_ = true;

@@ -106,6 +106,10 @@ public:
     // A text field was placed on the stage (by its timeline or a script); one bound to a
     // variable may set it.
     virtual void TextFieldPlaced(MoviePlayer&, DisplayObject& /*field*/) {}
+    // The mouse button went down on `pressed` (the button or clip it presses) or, when it
+    // presses none, on `under` (the topmost scriptable object under the pointer); either may be
+    // null. The keyboard focus follows the click.
+    virtual void MouseFocus(MoviePlayer&, DisplayObject* /*pressed*/, DisplayObject* /*under*/) {}
 };
 
 // The machine the display library carries: stop, play, the gotos and tellTarget.
