@@ -31,7 +31,7 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         // Recording and encoding.
         kOrdGetOutputFolder, kOrdStartRecording, kOrdHasPendingEncodes, kOrdStartEncoding,
         kOrdGetEncodingStatus, kOrdEncoderPassDone, kOrdCancelRecording, kOrdGetRecordingResult,
-        kOrdSetPlaybackEnd,
+        kOrdSetPlaybackEnd, kOrdSetInputScript,
         // Publishing.
         kOrdGetTemplateCount, kOrdGetTemplate, kOrdPublishPage, kOrdGetPublishResult,
         kOrdSetImagePaths,
