@@ -2,7 +2,8 @@
 """Measures how closely swfplay's pictures match Flash Player's reference images.
 
 Runs swfplay over every conformance case folder that has *.expected.png images and is not an
-ActionScript 3 movie, captures the stage after each comparison's trigger frame, and compares:
+ActionScript 3 movie (replaying its scripted input, `input.json`, when it has one), captures the
+stage after each comparison's trigger frame, and compares:
 a comparison passes when at most `max_outliers` pixel channels differ by more than `tolerance`
 (both 0 unless the case says otherwise; a case may list several such checks, all must pass).
 Prints the number of cases, how many match completely, the median PSNR of all comparisons and
@@ -238,6 +239,8 @@ def run_case(folder, swfplay, keep):
     try:
         command = [swfplay, os.path.join(folder, "test.swf"), "--frames", str(last),
                    "--size", f"{width}x{height}", "--png-dir", work]
+        if os.path.exists(os.path.join(folder, "input.json")):
+            command += ["--input", os.path.join(folder, "input.json")]
         quality = quality_of(config)
         if quality:
             command += ["--quality", quality]
