@@ -360,6 +360,8 @@ void Interaction::StartDrag(DisplayObject& object, bool lockCenter,
                             std::optional<render::Rect> bounds) {
     drag_.object = object.weak_from_this();
     drag_.bounds = bounds;
+    // A dragged object belongs to the pointer: its timeline no longer moves it.
+    object.SetTransformedByScript(true);
     drag_.offset = {0, 0};
     if (!lockCenter) {
         render::Point at = mouse_;

@@ -214,6 +214,8 @@ TEST_F(InputTest, DraggedClipFollowsThePointerWithinItsBounds) {
     Load(movie);
     display::DisplayObject* dragged = player.Root()->ChildByName("d");
     ASSERT_NE(dragged, nullptr);
+    // From the start of the drag the timeline no longer moves it.
+    EXPECT_TRUE(dragged->TransformedByScript());
     Input().MouseMove(At(40, 60));
     EXPECT_EQ(dragged->Matrix().tx, 40 * 20);
     EXPECT_EQ(dragged->Matrix().ty, 60 * 20);
