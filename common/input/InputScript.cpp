@@ -201,6 +201,15 @@ bool ReadInputScript(const std::string& path, std::vector<Event>* events, std::s
     return true;
 }
 
+void StageToClient(double stageWidth, double stageHeight, double width, double height, double& x,
+                   double& y) {
+    stageWidth = std::max(1.0, stageWidth);
+    stageHeight = std::max(1.0, stageHeight);
+    const double scale = std::min(width / stageWidth, height / stageHeight);
+    x = (width - stageWidth * scale) / 2 + x * scale;
+    y = (height - stageHeight * scale) / 2 + y * scale;
+}
+
 int KeyCodeOfName(std::string_view name) {
     static const std::map<std::string_view, int> kNames = {
         {"Backspace", 8},   {"Tab", 9},          {"Enter", 13},       {"Return", 13},

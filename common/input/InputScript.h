@@ -40,6 +40,11 @@ bool ParseInputScript(std::string_view json, std::vector<Event>& events, std::st
 // Reads and parses a script file (at most 16 MiB); false with the reason.
 bool ReadInputScript(const std::string& path, std::vector<Event>* events, std::string* error);
 
+// Maps a point in stage pixels into a client area of width x height that shows the stage fitted
+// with its aspect ratio kept and centred (Flash's showAll).
+void StageToClient(double stageWidth, double stageHeight, double width, double height, double& x,
+                   double& y);
+
 // The virtual-key code of a key name ("Enter", "Tab", "Space", "LeftShift", "ArrowLeft" ...), or
 // of the key typing a character; 0 when unknown.
 int KeyCodeOfName(std::string_view name);

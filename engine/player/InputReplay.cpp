@@ -48,14 +48,12 @@ void DisarmInputScript() {
 bool ReplayInputStep() {
     if (!g_Active || !g_Flash.m_pOleInPlaceObjectWindowless) return false;
     // Stage pixels to the control's pixels: the movie fitted into the player's frame.
-    const double stageWidth = std::max(1, Word(g_TaskInfo.m_SrcWidth).load());
-    const double stageHeight = std::max(1, Word(g_TaskInfo.m_SrcHeight).load());
+    const double stageWidth = Word(g_TaskInfo.m_SrcWidth).load();
+    const double stageHeight = Word(g_TaskInfo.m_SrcHeight).load();
     const double width = std::max(1, g_Player.playerWidth);
     const double height = std::max(1, g_Player.playerHeight);
-    const double scale = std::min(width / stageWidth, height / stageHeight);
     const auto toClient = [&](double& x, double& y) {
-        x = (width - stageWidth * scale) / 2 + x * scale;
-        y = (height - stageHeight * scale) / 2 + y * scale;
+        input::StageToClient(stageWidth, stageHeight, width, height, x, y);
     };
     bool sent = false;
     while (g_Next < g_Armed.size()) {

@@ -308,11 +308,14 @@ void Interaction::UpdateTargets() {
         return;
     }
     pressed_.reset();
-    if (buttonDown_) return;
-    auto hovered = alive(hovered_);
+    if (!buttonDown_) Hover(target);
+}
+
+void Interaction::Hover(DisplayObject* target) {
+    auto hovered = hovered_.lock();
     if (hovered.get() == target) return;
     hovered_.reset();
-    if (hovered) Transition(*hovered, ClipEventKind::RollOut);
+    if (hovered && hovered->OnStage()) Transition(*hovered, ClipEventKind::RollOut);
     if (target) {
         hovered_ = target->weak_from_this();
         Transition(*target, ClipEventKind::RollOver);
@@ -398,16 +401,8 @@ void Interaction::MouseDown(render::Point stage) {
     Listeners(ListenerEvent::MouseDown);
     player_.RunActions();
     // The pointer may have come here without a move: the target is found again first.
-    auto hovered = hovered_.lock();
     DisplayObject* target = Pick(mouse_);
-    if (hovered.get() != target) {
-        hovered_.reset();
-        if (hovered && hovered->OnStage()) Transition(*hovered, ClipEventKind::RollOut);
-        if (target) {
-            hovered_ = target->weak_from_this();
-            Transition(*target, ClipEventKind::RollOver);
-        }
-    }
+    Hover(target);
     // The focus follows the click before the press; its scripts run at once.
     const std::shared_ptr<DisplayObject> keep = target ? target->shared_from_this() : nullptr;
     player_.Scripts().MouseFocus(player_, target, target ? nullptr : ObjectUnder(mouse_, nullptr));

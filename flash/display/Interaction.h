@@ -98,6 +98,8 @@ private:
     void Listeners(ListenerEvent event, double argument = 0);
     // Step 2 after the pointer moved or a button changed.
     void UpdateTargets();
+    // The pointer's target becomes `target`: the old one rolls out, the new one rolls over.
+    void Hover(DisplayObject* target);
     // A transition of the target: condition actions, sounds, state and methods (queued).
     void Transition(DisplayObject& target, ClipEventKind event);
     bool RunKeyPress(DisplayObject& object, int buttonKey);

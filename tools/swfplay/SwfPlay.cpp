@@ -308,12 +308,10 @@ int Run(const Options& options) {
             if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0777);
             std::vector<int16_t> sound;  // 44.1 kHz stereo
             // Stage pixels to client pixels: the stage fitted into the picture (showAll).
-            const double stageWidth = std::max(1.0, (double(stage.xMax) - stage.xMin) / 20);
-            const double stageHeight = std::max(1.0, (double(stage.yMax) - stage.yMin) / 20);
-            const double scale = std::min(width / stageWidth, height / stageHeight);
+            const double stageWidth = (double(stage.xMax) - stage.xMin) / 20;
+            const double stageHeight = (double(stage.yMax) - stage.yMin) / 20;
             const auto toClient = [&](double& x, double& y) {
-                x = (width - stageWidth * scale) / 2 + x * scale;
-                y = (height - stageHeight * scale) / 2 + y * scale;
+                input::StageToClient(stageWidth, stageHeight, width, height, x, y);
             };
             size_t nextEvent = 0;
             for (long frame = 1; frame <= frames && status == 0; ++frame) {
