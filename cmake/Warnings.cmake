@@ -5,6 +5,17 @@ target_compile_options(reelwright_flags INTERFACE
 if(REELWRIGHT_WERROR)
   target_compile_options(reelwright_flags INTERFACE -Werror)
 endif()
+# Debug information. Every test program links most of the player statically, so full debug
+# information copied into each executable costs gigabytes of disk. The ordinary build keeps it in
+# one .dwo file per object (gdb finds them there). The sanitizer builds need file and line in their
+# reports, which their symbolizer reads only from the executable: they keep line tables alone,
+# compressed.
+if(REELWRIGHT_SANITIZE OR REELWRIGHT_TSAN)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+  add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+endif()
 if(REELWRIGHT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
