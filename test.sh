@@ -14,6 +14,8 @@ werror=OFF
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600
 
 if [[ -n "${CI:-}" ]]; then
+    # A CI machine's disk may be small: each build is removed once its tests have run.
+    rm -rf "$here/build"
     "$here/scripts/setup.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
         -DREELWRIGHT_WERROR=ON -DREELWRIGHT_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -27,6 +29,7 @@ if [[ -n "${CI:-}" ]]; then
     # process that ends after its last player stopped leaves that finished thread unjoined. The
     # audio monitor plays into SDL's dummy driver: probing the machine's sound devices (ALSA) takes
     # seconds per player under ThreadSanitizer.
+    rm -rf "$here/build-sanitize"
     tsan_build="$here/build-tsan"
     generator=()
     [[ -f "$tsan_build/CMakeCache.txt" ]] || generator=(-G Ninja)

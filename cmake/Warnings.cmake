@@ -7,14 +7,16 @@ if(REELWRIGHT_WERROR)
 endif()
 # Debug information. Every test program links most of the player statically, so full debug
 # information copied into each executable costs gigabytes of disk. The ordinary build keeps it in
-# one .dwo file per object (gdb finds them there). The sanitizer builds need file and line in their
-# reports, which their symbolizer reads only from the executable: they keep line tables alone,
-# compressed.
+# one .dwo file per object (gdb finds them there) and compresses what stays in the executables (the
+# name indexes of split DWARF). The sanitizer builds need file and line in their reports, which
+# their symbolizer reads only from the executable: they keep line tables alone, compressed.
+set(reelwright_with_debug $<CONFIG:Debug,RelWithDebInfo>)
 if(REELWRIGHT_SANITIZE OR REELWRIGHT_TSAN)
-  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
-  add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+  add_compile_options($<${reelwright_with_debug}:-g1> $<${reelwright_with_debug}:-gz>)
+  add_link_options($<${reelwright_with_debug}:-gz>)
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+  add_compile_options($<${reelwright_with_debug}:-gsplit-dwarf> $<${reelwright_with_debug}:-gz>)
+  add_link_options($<${reelwright_with_debug}:-gz>)
 endif()
 if(REELWRIGHT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
