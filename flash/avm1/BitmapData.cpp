@@ -39,7 +39,8 @@ uint32_t UnpremultiplyArgb(uint32_t p) {
     const uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
+    // The nearest colour, halves rounding down.
+    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (2 * c * 255 + a - 1) / (2 * a)); };
     return (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
 }
 
@@ -52,7 +53,9 @@ uint32_t BitmapPixels::Store(uint32_t argb) const {
     return transparent_ ? PremultiplyArgb(argb) : (argb | 0xFF000000u);
 }
 
-uint32_t BitmapPixels::Get(int x, int y) const { return UnpremultiplyArgb(Raw(x, y)); }
+uint32_t BitmapPixels::Get(int x, int y) const {
+    return transparent_ ? UnpremultiplyArgb(Raw(x, y)) : Raw(x, y);
+}
 
 void BitmapPixels::Set(int x, int y, uint32_t argb) { SetRaw(x, y, Store(argb)); }
 
@@ -84,6 +87,21 @@ Value GeomNew(Machine& m, std::string_view name, std::span<const Value> args) {
     Object* flash = m.Global()->Get("flash").GetObject();
     Object* geom = flash ? flash->Get("geom").GetObject() : nullptr;
     return m.Construct(geom ? geom->Get(name) : Value(), args);
+}
+
+// An object made by flash.geom.<name> (its prototype chain holds that class's prototype).
+bool IsGeomInstance(Machine& m, const Value& value, std::string_view name) {
+    Object* flash = m.Global()->Get("flash").GetObject();
+    Object* geom = flash ? flash->Get("geom").GetObject() : nullptr;
+    Object* ctor = geom ? geom->Get(name).GetObject() : nullptr;
+    Object* proto = ctor ? ctor->Get("prototype").GetObject() : nullptr;
+    Object* object = value.GetObject();
+    if (!proto || !object) return false;
+    int depth = 0;
+    for (Object* at = object->Proto(); at && depth < 256; at = at->Proto(), ++depth) {
+        if (at == proto) return true;
+    }
+    return false;
 }
 
 bool SizeAllowed(int swfVersion, int64_t width, int64_t height) {
@@ -118,6 +136,22 @@ bool PointArg(Machine& m, const Value& value, IntPoint& out) {
     out.x = m.ToInt32(o->Get("x"));
     out.y = m.ToInt32(o->Get("y"));
     return true;
+}
+
+// A destination point as the copying methods read it: x and y of any object (missing ones and
+// non-objects as 0).
+IntPoint LenientPoint(Machine& m, const Value& value) {
+    Object* o = value.GetObject();
+    if (!o) return {};
+    return {m.ToInt32(o->Get("x")), m.ToInt32(o->Get("y"))};
+}
+
+// The source bitmap of the copying methods: 0 when usable, else the method's answer (-2 for
+// no BitmapData, -3 for a disposed one).
+int SourceCode(const Value& value) {
+    auto* object = dynamic_cast<BitmapDataObject*>(value.GetObject());
+    if (!object || !object->pixels) return -2;
+    return object->pixels->Disposed() ? -3 : 0;
 }
 
 // `rect` of `source` clipped to it, and the destination `at` moved along, then clipped to
@@ -369,12 +403,11 @@ Value Dispose(Machine& m, const Value& self, std::span<const Value>) {
 Value CopyPixels(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 3) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto source = BitmapDataOf(args[0]);
-    if (!source) return Value(-2);
     IntRect rect;
-    IntPoint at;
-    if (!RectArg(m, args[1], rect)) return Value(-3);
-    if (!PointArg(m, args[2], at)) return Value(-4);
+    if (!RectArg(m, args[1], rect)) return Value(-4);
+    IntPoint at = LenientPoint(m, args[2]);
     auto alpha = args.size() > 3 ? BitmapDataOf(args[3]) : nullptr;
     IntPoint alphaAt;
     if (alpha && args.size() > 4) PointArg(m, args[4], alphaAt);
@@ -413,21 +446,20 @@ Value CopyPixels(Machine& m, const Value& self, std::span<const Value> args) {
 Value CopyChannel(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 5) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto* sourceObject = dynamic_cast<BitmapDataObject*>(args[0].GetObject());
-    if (!sourceObject || !sourceObject->pixels) return Value(-2);
-    if (sourceObject->pixels->Disposed()) return Value(-3);
     IntRect rect;
     if (!RectArg(m, args[1], rect)) return Value(-4);
-    IntPoint at;
-    if (!PointArg(m, args[2], at)) return kFail;
+    IntPoint at = LenientPoint(m, args[2]);
+    // An unknown source channel copies zeros; an unknown destination channel changes nothing.
     const int from = ChannelShift(m.ToInt32(args[3]));
     const int to = ChannelShift(m.ToInt32(args[4]));
-    if (from < 0 || to < 0) return kFail;
+    if (to < 0) return kFail;
     const BitmapPixels source = *sourceObject->pixels;
     if (!ClipCopy(source, *b, rect, at)) return kFail;
     for (int y = 0; y < rect.height; ++y) {
         for (int x = 0; x < rect.width; ++x) {
-            const uint32_t value = (source.Get(rect.x + x, rect.y + y) >> from) & 255;
+            const uint32_t value = from < 0 ? 0 : (source.Get(rect.x + x, rect.y + y) >> from) & 255;
             if (to == 24 && !b->Transparent()) continue;
             uint32_t d = b->Get(at.x + x, at.y + y);
             d = (d & ~(255u << to)) | (value << to);
@@ -463,7 +495,7 @@ Value ColorTransformMethod(Machine& m, const Value& self, std::span<const Value>
 
 Value Compare(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
-    if (!b) return kFail;
+    if (!b || args.empty()) return kFail;
     auto other = BitmapDataOf(Arg(args, 0));
     if (!other) return Value(-2);
     if (other.get() == b) return Value(0);
@@ -495,14 +527,19 @@ Value HitTest(Machine& m, const Value& self, std::span<const Value> args) {
     if (!b || args.size() < 3) return kFail;
     IntPoint first;
     if (!PointArg(m, args[0], first)) return Value(-2);
-    const uint32_t threshold = uint32_t(m.ToInt32(args[1])) & 255;
+    const uint32_t threshold = uint32_t(std::clamp(m.ToInt32(args[1]), 0, 255));
     auto passes = [](uint32_t p, uint32_t limit) { return (p >> 24) >= limit; };
     if (auto* otherObject = dynamic_cast<BitmapDataObject*>(args[2].GetObject())) {
         auto other = BitmapDataOf(args[2]);
         if (!other) return Value(-3);
+        // The second bitmap's point: (0, 0) when not passed; a bad one is -4 after a
+        // flash.geom.Point first point, else -2.
         IntPoint second;
-        if (!PointArg(m, Arg(args, 3), second)) return Value(-4);
-        const uint32_t secondThreshold = uint32_t(m.ToInt32(Arg(args, 4))) & 255;
+        if (args.size() > 3 && !PointArg(m, args[3], second)) {
+            return Value(IsGeomInstance(m, args[0], "Point") ? -4 : -2);
+        }
+        const uint32_t secondThreshold =
+            args.size() > 4 ? uint32_t(std::clamp(m.ToInt32(args[4]), 0, 255)) : 1;
         (void)otherObject;
         const int dx = second.x - first.x, dy = second.y - first.y;
         const int x0 = std::max(0, dx), y0 = std::max(0, dy);
@@ -539,32 +576,33 @@ Value HitTest(Machine& m, const Value& self, std::span<const Value> args) {
 Value Threshold(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 5) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto source = BitmapDataOf(args[0]);
-    if (!source) return Value(-2);
     IntRect rect;
-    if (!RectArg(m, args[1], rect)) return Value(-3);
-    IntPoint at;
-    if (!PointArg(m, args[2], at)) return Value(-4);
+    if (!RectArg(m, args[1], rect)) return Value(-4);
+    IntPoint at = LenientPoint(m, args[2]);
     const std::string op = m.ToString(args[3]);
     const uint32_t threshold = uint32_t(m.ToInt32(args[4]));
     const uint32_t color = args.size() > 5 ? uint32_t(m.ToInt32(args[5])) : 0;
     const uint32_t mask = args.size() > 6 ? uint32_t(m.ToInt32(args[6])) : 0xFFFFFFFFu;
     const bool copySource = args.size() > 7 && m.ToBoolean(args[7]);
-    int which;
-    if (op == "<") which = 0;
-    else if (op == "<=") which = 1;
+    // Unknown operations compare with "<".
+    int which = 0;
+    if (op == "<=") which = 1;
     else if (op == ">") which = 2;
     else if (op == ">=") which = 3;
     else if (op == "==") which = 4;
     else if (op == "!=") which = 5;
-    else return Value(0);
     const BitmapPixels from = *source;
     if (!ClipCopy(from, *b, rect, at)) return Value(0);
     const uint32_t limit = threshold & mask;
+    const uint32_t stored = PremultiplyArgb(color);
     int count = 0;
     for (int y = 0; y < rect.height; ++y) {
         for (int x = 0; x < rect.width; ++x) {
-            const uint32_t p = from.Get(rect.x + x, rect.y + y);
+            // The stored (premultiplied) pixels are compared, written and copied as they are,
+            // even into an opaque bitmap.
+            const uint32_t p = from.Raw(rect.x + x, rect.y + y);
             const uint32_t v = p & mask;
             bool hit = false;
             switch (which) {
@@ -576,10 +614,10 @@ Value Threshold(Machine& m, const Value& self, std::span<const Value> args) {
                 default: hit = v != limit; break;
             }
             if (hit) {
-                b->Set(at.x + x, at.y + y, color);
+                b->SetRaw(at.x + x, at.y + y, stored);
                 ++count;
             } else if (copySource) {
-                b->Set(at.x + x, at.y + y, p);
+                b->SetRaw(at.x + x, at.y + y, p);
             }
         }
     }
@@ -658,12 +696,11 @@ Value GetColorBoundsRect(Machine& m, const Value& self, std::span<const Value> a
 Value PixelDissolve(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 3) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto source = BitmapDataOf(args[0]);
-    if (!source) return Value(-2);
     IntRect rect;
-    if (!RectArg(m, args[1], rect)) return Value(-3);
-    IntPoint at;
-    if (!PointArg(m, args[2], at)) return Value(-4);
+    if (!RectArg(m, args[1], rect)) return Value(-4);
+    IntPoint at = LenientPoint(m, args[2]);
     const int32_t seed = args.size() > 3 ? m.ToInt32(args[3]) : 0;
     const IntRect asked = rect;
     const int64_t area = int64_t(std::max(0, asked.width)) * std::max(0, asked.height);
@@ -697,12 +734,11 @@ Value PixelDissolve(Machine& m, const Value& self, std::span<const Value> args) 
 Value Merge(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 7) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto source = BitmapDataOf(args[0]);
-    if (!source) return Value(-2);
     IntRect rect;
-    if (!RectArg(m, args[1], rect)) return Value(-3);
-    IntPoint at;
-    if (!PointArg(m, args[2], at)) return Value(-4);
+    if (!RectArg(m, args[1], rect)) return Value(-4);
+    IntPoint at = LenientPoint(m, args[2]);
     const uint32_t mult[4] = {uint32_t(m.ToInt32(args[3])) & 255, uint32_t(m.ToInt32(args[4])) & 255,
                               uint32_t(m.ToInt32(args[5])) & 255, uint32_t(m.ToInt32(args[6])) & 255};
     const BitmapPixels from = *source;
@@ -727,12 +763,11 @@ Value Merge(Machine& m, const Value& self, std::span<const Value> args) {
 Value PaletteMap(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 3) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto source = BitmapDataOf(args[0]);
-    if (!source) return Value(-2);
     IntRect rect;
-    if (!RectArg(m, args[1], rect)) return Value(-3);
-    IntPoint at;
-    if (!PointArg(m, args[2], at)) return Value(-4);
+    if (!RectArg(m, args[1], rect)) return Value(-4);
+    IntPoint at = LenientPoint(m, args[2]);
     // Tables for red, green, blue and alpha; a missing table keeps the channel.
     std::array<std::vector<uint32_t>, 4> tables;
     for (size_t c = 0; c < 4; ++c) {
@@ -774,12 +809,11 @@ Value Draw(Machine& m, const Value& self, std::span<const Value> args) {
 Value ApplyFilter(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 4) return kFail;
+    if (const int code = SourceCode(args[0])) return Value(code);
     auto source = BitmapDataOf(args[0]);
-    if (!source) return Value(-2);
     IntRect rect;
-    if (!RectArg(m, args[1], rect)) return Value(-3);
-    IntPoint at;
-    if (!PointArg(m, args[2], at)) return Value(-4);
+    if (!RectArg(m, args[1], rect)) return Value(-4);
+    IntPoint at = LenientPoint(m, args[2]);
     render::Filter filter;
     if (!FilterFromObject(m, args[3], filter)) return Value(-5);
     // The source's rectangle drawn through a layer with the filter, onto a cleared copy of the
