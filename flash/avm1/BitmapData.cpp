@@ -694,10 +694,11 @@ Value GetColorBoundsRect(Machine& m, const Value& self, std::span<const Value> a
 }
 
 Value PixelDissolve(Machine& m, const Value& self, std::span<const Value> args) {
+    // A bad source answers -1 and a bad rectangle -4; a call without a seed does nothing.
     BitmapPixels* b = Self(self);
-    if (!b || args.size() < 3) return kFail;
-    if (const int code = SourceCode(args[0])) return Value(code);
+    if (!b || args.size() < 4) return kFail;
     auto source = BitmapDataOf(args[0]);
+    if (!source) return kFail;
     IntRect rect;
     if (!RectArg(m, args[1], rect)) return Value(-4);
     IntPoint at = LenientPoint(m, args[2]);
@@ -709,22 +710,25 @@ Value PixelDissolve(Machine& m, const Value& self, std::span<const Value> args) 
     const uint32_t fill = args.size() > 5 ? uint32_t(m.ToInt32(args[5])) : 0;
     const BitmapPixels from = *source;
     const bool same = source.get() == b;
-    if (!ClipCopy(from, *b, rect, at) || count == 0) return Value(0);
+    if (!ClipCopy(from, *b, rect, at)) return Value(0);
     const int64_t clipped = int64_t(rect.width) * rect.height;
-    count = std::min(count, clipped);
+    count = std::min(count, clipped - 1);
     // Pixels visited in a fixed pseudo-random order from the seed: every pixel once per
     // `clipped` steps; the next call goes on from the returned seed.
     int64_t index = (seed < 0 ? -int64_t(seed) : int64_t(seed)) % clipped;
     // A step coprime with the area walks every pixel.
     int64_t step = std::max<int64_t>(1, clipped / 2 + 1);
     while (std::gcd(step, clipped) != 1) ++step;
-    for (int64_t i = 0; i < count; ++i) {
+    // The pixel at the seed's position, then `count` more along the order; the next call goes
+    // on from the last one written.
+    for (int64_t i = 0;; ++i) {
         const int x = int(index % rect.width), y = int(index / rect.width);
         if (same) {
             b->Set(at.x + x, at.y + y, fill);
         } else {
             b->SetRaw(at.x + x, at.y + y, from.Raw(rect.x + x, rect.y + y));
         }
+        if (i == count) break;
         index = (index + step) % clipped;
     }
     Changed(m, *b);
