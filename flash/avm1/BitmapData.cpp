@@ -985,8 +985,9 @@ Value AttachBitmap(Machine& m, const Value& self, std::span<const Value> args) {
     return Value();
 }
 
-// beginBitmapFill(bitmap, matrix, repeat, smoothing): the fill shows the pixels the BitmapData
-// has when the fill begins; the matrix maps bitmap pixels into the clip's pixels.
+// beginBitmapFill(bitmap, matrix, repeat, smoothing): the fill shows the BitmapData's pixels as
+// they change (nothing once it is disposed); the matrix maps bitmap pixels into the clip's
+// pixels.
 Value BeginBitmapFill(Machine& m, const Value& self, std::span<const Value> args) {
     display::MovieClip* clip = ClipOf(self);
     if (!clip) return Value();
@@ -996,7 +997,7 @@ Value BeginBitmapFill(Machine& m, const Value& self, std::span<const Value> args
     const bool repeat = args.size() < 3 || m.ToBoolean(args[2]);
     const bool smoothing = args.size() > 3 && m.ToBoolean(args[3]);
     clip->EditDrawing().BeginFill(
-        render::FillStyle::BitmapFill(pixels->Current(), matrix, repeat, smoothing));
+        render::FillStyle::BitmapFill(pixels->Current(), matrix, repeat, smoothing), pixels);
     if (display::MoviePlayer* player = m.Player()) player->MarkChanged();
     return Value();
 }

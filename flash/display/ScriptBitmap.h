@@ -6,18 +6,11 @@
 
 #include <memory>
 
+#include "flash/display/BitmapSource.h"
 #include "flash/display/DisplayObject.h"
 #include "flash/render/Bitmap.h"
 
 namespace flash::display {
-
-// Pixels that change under a script's hands. Current() is null once the pixels are gone (a
-// disposed BitmapData): nothing is drawn then.
-class BitmapSource {
-public:
-    virtual ~BitmapSource() = default;
-    virtual render::BitmapPtr Current() = 0;
-};
 
 class ScriptBitmapObject final : public DisplayObject {
 public:
