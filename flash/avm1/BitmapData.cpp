@@ -7,6 +7,7 @@
 #include "flash/avm1/BitmapData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -44,9 +45,38 @@ uint32_t UnpremultiplyArgb(uint32_t p) {
     return (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
 }
 
+namespace {
+std::atomic<int64_t> liveBytes{0};
+}  // namespace
+
 BitmapPixels::BitmapPixels(int width, int height, bool transparent, uint32_t fill)
     : width_(width), height_(height), transparent_(transparent) {
     pixels_.assign(size_t(width) * size_t(height), Store(fill));
+    counted_ = int64_t(pixels_.size()) * 4;
+    liveBytes += counted_;
+}
+
+BitmapPixels::BitmapPixels(const BitmapPixels& other)
+    : display::BitmapSource(),
+      width_(other.width_),
+      height_(other.height_),
+      transparent_(other.transparent_),
+      disposed_(other.disposed_),
+      pixels_(other.pixels_) {
+    counted_ = int64_t(pixels_.size()) * 4;
+    liveBytes += counted_;
+}
+
+BitmapPixels::~BitmapPixels() { liveBytes -= counted_; }
+
+int64_t BitmapPixels::LiveBytes() { return liveBytes; }
+
+void BitmapPixels::Dispose() {
+    disposed_ = true;
+    pixels_ = {};
+    snapshot_.reset();
+    liveBytes -= counted_;
+    counted_ = 0;
 }
 
 uint32_t BitmapPixels::Store(uint32_t argb) const {
@@ -311,6 +341,10 @@ Value Construct(Machine& m, const Value& self, std::span<const Value> args) {
     const bool transparent = args.size() < 3 || m.ToBoolean(args[2]);
     const uint32_t fill = args.size() < 4 ? 0xFFFFFFFFu : uint32_t(m.ToInt32(args[3]));
     if (!SizeAllowed(m.SwfVersion(), width, height)) return Value();
+    if (BitmapPixels::LiveBytes() + width * height * 4 > BitmapPixels::kMaxLiveBytes) {
+        m.Log("BitmapData: the pixels of all bitmaps passed the memory limit; no bitmap made");
+        return Value();
+    }
     Object* made = self.GetObject();
     auto* bitmap = m.New<BitmapDataObject>(made ? made->Proto() : BitmapDataProto(m));
     if (made) {
@@ -368,16 +402,18 @@ Value FloodFill(Machine& m, const Value& self, std::span<const Value> args) {
     if (!b->Contains(x0, y0)) return Value();
     const uint32_t from = b->Raw(x0, y0);
     if (from == stored) return Value();
+    // Each pixel is recoloured when first reached, so it enters the list at most once.
     std::vector<std::pair<int, int>> pending{{x0, y0}};
+    b->SetRaw(x0, y0, stored);
     while (!pending.empty()) {
-        auto [x, y] = pending.back();
+        const auto [x, y] = pending.back();
         pending.pop_back();
-        if (!b->Contains(x, y) || b->Raw(x, y) != from) continue;
-        b->SetRaw(x, y, stored);
-        pending.push_back({x + 1, y});
-        pending.push_back({x - 1, y});
-        pending.push_back({x, y + 1});
-        pending.push_back({x, y - 1});
+        const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+        for (const auto& [nx, ny] : next) {
+            if (!b->Contains(nx, ny) || b->Raw(nx, ny) != from) continue;
+            b->SetRaw(nx, ny, stored);
+            pending.push_back({nx, ny});
+        }
     }
     Changed(m, *b);
     return Value();
@@ -386,6 +422,10 @@ Value FloodFill(Machine& m, const Value& self, std::span<const Value> args) {
 Value Clone(Machine& m, const Value& self, std::span<const Value>) {
     BitmapPixels* b = Self(self);
     if (!b) return kFail;
+    if (BitmapPixels::LiveBytes() + int64_t(b->Width()) * b->Height() * 4 > BitmapPixels::kMaxLiveBytes) {
+        m.Log("BitmapData: the pixels of all bitmaps passed the memory limit; no clone made");
+        return Value();
+    }
     auto copy = std::make_shared<BitmapPixels>(*b);
     copy->Touch();
     return Value(NewBitmapData(m, std::move(copy)));
@@ -395,7 +435,6 @@ Value Dispose(Machine& m, const Value& self, std::span<const Value>) {
     BitmapDataObject* object = SelfObject(self);
     if (!object) return kFail;
     object->pixels->Dispose();
-    object->pixels->RawPixels() = {};
     if (display::MoviePlayer* player = m.Player()) player->MarkChanged();
     return Value();
 }
@@ -878,7 +917,10 @@ Value PerlinNoise(Machine& m, const Value& self, std::span<const Value> args) {
     BitmapPixels* b = Self(self);
     if (!b || args.size() < 6) return kFail;
     double baseX = m.ToNumber(args[0]), baseY = m.ToNumber(args[1]);
-    const int octaves = std::clamp(m.ToInt32(args[2]), 0, 32);
+    // Octaves past the point where the work would stall the movie are dropped.
+    const int64_t area = int64_t(b->Width()) * b->Height();
+    const int maxOctaves = int(std::clamp<int64_t>((int64_t(1) << 26) / std::max<int64_t>(1, area), 1, 32));
+    const int octaves = std::clamp(m.ToInt32(args[2]), 0, maxOctaves);
     Random random(m.ToInt32(args[3]));
     const bool fractal = m.ToBoolean(args[5]);
     const uint32_t channels = args.size() > 6 ? uint32_t(m.ToInt32(args[6])) : 7;

@@ -21,6 +21,14 @@ namespace flash::avm1 {
 class BitmapPixels final : public display::BitmapSource {
 public:
     BitmapPixels(int width, int height, bool transparent, uint32_t fill);
+    BitmapPixels(const BitmapPixels& other);
+    BitmapPixels& operator=(const BitmapPixels&) = delete;
+    ~BitmapPixels() override;
+
+    // The bytes of pixels every BitmapPixels of the process holds: scripts get no new BitmapData
+    // past kMaxLiveBytes, so a movie making bitmaps in a loop cannot take all memory.
+    static int64_t LiveBytes();
+    static constexpr int64_t kMaxLiveBytes = int64_t(1) << 30;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -47,7 +55,7 @@ public:
     uint32_t Store(uint32_t argb) const;
     // The pixels for the renderer (rebuilt after a change); null once disposed.
     render::BitmapPtr Current() override;
-    void Dispose() { disposed_ = true; }
+    void Dispose();
     bool Disposed() const { return disposed_; }
 
 private:
@@ -57,6 +65,7 @@ private:
     bool disposed_ = false;
     std::vector<uint32_t> pixels_;
     render::BitmapPtr snapshot_;
+    int64_t counted_ = 0;
 };
 
 uint32_t PremultiplyArgb(uint32_t argb);
