@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "flash/avm1/BitmapData.h"
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Function.h"
 #include "flash/avm1/Machine.h"
@@ -127,6 +128,17 @@ void InstallColorTransform(Machine& machine) {
         0);
     PackageObject(machine, "flash.geom")
         ->Define("ColorTransform", Value(static_cast<Object*>(ctor)), PropFlag::DontEnum);
+}
+
+}  // namespace flash::avm1
+
+namespace flash::avm1 {
+
+bool ColorTransformFields(const Value& value, std::array<double, 8>& out) {
+    const ColorTransformObject* ct = AsTransform(value);
+    if (!ct) return false;
+    out = ct->fields;
+    return true;
 }
 
 }  // namespace flash::avm1

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "flash/avm1/BitmapData.h"
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Function.h"
 #include "flash/avm1/Machine.h"
@@ -476,6 +477,8 @@ void Sounds::Clear() {
 
 void InstallMedia(Machine& machine) {
     InstallSound(machine);
+    InstallBitmapData(machine);
+    InstallFilters(machine);
     // The flash package (flash.geom and the like) is for SWF 8 and later.
     machine.Global()->SetFlags("flash", PropFlag::OnlySwf8Up, 0);
 }

@@ -1,5 +1,6 @@
 #include "flash/display/Drawing.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace flash::display {
@@ -39,7 +40,7 @@ void Drawing::CloseFigure(bool stroke) {
     Changed();
 }
 
-void Drawing::BeginFill(std::optional<render::FillStyle> fill) {
+void Drawing::BeginFill(std::optional<render::FillStyle> fill, std::shared_ptr<BitmapSource> live) {
     std::optional<render::LineStyle> lineStyle;
     if (line_) lineStyle = line_->line;
     if (fill_) CloseFigure(true);
@@ -61,6 +62,12 @@ void Drawing::BeginFill(std::optional<render::FillStyle> fill) {
         fill_ = Path{};
         fill_->isFill = true;
         fill_->fill = std::move(*fill);
+        if (live) {
+            const bool known = std::any_of(live_.begin(), live_.end(),
+                                           [&](const auto& entry) { return entry.first == live; });
+            if (!known) live_.emplace_back(live, fill_->fill.bitmap);
+            fill_->live = std::move(live);
+        }
         fill_->segments.push_back({.move = true, .x = penX_, .y = penY_});
         figureX_ = penX_;
         figureY_ = penY_;
@@ -103,6 +110,7 @@ void Drawing::CurveTo(double controlX, double controlY, double x, double y) {
 
 void Drawing::Clear() {
     paths_.clear();
+    live_.clear();
     fill_.reset();
     pendingLines_.clear();
     line_.reset();
@@ -126,6 +134,13 @@ bool Drawing::Empty() const {
 }
 
 const render::Shape& Drawing::GetShape() const {
+    for (auto& [source, shown] : live_) {
+        render::BitmapPtr now = source->Current();
+        if (now != shown) {
+            shown = std::move(now);
+            dirty_ = true;
+        }
+    }
     if (!dirty_) return shape_;
     dirty_ = false;
     render::ShapeBuilder builder;
@@ -134,7 +149,11 @@ const render::Shape& Drawing::GetShape() const {
         if (!path.HasEdges()) return;
         if (!first) builder.NewGroup();
         first = false;
-        if (path.isFill) {
+        if (path.isFill && path.live) {
+            render::FillStyle fill = path.fill;
+            fill.bitmap = path.live->Current();
+            builder.SetFill1(builder.AddFill(std::move(fill)));
+        } else if (path.isFill) {
             builder.SetFill1(builder.AddFill(path.fill));
         } else {
             builder.SetLine(builder.AddLine(path.line));

@@ -13,9 +13,12 @@
 // - clear() takes away everything drawn and both styles; the pen goes back to (0, 0).
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "flash/display/BitmapSource.h"
 #include "flash/render/Geometry.h"
 #include "flash/render/Shape.h"
 
@@ -25,8 +28,10 @@ class Drawing {
 public:
     // nullopt: no line from now on.
     void SetLineStyle(std::optional<render::LineStyle> style);
-    // nullopt ends the open fill without starting a new one.
-    void BeginFill(std::optional<render::FillStyle> fill);
+    // nullopt ends the open fill without starting a new one. A bitmap fill with a `live` source
+    // shows the source's current pixels whenever the drawing is drawn.
+    void BeginFill(std::optional<render::FillStyle> fill,
+                   std::shared_ptr<BitmapSource> live = nullptr);
     void EndFill() { BeginFill(std::nullopt); }
     void MoveTo(double x, double y);
     void LineTo(double x, double y);
@@ -61,6 +66,7 @@ private:
         render::FillStyle fill;
         render::LineStyle line;
         std::vector<Segment> segments;  // the first is always a move
+        std::shared_ptr<BitmapSource> live;
         bool HasEdges() const;
     };
 
@@ -86,6 +92,8 @@ private:
     size_t edges_ = 0;
     bool overflowed_ = false;
 
+    // The live bitmap sources of the fills and the pixels the shape was last built with.
+    mutable std::vector<std::pair<std::shared_ptr<BitmapSource>, render::BitmapPtr>> live_;
     mutable bool dirty_ = false;
     mutable render::Shape shape_;
     mutable std::optional<render::Rect> bounds_;

@@ -70,6 +70,10 @@ FilterMargins MarginsOf(const Filter& filter) {
             },
             [](const ConvolutionFilter&) { return FilterMargins{}; },
             [](const ColorMatrixFilter&) { return FilterMargins{}; },
+            [](const DisplacementMapFilter& f) {
+                const double x = std::fabs(f.scaleX) / 2, y = std::fabs(f.scaleY) / 2;
+                return FilterMargins{x, y, x, y};
+            },
         },
         filter);
 }
@@ -112,6 +116,15 @@ Filter Scaled(const Filter& filter, double sx, double sy) {
                           },
                           [](ConvolutionFilter f) -> Filter { return f; },
                           [](ColorMatrixFilter f) -> Filter { return f; },
+                          [&](DisplacementMapFilter f) -> Filter {
+                              f.mapX *= sx;
+                              f.mapY *= sy;
+                              f.scaleX *= sx;
+                              f.scaleY *= sy;
+                              f.mapScaleX *= sx;
+                              f.mapScaleY *= sy;
+                              return f;
+                          },
                       },
                       filter);
 }

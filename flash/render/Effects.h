@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "flash/render/Bitmap.h"
 #include "flash/render/Geometry.h"
 #include "flash/render/Shape.h"
 
@@ -112,8 +113,29 @@ struct ColorMatrixFilter {
     std::array<float, 20> matrix{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
 };
 
+// Moves pixels by a map bitmap placed at (mapX, mapY) of the layer: the pixel at (x, y) takes
+// the one at (x + (cx - 128) * scaleX / 256, y + (cy - 128) * scaleY / 256), cx and cy being the
+// map's channels componentX and componentY (1 red, 2 green, 4 blue, 8 alpha) at (x, y). Where
+// the map does not reach, pixels stay. A source position outside the layer wraps around, clamps
+// to the edge, keeps the pixel (ignore) or takes `color`.
+struct DisplacementMapFilter {
+    enum class Mode : uint8_t { Wrap, Clamp, Ignore, Color };
+    BitmapPtr map;
+    double mapX = 0;
+    double mapY = 0;
+    int componentX = 0;
+    int componentY = 0;
+    double scaleX = 0;
+    double scaleY = 0;
+    Mode mode = Mode::Wrap;
+    Rgba color{0, 0, 0, 0};
+    // Layer pixels per map pixel (the view scale; 1 in stage pixels).
+    double mapScaleX = 1;
+    double mapScaleY = 1;
+};
+
 using Filter = std::variant<BlurFilter, DropShadowFilter, GlowFilter, BevelFilter, GradientFilter,
-                            ConvolutionFilter, ColorMatrixFilter>;
+                            ConvolutionFilter, ColorMatrixFilter, DisplacementMapFilter>;
 
 // How far a filter can move content outward (pixels on each side), so layer bounds grow enough.
 struct FilterMargins {

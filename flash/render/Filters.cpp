@@ -376,6 +376,59 @@ PixelRect ApplyConvolution(const ConvolutionFilter& f, const ImageView& image,
     return region;
 }
 
+PixelRect ApplyDisplacement(const DisplacementMapFilter& f, const ImageView& image,
+                            const PixelRect& area) {
+    if (!f.map || f.mapScaleX <= 0 || f.mapScaleY <= 0) return area;
+    const int w = image.width;
+    const int h = image.height;
+    std::vector<uint32_t> src(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(image.Row(y), w, src.begin() + ptrdiff_t(y) * w);
+    auto component = [](uint32_t argb, int which) -> int {
+        const Rgba c = Unpremultiply(argb);
+        switch (which) {
+            case 1: return c.r;
+            case 2: return c.g;
+            case 4: return c.b;
+            case 8: return c.a;
+            default: return 128;
+        }
+    };
+    const uint32_t fill = Premultiply(f.color);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = image.Row(y);
+        const int my = int(std::floor((y - f.mapY) / f.mapScaleY));
+        if (my < 0 || my >= f.map->Height()) continue;
+        for (int x = 0; x < w; ++x) {
+            const int mx = int(std::floor((x - f.mapX) / f.mapScaleX));
+            if (mx < 0 || mx >= f.map->Width()) continue;
+            const uint32_t m = f.map->At(mx, my);
+            const double ox = (component(m, f.componentX) - 128) * f.scaleX / 256;
+            const double oy = (component(m, f.componentY) - 128) * f.scaleY / 256;
+            int sx = x + int(std::floor(ox));
+            int sy = y + int(std::floor(oy));
+            if (sx < 0 || sy < 0 || sx >= w || sy >= h) {
+                switch (f.mode) {
+                    case DisplacementMapFilter::Mode::Wrap:
+                        sx = ((sx % w) + w) % w;
+                        sy = ((sy % h) + h) % h;
+                        break;
+                    case DisplacementMapFilter::Mode::Clamp:
+                        sx = std::clamp(sx, 0, w - 1);
+                        sy = std::clamp(sy, 0, h - 1);
+                        break;
+                    case DisplacementMapFilter::Mode::Ignore:
+                        continue;
+                    case DisplacementMapFilter::Mode::Color:
+                        row[x] = fill;
+                        continue;
+                }
+            }
+            row[x] = src[size_t(sy) * size_t(w) + size_t(sx)];
+        }
+    }
+    return PixelRect{0, 0, w, h};
+}
+
 }  // namespace
 
 PixelRect ApplyFilter(const Filter& filter, const ImageView& image, const PixelRect& area) {
@@ -452,6 +505,7 @@ PixelRect ApplyFilter(const Filter& filter, const ImageView& image, const PixelR
             },
             [&](const ConvolutionFilter& f) { return ApplyConvolution(f, image, area); },
             [&](const ColorMatrixFilter& f) { return ApplyColorMatrix(f, image, area); },
+            [&](const DisplacementMapFilter& f) { return ApplyDisplacement(f, image, area); },
         },
         filter);
 }
