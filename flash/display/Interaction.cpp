@@ -330,8 +330,14 @@ void Interaction::Hover(DisplayObject* target) {
 
 DisplayObject* Interaction::FocusedButtonOrClip() {
     DisplayObject* focus = player_.Scripts().KeyboardFocus(player_);
-    if (!focus || !focus->OnStage()) return nullptr;
+    if (!focus || !focus->OnStage() || highlight_.lock().get() != focus) return nullptr;
     return dynamic_cast<Button*>(focus) || focus->AsMovieClip() ? focus : nullptr;
+}
+
+void Interaction::ClearHighlight() {
+    if (highlight_.expired()) return;
+    highlight_.reset();
+    player_.MarkChanged();
 }
 
 void Interaction::HoverFocus(DisplayObject* target) {
@@ -455,6 +461,7 @@ void Interaction::StopDrag() {
 void Interaction::MouseMove(render::Point stage) {
     if (!player_.Root()) return;
     mouse_ = stage;
+    ClearHighlight();
     FollowDrag();
     BroadcastToClips(ClipEventKind::MouseMove);
     Listeners(ListenerEvent::MouseMove);
@@ -469,10 +476,7 @@ void Interaction::MouseDown(render::Point stage) {
     FollowDrag();
     buttonDown_ = true;
     toggled_[kLeftButton] = !toggled_[kLeftButton];
-    if (!highlight_.expired()) {
-        highlight_.reset();
-        player_.MarkChanged();
-    }
+    ClearHighlight();
     BroadcastToClips(ClipEventKind::MouseDown);
     Listeners(ListenerEvent::MouseDown);
     player_.RunActions();
@@ -583,7 +587,7 @@ void Interaction::KeyDown(int code, uint32_t character) {
     }
     if (code == KeyCode::Enter || code == KeyCode::Space) {
         DisplayObject* focus = FocusedButtonOrClip();
-        if (focus && highlight_.lock().get() == focus && player_.Scripts().FocusRectShown(player_)) {
+        if (focus && player_.Scripts().FocusRectShown(player_)) {
             PressFocused(*focus);
         }
         return;

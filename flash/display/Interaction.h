@@ -71,8 +71,8 @@ public:
     // leaves none) rolls over, the old target rolls out. The scripts are queued.
     void HoverFocus(DisplayObject* target);
     // The focus rectangle in stage twips: around the focused button (its hit area) or clip after
-    // the keyboard or a script moved the focus there, while _focusrect allows it; none after a
-    // click.
+    // the keyboard or a script moved the focus there, while _focusrect allows it; none once the
+    // pointer moved or pressed.
     std::optional<render::Rect> FocusHighlight() const;
 
     // ---- what scripts read ----
@@ -123,7 +123,10 @@ private:
     void Transition(DisplayObject& target, ClipEventKind event);
     bool RunKeyPress(DisplayObject& object, int buttonKey);
     void FollowDrag();
+    // The focused button or clip while the keyboard holds it (the focus rectangle's object:
+    // it hears keys through its methods); the pointer moving or pressing ends the hold.
     DisplayObject* FocusedButtonOrClip();
+    void ClearHighlight();
     // Enter or Space on the focused button or clip: a press and a release.
     void PressFocused(DisplayObject& focus);
     // The keys that move the caret or edit the focused text field; false for other keys.
