@@ -2,8 +2,8 @@
 //
 // The candidates are the visible objects of the display list in depth order, each before its
 // children: buttons, clips and input text fields whose tabEnabled allows them (an undefined
-// tabEnabled: buttons yes, input text fields yes, clips while they act as buttons; a field that
-// is not an input field never). A clip whose tabChildren is defined and false hides its children
+// tabEnabled: buttons yes, input text fields yes, clips with a tabIndex or while they act as
+// buttons; a field that is not an input field never). A clip whose tabChildren is defined and false hides its children
 // (the main timeline's too); invisible objects hide theirs.
 //
 // When any candidate has a tabIndex, only those with one take part, in the order of their
@@ -66,7 +66,8 @@ bool Tabbable(Machine& m, display::DisplayObject& object) {
         byDefault = true;
     } else if (display::MovieClip* clip = object.AsMovieClip()) {
         if (!clip->Parent()) return false;
-        byDefault = ActsAsButton(m, *clip);
+        const Value index = PropertyOf(m, object, "tabIndex");
+        byDefault = !index.IsUndefined() || ActsAsButton(m, *clip);
     } else {
         return false;
     }

@@ -345,7 +345,15 @@ void Interaction::HoverFocus(DisplayObject* target) {
     if (target && !dynamic_cast<Button*>(target) && !target->AsMovieClip()) target = nullptr;
     highlight_ = target ? target->weak_from_this() : std::weak_ptr<DisplayObject>();
     player_.MarkChanged();
-    if (!buttonDown_) Hover(target);
+    if (buttonDown_) return;
+    // The target the pointer has already rolls out and over again.
+    auto hovered = hovered_.lock();
+    if (target && hovered.get() == target) {
+        Transition(*target, ClipEventKind::RollOut);
+        Transition(*target, ClipEventKind::RollOver);
+        return;
+    }
+    Hover(target);
 }
 
 std::optional<render::Rect> Interaction::FocusHighlight() const {
@@ -460,12 +468,15 @@ void Interaction::StopDrag() {
 
 void Interaction::MouseMove(render::Point stage) {
     if (!player_.Root()) return;
+    // A report of the pointer where it already was leaves the target the keyboard gave.
+    const bool moved = stage.x != mouse_.x || stage.y != mouse_.y;
     mouse_ = stage;
     ClearHighlight();
     FollowDrag();
     BroadcastToClips(ClipEventKind::MouseMove);
     Listeners(ListenerEvent::MouseMove);
     player_.RunActions();
+    if (!moved && hovered_.lock() && !pressed_.lock()) return;
     UpdateTargets();
     player_.RunActions();
 }
