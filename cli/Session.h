@@ -259,6 +259,9 @@ public:
                 case input::Event::Kind::TextInput:
                     post(child, kChar, e.character, 0);
                     break;
+                // The player's clipboard and edit commands reach only an embedded control.
+                case input::Event::Kind::TextControl:
+                case input::Event::Kind::SetClipboardText:
                 case input::Event::Kind::Other:
                     break;
             }

@@ -326,6 +326,14 @@ bool ParseInputScript(std::string_view json, std::vector<Event>& events, std::st
             const JsonValue* c = item.Member("codepoint");
             if (!c || c->type != JsonValue::Type::String) return fail("\"codepoint\" is missing");
             event.character = FirstCharacter(c->string);
+        } else if (name == "TextControl" || name == "SetClipboardText") {
+            const bool control = name == "TextControl";
+            event.kind = control ? Event::Kind::TextControl : Event::Kind::SetClipboardText;
+            const JsonValue* value = item.Member(control ? "code" : "text");
+            if (!value || value->type != JsonValue::Type::String) {
+                return fail(control ? "\"code\" is missing" : "\"text\" is missing");
+            }
+            event.text = value->string;
         }
         events.push_back(event);
     }

@@ -9,6 +9,9 @@
 //   {"type": "KeyDown", "key": "Enter"}               a key name (KeyCodeOfName) or
 //   {"type": "KeyUp",   "key": {"Char": "a"}}         the key of a character
 //   {"type": "TextInput", "codepoint": "a"}           a typed character
+//   {"type": "TextControl", "code": "Paste"}          an edit command for the focused text
+//                                                     field (MoveLeft, SelectAll, Copy ...)
+//   {"type": "SetClipboardText", "text": "abc"}       the player's clipboard text
 //
 // Other types are read and skipped. Replaying: after frame k (1-based) the events up to the
 // k-th Wait are sent; the rest wait for later frames.
@@ -23,7 +26,7 @@ namespace input {
 
 struct Event {
     enum class Kind : uint8_t { Wait, MouseMove, MouseDown, MouseUp, MouseWheel, KeyDown, KeyUp,
-                                TextInput, Other };
+                                TextInput, TextControl, SetClipboardText, Other };
     Kind kind = Kind::Other;
     double x = 0;  // stage pixels
     double y = 0;
@@ -31,6 +34,7 @@ struct Event {
     int keyCode = 0;      // Windows virtual-key code (Flash's key code)
     uint32_t character = 0;
     int delta = 0;        // wheel lines
+    std::string text;     // TextControl: the command's name; SetClipboardText: the text (UTF-8)
 };
 
 // Parses the JSON text; false with a reason (and the entry it failed on) when it is not an array

@@ -120,6 +120,14 @@ public:
     // The focus follows a click (Selection.cpp).
     void MouseFocus(display::MoviePlayer& player, display::DisplayObject* pressed,
                     display::DisplayObject* under) override;
+    // The keyboard focus and Tab (KeyboardFocus.cpp), typing into input text fields
+    // (TextTyping.cpp).
+    display::DisplayObject* KeyboardFocus(display::MoviePlayer& player) override;
+    void TabFocus(display::MoviePlayer& player, bool reverse) override;
+    bool FocusRectShown(display::MoviePlayer& player) override;
+    bool TypeCharacter(display::MoviePlayer& player, uint32_t character) override;
+    bool EditFocusedText(display::MoviePlayer& player, display::TextCommand command,
+                         std::u16string& clipboard) override;
     // Empties the heap, forgets timers and stage objects, and installs the built-in classes
     // again for the current version.
     void Reset();

@@ -15,11 +15,13 @@
 #include <string>
 
 #include "flash/avm1/Builtins.h"
+#include "flash/avm1/Focus.h"
 #include "flash/avm1/Function.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
 #include "flash/avm1/Stage.h"
 #include "flash/display/DisplayText.h"
+#include "flash/display/Interaction.h"
 #include "flash/display/MoviePlayer.h"
 
 namespace flash::avm1 {
@@ -36,9 +38,11 @@ bool Focusable(Machine& m, display::DisplayObject& object) {
            m.GetStage().InteractivityOf(object).buttonMode;
 }
 
+}  // namespace
+
 // The focused object. One that has left the stage loses the focus when next asked for: the
 // listeners hear onSetFocus(it, null) first.
-display::DisplayObject* Focused(Machine& m) {
+display::DisplayObject* FocusedObject(Machine& m) {
     Stage& stage = m.GetStage();
     std::shared_ptr<display::DisplayObject> object = stage.focus.lock();
     if (!object || object->OnStage()) return object.get();
@@ -51,6 +55,10 @@ display::DisplayObject* Focused(Machine& m) {
     }
     return nullptr;
 }
+
+namespace {
+
+display::DisplayObject* Focused(Machine& m) { return FocusedObject(m); }
 
 // The focused text field while it shows a selection; null otherwise.
 display::EditTextObject* SelectionField(Machine& m) {
@@ -68,11 +76,16 @@ Value FocusValue(Machine& m, display::DisplayObject* object) {
     return Value::Null();
 }
 
-void SetFocus(Machine& m, display::DisplayObject* next) {
+}  // namespace
+
+void SetKeyboardFocus(Machine& m, display::DisplayObject* next, FocusCause cause) {
     Stage& stage = m.GetStage();
     display::DisplayObject* current = Focused(m);
     std::shared_ptr<display::DisplayObject> old =
         current ? current->shared_from_this() : std::shared_ptr<display::DisplayObject>();
+    if (cause == FocusCause::Script) {
+        if (display::MoviePlayer* player = m.Player()) player->Input().HoverFocus(next);
+    }
     if (old.get() == next) return;
     stage.focus = next ? next->weak_from_this() : std::weak_ptr<display::DisplayObject>();
     stage.focusPath = next ? Stage::DotPath(*next) : std::string();
@@ -99,10 +112,12 @@ void SetFocus(Machine& m, display::DisplayObject* next) {
     }
 }
 
+namespace {
+
 Value SetFocusMethod(Machine& m, const Value&, std::span<const Value> args) {
     const Value& target = Arg(args, 0);
     if (target.IsUndefined() || target.IsNull()) {
-        SetFocus(m, nullptr);
+        SetKeyboardFocus(m, nullptr, FocusCause::Script);
         return Value(true);
     }
     display::DisplayObject* object = nullptr;
@@ -112,7 +127,7 @@ Value SetFocusMethod(Machine& m, const Value&, std::span<const Value> args) {
         object = target.GetObject()->AsDisplayObject();
     }
     if (!object || !m.GetStage().ObjectOf(*object) || !Focusable(m, *object)) return Value(false);
-    SetFocus(m, object);
+    SetKeyboardFocus(m, object, FocusCause::Script);
     return Value(true);
 }
 
@@ -161,7 +176,7 @@ void Machine::MouseFocus(display::MoviePlayer& player, display::DisplayObject* p
     if (auto* field = pressed ? nullptr : dynamic_cast<display::EditTextObject*>(under)) {
         if (field->Field().Selectable() || field->Field().Editable()) next = field;
     }
-    SetFocus(*this, next);
+    SetKeyboardFocus(*this, next, FocusCause::Mouse);
 }
 
 void InstallSelection(Machine& machine) {

@@ -191,7 +191,16 @@ void InstallKey(Machine& machine) {
             return Value(player->Input().KeyIsDown(int(code)));
         },
         kMethod);
-    key->DefineNative("isToggled", no, kMethod);
+    key->DefineNative(
+        "isToggled",
+        [](Machine& m, const Value&, std::span<const Value> args) {
+            display::MoviePlayer* player = m.Player();
+            if (!player || args.empty()) return Value(false);
+            const double code = m.ToNumber(args[0]);
+            if (!(code >= 0 && code < 256)) return Value(false);
+            return Value(player->Input().KeyIsToggled(int(code)));
+        },
+        kMethod);
     key->DefineNative("isAccessible", no, kMethod);
     key->DefineNative(
         "getAscii",

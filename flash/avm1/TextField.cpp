@@ -718,10 +718,12 @@ const std::vector<FieldProperty>& FieldProperties() {
              return chars ? Value(*chars) : Value::Null();
          },
          [](Machine& m, EditTextObject& f, const Value& v) {
-             if (v.IsNullish()) {
+             // An empty string lets everything in, as null does.
+             std::string chars = v.IsNullish() ? std::string() : m.ToString(v);
+             if (chars.empty()) {
                  f.Field().SetRestrict(std::nullopt);
              } else {
-                 f.Field().SetRestrict(m.ToString(v));
+                 f.Field().SetRestrict(std::move(chars));
              }
          }},
         {"textWidth",
@@ -954,6 +956,10 @@ void UpdateBoundFields(Machine& machine) {
     for (const auto& field : fields) {
         if (field->OnStage()) SyncBoundField(machine, *field);
     }
+}
+
+void FieldTextEdited(Machine& machine, EditTextObject& field) {
+    TextSetByScript(machine, field);
 }
 
 void Machine::TextFieldPlaced(display::MoviePlayer& player, display::DisplayObject& field) {

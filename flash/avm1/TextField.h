@@ -6,10 +6,20 @@
 namespace flash::avm1 {
 
 class Machine;
+}  // namespace flash::avm1
+
+namespace flash::display {
+class EditTextObject;
+}  // namespace flash::display
+
+namespace flash::avm1 {
 
 // Shows in every field bound to a variable the variable's current value; a variable that does
 // not exist yet is made with the field's text. Runs after each frame's scripts.
 void UpdateBoundFields(Machine& machine);
+
+// The user changed a field's text (typing, pasting): the bound variable follows.
+void FieldTextEdited(Machine& machine, display::EditTextObject& field);
 
 // TextSnapshot and MovieClip.prototype.getTextSnapshot (TextSnapshot.cpp); InstallTextField
 // installs them.

@@ -125,6 +125,23 @@ inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
+// The edit commands for the focused input text field: the selection to and from the control's
+// own clipboard.
+inline constexpr uint32_t WM_CUT = 0x0300;
+inline constexpr uint32_t WM_COPY = 0x0301;
+inline constexpr uint32_t WM_PASTE = 0x0302;
+// Our own messages (WM_APP range), for hosts that replay input. WM_FLASH_SETCLIPBOARD: lParam
+// points to the new clipboard text (UTF-16, terminated). WM_FLASH_TEXTCOMMAND: wParam is one of
+// the TEXTCOMMAND_ values, what the editing keys do to the focused text field.
+inline constexpr uint32_t WM_FLASH_SETCLIPBOARD = 0x8001;
+inline constexpr uint32_t WM_FLASH_TEXTCOMMAND = 0x8002;
+inline constexpr uintptr_t TEXTCOMMAND_LEFT = 0, TEXTCOMMAND_RIGHT = 1, TEXTCOMMAND_UP = 2,
+                           TEXTCOMMAND_DOWN = 3, TEXTCOMMAND_HOME = 4, TEXTCOMMAND_END = 5,
+                           TEXTCOMMAND_SELECTLEFT = 6, TEXTCOMMAND_SELECTRIGHT = 7,
+                           TEXTCOMMAND_SELECTUP = 8, TEXTCOMMAND_SELECTDOWN = 9,
+                           TEXTCOMMAND_SELECTHOME = 10, TEXTCOMMAND_SELECTEND = 11,
+                           TEXTCOMMAND_BACKSPACE = 12, TEXTCOMMAND_DELETE = 13,
+                           TEXTCOMMAND_ENTER = 14, TEXTCOMMAND_SELECTALL = 15;
 
 class IUnknown {
 public:

@@ -629,6 +629,28 @@ HRESULT FlashControl::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr
         case WM_CHAR:
             input.TextInput(uint32_t(wParam));
             break;
+        case WM_CUT:
+            input.EditText(display::TextCommand::Cut);
+            break;
+        case WM_COPY:
+            input.EditText(display::TextCommand::Copy);
+            break;
+        case WM_PASTE:
+            input.EditText(display::TextCommand::Paste);
+            break;
+        case WM_FLASH_SETCLIPBOARD: {
+            const auto* text = reinterpret_cast<const char16_t*>(lParam);
+            std::u16string clipboard;
+            // A bound on the text taken, against hosts passing unterminated buffers.
+            for (size_t i = 0; text && text[i] && i < (size_t(1) << 24); ++i) clipboard += text[i];
+            input.SetClipboardText(std::move(clipboard));
+            break;
+        }
+        case WM_FLASH_TEXTCOMMAND:
+            // The values follow display::TextCommand up to SelectAll.
+            if (wParam > TEXTCOMMAND_SELECTALL) return kFalse;
+            input.EditText(static_cast<display::TextCommand>(wParam));
+            break;
         default:
             return kFalse;
     }

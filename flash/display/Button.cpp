@@ -120,7 +120,21 @@ render::Rect Button::LocalBounds() const {
     return ChildrenBounds(children_);
 }
 
+render::Rect Button::HitBounds() const {
+    BuildHit();
+    return ChildrenBounds(hitChildren_);
+}
+
 bool Button::HitTest(render::Point local) const {
+    BuildHit();
+    for (const auto& [depth, child] : hitChildren_) {
+        const render::Matrix& matrix = child->Matrix();
+        if (matrix.Invertible() && child->HitTest(matrix.Inverted().Apply(local))) return true;
+    }
+    return false;
+}
+
+void Button::BuildHit() const {
     if (!hitBuilt_) {
         hitBuilt_ = true;
         auto* self = const_cast<Button*>(this);
@@ -135,11 +149,6 @@ bool Button::HitTest(render::Point local) const {
             if (MovieClip* clip = raw->AsMovieClip()) clip->RunFrame();
         }
     }
-    for (const auto& [depth, child] : hitChildren_) {
-        const render::Matrix& matrix = child->Matrix();
-        if (matrix.Invertible() && child->HitTest(matrix.Inverted().Apply(local))) return true;
-    }
-    return false;
 }
 
 }  // namespace flash::display

@@ -55,12 +55,16 @@ public:
     render::Rect LocalBounds() const override;
     // The hit state's records (made on first use).
     bool HitTest(render::Point local) const override;
+    // The bounds of the hit state's records in local twips (the focus rectangle's and the tab
+    // order's rectangle).
+    render::Rect HitBounds() const;
     bool Scriptable() const override { return true; }
     void OnAdded() override;
     void OnRemoved() override;
 
 private:
     void BuildState(ButtonState state);
+    void BuildHit() const;
     DisplayObjectPtr MakeRecord(const swf::ButtonRecord& record);
 
     std::shared_ptr<const ButtonCharacter> button_;

@@ -143,6 +143,8 @@ void Interaction::Reset() {
     pressed_.reset();
     pressedOver_ = false;
     keys_.fill(false);
+    toggled_.fill(false);
+    highlight_.reset();
     lastCode_ = 0;
     lastCharacter_ = 0;
     drag_ = Drag{};
@@ -152,6 +154,10 @@ void Interaction::Reset() {
 
 bool Interaction::KeyIsDown(int code) const {
     return code >= 0 && code < int(keys_.size()) && keys_[size_t(code)];
+}
+
+bool Interaction::KeyIsToggled(int code) const {
+    return code >= 0 && code < int(toggled_.size()) && toggled_[size_t(code)];
 }
 
 Interactivity Interaction::InteractivityOf(DisplayObject& object) {
@@ -322,6 +328,85 @@ void Interaction::Hover(DisplayObject* target) {
     }
 }
 
+DisplayObject* Interaction::FocusedButtonOrClip() {
+    DisplayObject* focus = player_.Scripts().KeyboardFocus(player_);
+    if (!focus || !focus->OnStage() || highlight_.lock().get() != focus) return nullptr;
+    return dynamic_cast<Button*>(focus) || focus->AsMovieClip() ? focus : nullptr;
+}
+
+void Interaction::ClearHighlight() {
+    if (highlight_.expired()) return;
+    highlight_.reset();
+    player_.MarkChanged();
+}
+
+void Interaction::HoverFocus(DisplayObject* target) {
+    if (!player_.Root()) return;
+    if (target && !dynamic_cast<Button*>(target) && !target->AsMovieClip()) target = nullptr;
+    highlight_ = target ? target->weak_from_this() : std::weak_ptr<DisplayObject>();
+    player_.MarkChanged();
+    if (buttonDown_) return;
+    // The target the pointer has already rolls out and over again.
+    auto hovered = hovered_.lock();
+    if (target && hovered.get() == target) {
+        Transition(*target, ClipEventKind::RollOut);
+        Transition(*target, ClipEventKind::RollOver);
+        return;
+    }
+    Hover(target);
+}
+
+std::optional<render::Rect> Interaction::FocusHighlight() const {
+    const std::shared_ptr<DisplayObject> focus = highlight_.lock();
+    if (!focus || !focus->OnStage() || !focus->Visible()) return std::nullopt;
+    if (!player_.Scripts().FocusRectShown(player_)) return std::nullopt;
+    const auto* button = dynamic_cast<const Button*>(focus.get());
+    const render::Rect local = button ? button->HitBounds() : focus->LocalBounds();
+    if (local.Empty() || (local.Width() <= 0 && local.Height() <= 0)) return std::nullopt;
+    return focus->StageMatrix().Apply(local);
+}
+
+void Interaction::PressFocused(DisplayObject& focus) {
+    const std::shared_ptr<DisplayObject> keep = focus.shared_from_this();
+    Transition(focus, ClipEventKind::Press);
+    player_.RunActions();
+    if (!focus.OnStage()) return;
+    Transition(focus, ClipEventKind::Release);
+    player_.RunActions();
+}
+
+bool Interaction::EditKey(int code) {
+    const bool shift = KeyIsDown(KeyCode::Shift);
+    TextCommand command;
+    switch (code) {
+        case KeyCode::Left: command = shift ? TextCommand::SelectLeft : TextCommand::Left; break;
+        case KeyCode::Right: command = shift ? TextCommand::SelectRight : TextCommand::Right; break;
+        case KeyCode::Up: command = shift ? TextCommand::SelectUp : TextCommand::Up; break;
+        case KeyCode::Down: command = shift ? TextCommand::SelectDown : TextCommand::Down; break;
+        case KeyCode::Home: command = shift ? TextCommand::SelectHome : TextCommand::Home; break;
+        case KeyCode::End: command = shift ? TextCommand::SelectEnd : TextCommand::End; break;
+        case KeyCode::Delete: command = TextCommand::Delete; break;
+        default:
+            if (KeyIsDown(KeyCode::Control) && !KeyIsDown(KeyCode::Alt)) {
+                if (code == 'A') command = TextCommand::SelectAll;
+                else if (code == 'C') command = TextCommand::Copy;
+                else if (code == 'X') command = TextCommand::Cut;
+                else if (code == 'V') command = TextCommand::Paste;
+                else return false;
+                break;
+            }
+            return false;
+    }
+    if (!player_.Scripts().EditFocusedText(player_, command, clipboard_)) return false;
+    player_.RunActions();
+    return true;
+}
+
+void Interaction::EditText(TextCommand command) {
+    if (!player_.Root()) return;
+    if (player_.Scripts().EditFocusedText(player_, command, clipboard_)) player_.RunActions();
+}
+
 void Interaction::FollowDrag() {
     auto object = drag_.object.lock();
     if (!object) return;
@@ -383,11 +468,15 @@ void Interaction::StopDrag() {
 
 void Interaction::MouseMove(render::Point stage) {
     if (!player_.Root()) return;
+    // A report of the pointer where it already was leaves the target the keyboard gave.
+    const bool moved = stage.x != mouse_.x || stage.y != mouse_.y;
     mouse_ = stage;
+    ClearHighlight();
     FollowDrag();
     BroadcastToClips(ClipEventKind::MouseMove);
     Listeners(ListenerEvent::MouseMove);
     player_.RunActions();
+    if (!moved && hovered_.lock() && !pressed_.lock()) return;
     UpdateTargets();
     player_.RunActions();
 }
@@ -397,6 +486,8 @@ void Interaction::MouseDown(render::Point stage) {
     mouse_ = stage;
     FollowDrag();
     buttonDown_ = true;
+    toggled_[kLeftButton] = !toggled_[kLeftButton];
+    ClearHighlight();
     BroadcastToClips(ClipEventKind::MouseDown);
     Listeners(ListenerEvent::MouseDown);
     player_.RunActions();
@@ -480,20 +571,59 @@ bool Interaction::RunKeyPress(DisplayObject& object, int buttonKey) {
 
 void Interaction::KeyDown(int code, uint32_t character) {
     if (!player_.Root()) return;
-    if (code >= 0 && code < int(keys_.size())) keys_[size_t(code)] = true;
+    if (code >= 0 && code < int(keys_.size())) {
+        // A press (not a repeat) switches the key's toggle state, as Windows keeps it.
+        if (!keys_[size_t(code)]) toggled_[size_t(code)] = !toggled_[size_t(code)];
+        keys_[size_t(code)] = true;
+    }
     lastCode_ = code;
     lastCharacter_ = character;
     BroadcastToClips(ClipEventKind::KeyDown);
+    // The focused button or clip hears the key through its method before the listeners.
+    if (DisplayObject* focus = FocusedButtonOrClip()) {
+        player_.QueueEventMethod(*focus, ClipEventKind::KeyDown);
+    }
     Listeners(ListenerEvent::KeyDown);
     player_.RunActions();
-    if (const int buttonKey = ButtonKeyCode(code, character)) {
+    // Keys that type characters reach key press handlers as the characters they type
+    // (TextInput); the others here.
+    if (const int buttonKey = ButtonKeyCode(code, 0)) {
         if (RunKeyPress(*player_.Root(), buttonKey)) player_.RunActions();
     }
+    if (!player_.Root()) return;
+    if (code == KeyCode::Tab) {
+        player_.Scripts().TabFocus(player_, KeyIsDown(KeyCode::Shift));
+        player_.RunActions();
+        return;
+    }
+    if (code == KeyCode::Enter || code == KeyCode::Space) {
+        DisplayObject* focus = FocusedButtonOrClip();
+        if (focus && player_.Scripts().FocusRectShown(player_)) {
+            PressFocused(*focus);
+        }
+        return;
+    }
+    EditKey(code);
 }
 
 void Interaction::TextInput(uint32_t character) {
     if (!player_.Root() || character == 0) return;
     lastCharacter_ = character;
+    // A key press handler for the character takes it before any text field.
+    if (character >= 32 && character <= 126) {
+        if (RunKeyPress(*player_.Root(), int(character))) {
+            player_.RunActions();
+            return;
+        }
+    }
+    // Windows sends Backspace and Enter as characters too.
+    if (character == 8) {
+        EditText(TextCommand::Backspace);
+    } else if (character == 13) {
+        EditText(TextCommand::Enter);
+    } else if (character >= 32 && character != 127) {
+        if (player_.Scripts().TypeCharacter(player_, character)) player_.RunActions();
+    }
 }
 
 void Interaction::KeyUp(int code) {
@@ -501,6 +631,9 @@ void Interaction::KeyUp(int code) {
     if (code >= 0 && code < int(keys_.size())) keys_[size_t(code)] = false;
     lastCode_ = code;
     BroadcastToClips(ClipEventKind::KeyUp);
+    if (DisplayObject* focus = FocusedButtonOrClip()) {
+        player_.QueueEventMethod(*focus, ClipEventKind::KeyUp);
+    }
     Listeners(ListenerEvent::KeyUp);
     player_.RunActions();
 }

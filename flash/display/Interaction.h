@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "flash/display/DisplayObject.h"
 #include "flash/display/ScriptMachine.h"
@@ -56,13 +57,31 @@ public:
     // character the key types (0 for none).
     void KeyDown(int code, uint32_t character);
     void KeyUp(int code);
-    // A character typed (after its KeyDown): what Key.getAscii answers from now on.
+    // A character typed (after its KeyDown): what Key.getAscii answers from now on; the focused
+    // input text field takes it.
     void TextInput(uint32_t character);
+    // An edit command for the focused input text field (the host's menu or shortcuts).
+    void EditText(TextCommand command);
+    // The player's own clipboard: what Copy and Cut put there and Paste takes.
+    void SetClipboardText(std::u16string text) { clipboard_ = std::move(text); }
+    const std::u16string& ClipboardText() const { return clipboard_; }
+
+    // ---- the keyboard focus ----
+    // The pointer's target follows the focus: `target` (a button or clip; null or anything else
+    // leaves none) rolls over, the old target rolls out. The scripts are queued.
+    void HoverFocus(DisplayObject* target);
+    // The focus rectangle in stage twips: around the focused button (its hit area) or clip after
+    // the keyboard or a script moved the focus there, while _focusrect allows it; none once the
+    // pointer moved or pressed.
+    std::optional<render::Rect> FocusHighlight() const;
 
     // ---- what scripts read ----
     render::Point MousePosition() const { return mouse_; }
     bool MouseButtonDown() const { return buttonDown_; }
     bool KeyIsDown(int code) const;
+    // Key.isToggled: whether the key (or the left mouse button, code 1) was pressed an odd
+    // number of times (Caps Lock on).
+    bool KeyIsToggled(int code) const;
     int LastKeyCode() const { return lastCode_; }
     uint32_t LastCharacter() const { return lastCharacter_; }
     // The hand cursor: the pointer is over an enabled button or clip acting as one that wants it.
@@ -104,6 +123,14 @@ private:
     void Transition(DisplayObject& target, ClipEventKind event);
     bool RunKeyPress(DisplayObject& object, int buttonKey);
     void FollowDrag();
+    // The focused button or clip while the keyboard holds it (the focus rectangle's object:
+    // it hears keys through its methods); the pointer moving or pressing ends the hold.
+    DisplayObject* FocusedButtonOrClip();
+    void ClearHighlight();
+    // Enter or Space on the focused button or clip: a press and a release.
+    void PressFocused(DisplayObject& focus);
+    // The keys that move the caret or edit the focused text field; false for other keys.
+    bool EditKey(int code);
 
     MoviePlayer& player_;
     render::Point mouse_;
@@ -112,12 +139,17 @@ private:
     // The object pressed while the button is down, and whether the pointer is still on it.
     std::weak_ptr<DisplayObject> pressed_;
     bool pressedOver_ = false;
+    static constexpr size_t kLeftButton = 1;
     std::array<bool, 256> keys_{};
+    std::array<bool, 256> toggled_{};
     int lastCode_ = 0;
     uint32_t lastCharacter_ = 0;
     Drag drag_;
     std::weak_ptr<DisplayObject> dropOwner_;
     std::weak_ptr<DisplayObject> dropTarget_;
+    std::u16string clipboard_;
+    // The button or clip that shows the focus rectangle.
+    std::weak_ptr<DisplayObject> highlight_;
 };
 
 }  // namespace flash::display

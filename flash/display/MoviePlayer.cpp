@@ -285,6 +285,15 @@ void MoviePlayer::SendObjectEvent(DisplayObject& object, ClipEventKind event) {
     Queue(kNormal, std::move(script));
 }
 
+void MoviePlayer::QueueEventMethod(DisplayObject& object, ClipEventKind event) {
+    if (actionScript3_ || !scripts_->RunsClipEvents() || SwfVersion() < 6) return;
+    QueuedScript script;
+    script.kind = QueuedScript::Kind::Method;
+    script.clip = object.weak_from_this();
+    script.event = event;
+    Queue(kNormal, std::move(script));
+}
+
 void MoviePlayer::QueueBroadcast(ListenerEvent event, double argument) {
     if (actionScript3_ || !scripts_->RunsClipEvents() || !root_) return;
     QueuedScript script;
@@ -537,6 +546,41 @@ render::Viewport MoviePlayer::ViewportFor(int width, int height, ScaleMode mode)
     return viewport;
 }
 
+namespace {
+
+// Flash Player's focus rectangle: a yellow frame three pixels wide inside `bounds` (twips).
+render::Shape FocusRectangle(const render::Rect& bounds) {
+    constexpr double kWidth = 60;
+    render::StyleGroup group;
+    group.fills.push_back(render::FillStyle::Solid(render::Rgba{255, 255, 0, 255}));
+    auto rectangle = [&](double x0, double y0, double x1, double y1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        render::PathCommand move;
+        move.x = x0;
+        move.y = y0;
+        group.commands.push_back(move);
+        const double points[4][2] = {{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (const auto& point : points) {
+            render::PathCommand edge;
+            edge.kind = render::PathCommand::Kind::LineTo;
+            edge.fill1 = 1;
+            edge.x = point[0];
+            edge.y = point[1];
+            group.commands.push_back(edge);
+        }
+    };
+    const double w = std::min(kWidth, std::min(bounds.Width(), bounds.Height()) / 2);
+    rectangle(bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMin + w);
+    rectangle(bounds.xMin, bounds.yMax - w, bounds.xMax, bounds.yMax);
+    rectangle(bounds.xMin, bounds.yMin + w, bounds.xMin + w, bounds.yMax - w);
+    rectangle(bounds.xMax - w, bounds.yMin + w, bounds.xMax, bounds.yMax - w);
+    render::Shape shape;
+    shape.groups.push_back(std::move(group));
+    return shape;
+}
+
+}  // namespace
+
 void MoviePlayer::Render(render::Renderer& renderer, const render::RenderTarget& target,
                          const render::PixelRect& area, const render::PixelRect& clip,
                          ScaleMode mode) {
@@ -561,6 +605,9 @@ void MoviePlayer::Render(render::Renderer& renderer, const render::RenderTarget&
     if (root_) {
         RenderContext context{renderer, viewport.scale, false, viewport.stageToDevice};
         root_->Render(context, {viewport.stageToDevice * root_->Matrix(), root_->ColorTransform()});
+        if (const std::optional<render::Rect> focus = input_->FocusHighlight()) {
+            renderer.DrawShape(FocusRectangle(*focus), viewport.stageToDevice, {});
+        }
     }
     renderer.EndFrame();
 }

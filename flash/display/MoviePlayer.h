@@ -149,6 +149,9 @@ public:
     // An event for a clip or a button: a clip's as SendClipEvent, a button's event method
     // (SWF 6 and later).
     void SendObjectEvent(DisplayObject& object, ClipEventKind event);
+    // Only the event method of a clip or button (SWF 6 and later), queued: what the object that
+    // has the keyboard focus hears of a key.
+    void QueueEventMethod(DisplayObject& object, ClipEventKind event);
     // The Mouse or Key object's listeners, queued.
     void QueueBroadcast(ListenerEvent event, double argument = 0);
     // The clips on the stage, newest first (the order frames and broadcast events reach them).

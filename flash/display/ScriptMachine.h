@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace flash::display {
@@ -70,6 +71,14 @@ struct Interactivity {
     DisplayObject* hitArea = nullptr;
 };
 
+// What the keyboard (and the host's edit commands) does to the focused input text field besides
+// typing characters. The Select... commands move the caret while keeping the selection's anchor.
+enum class TextCommand : uint8_t {
+    Left, Right, Up, Down, Home, End,
+    SelectLeft, SelectRight, SelectUp, SelectDown, SelectHome, SelectEnd,
+    Backspace, Delete, Enter, SelectAll, Copy, Cut, Paste,
+};
+
 class ScriptMachine {
 public:
     virtual ~ScriptMachine() = default;
@@ -110,6 +119,21 @@ public:
     // presses none, on `under` (the topmost scriptable object under the pointer); either may be
     // null. The keyboard focus follows the click.
     virtual void MouseFocus(MoviePlayer&, DisplayObject* /*pressed*/, DisplayObject* /*under*/) {}
+    // The button, clip or text field that has the keyboard focus; null when none.
+    virtual DisplayObject* KeyboardFocus(MoviePlayer&) { return nullptr; }
+    // Tab (Shift+Tab when `reverse`) gives the focus to the next (previous) object of the tab
+    // order.
+    virtual void TabFocus(MoviePlayer&, bool /*reverse*/) {}
+    // Whether the focused object shows the focus rectangle (_focusrect); Enter and Space act on
+    // a focused button or clip only then.
+    virtual bool FocusRectShown(MoviePlayer&) { return false; }
+    // A character typed into the focused input text field; false when no field takes it.
+    virtual bool TypeCharacter(MoviePlayer&, uint32_t /*character*/) { return false; }
+    // A command for the focused input text field; `clipboard` is the player's clipboard text
+    // (UTF-16) that Copy and Cut fill and Paste reads. False when no field takes it.
+    virtual bool EditFocusedText(MoviePlayer&, TextCommand, std::u16string& /*clipboard*/) {
+        return false;
+    }
 };
 
 // The machine the display library carries: stop, play, the gotos and tellTarget.

@@ -126,9 +126,13 @@ TEST_F(InputTest, ButtonStatesFollowThePointerOverItsHitShape) {
 TEST_F(InputTest, KeyPressConditionsRunForTheirKeyOnly) {
     Load(ButtonMovie());
     Input().KeyDown('Q', 'q');
+    Input().TextInput('q');
     Input().KeyUp('Q');
     EXPECT_TRUE(Take().empty());
+    // A character key's condition runs for the character it types, not for the key.
     Input().KeyDown('P', 'p');
+    EXPECT_TRUE(Take().empty());
+    Input().TextInput('p');
     EXPECT_TRUE(Input().KeyIsDown('P'));
     Input().KeyUp('P');
     EXPECT_FALSE(Input().KeyIsDown('P'));
