@@ -75,8 +75,8 @@ void Machine::InstallBuiltins() {
     InstallClipTransform(*this);
     InstallLoading(*this);
     InstallClipDrawing(*this);
-    InstallMedia(*this);
     InstallOfflineClasses(*this);
+    InstallMedia(*this);
     InstallNativeTable(*this);
     liveAfterLastCollection_ = heap_.size();
 }

@@ -1,5 +1,5 @@
 // The classes of devices and connections the player has none of: Camera, Microphone, Video,
-// XMLSocket. They exist as Flash Player shows them without a camera, a microphone or a network:
+// XMLSocket, ExternalInterface. They exist as Flash Player shows them without a camera, a microphone or a network:
 // the methods are there and change what they may, connections fail.
 //
 // Camera and Microphone: get() answers the one device object of its class; the first call adds
@@ -218,6 +218,25 @@ void InstallXmlSocket(Machine& machine) {
         kHidden);
 }
 
+// flash.external.ExternalInterface: no container to talk to. Its members are there for SWF 8
+// movies only (older ones see them as own properties they cannot read).
+void InstallExternalInterface(Machine& machine) {
+    NativeFunctionObject* ctor = machine.NewClass(
+        [](Machine&, const Value&, std::span<const Value>) { return Value(); });
+    constexpr uint32_t kStatic = kHidden | PropFlag::OnlySwf8Up;
+    for (const char* name :
+         {"addCallback", "_argumentsToAS", "_argumentsToXML", "_arrayToAS", "_arrayToJS",
+          "_arrayToXML", "call", "_callIn", "_callOut", "_escapeXML", "_evalJS", "_initJS",
+          "_jsQuoteString", "_objectID", "_objectToAS", "_objectToJS", "_objectToXML", "_toAS", "_toJS",
+          "_toXML", "_unescapeXML"}) {
+        Method(ctor, name);
+        ctor->SetFlags(name, kStatic, 0);
+    }
+    ctor->Define("available", Value(false), kStatic);
+    PackageObject(machine, "flash.external")
+        ->Define("ExternalInterface", Value(static_cast<Object*>(ctor)), PropFlag::DontEnum);
+}
+
 }  // namespace
 
 void InstallOfflineClasses(Machine& machine) {
@@ -225,6 +244,7 @@ void InstallOfflineClasses(Machine& machine) {
     InstallMicrophone(machine);
     InstallVideo(machine);
     InstallXmlSocket(machine);
+    InstallExternalInterface(machine);
 }
 
 }  // namespace flash::avm1

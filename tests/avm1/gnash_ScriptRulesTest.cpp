@@ -145,6 +145,15 @@ TEST_F(GnashLibRules, OfflineConnectionsAndSecurity) {
     const Value security = Global("System").GetObject()->Get("security");
     EXPECT_TRUE(Call(security, "allowDomain", {Value("x")}).Boolean());
     EXPECT_FALSE(Call(security, "allowDomain").Boolean());
+
+    Object* external = Global("flash").GetObject()->Get("external").GetObject();
+    Object* ei = external->Get("ExternalInterface").GetObject();
+    EXPECT_FALSE(ei->Get("available").Boolean());
+    EXPECT_EQ(ei->Get("addCallback").GetObject()->TypeOfName(), "function");
+    // Older movies find the members as own properties they cannot read.
+    machine.SetSwfVersion(6);
+    EXPECT_TRUE(ei->HasOwnProperty("addCallback"));
+    EXPECT_TRUE(ei->Get("addCallback").IsUndefined());
 }
 
 }  // namespace
