@@ -50,6 +50,9 @@ void InstallLoading(Machine& machine);
 // Sound, BitmapData and the filters (Sound.cpp and the media files); last, after every other
 // class. Hides the flash package from movies before SWF 8.
 void InstallMedia(Machine& machine);
+// Camera, Microphone, Video, XMLSocket and flash.external.ExternalInterface as Flash Player shows
+// them without devices, a network or a container (OfflineClasses.cpp); before InstallMedia.
+void InstallOfflineClasses(Machine& machine);
 // ASnative and the built-ins it reaches by number (NativeTable.cpp); after every other class.
 void InstallNativeTable(Machine& machine);
 

@@ -44,6 +44,11 @@ double ToTwips(double pixels) {
 
 display::MovieClip* AsClip(DisplayObject& object) { return object.AsMovieClip(); }
 
+// A frame number or count as scripts read it: 0 for a timeline declaring no frames.
+double ScriptFrameCount(const display::MovieClip& clip, uint32_t frames) {
+    return clip.DeclaresNoFrames() ? 0.0 : double(frames);
+}
+
 // Sets the width (or height) the object shows in its parent by changing its scales; the other
 // dimension keeps its size. Nothing happens to an object without content.
 void SetSize(DisplayObject& object, double value, bool width) {
@@ -168,12 +173,14 @@ const std::array<DisplayProperty, 22> kProperties = {{
      }},
     {"_currentframe",
      [](Machine&, DisplayObject& o) {
-         return AsClip(o) ? Value(double(AsClip(o)->CurrentFrame())) : Undefined();
+         return AsClip(o) ? Value(ScriptFrameCount(*AsClip(o), AsClip(o)->CurrentFrame()))
+                          : Undefined();
      },
      nullptr},
     {"_totalframes",
      [](Machine&, DisplayObject& o) {
-         return AsClip(o) ? Value(double(AsClip(o)->TotalFrames())) : Undefined();
+         return AsClip(o) ? Value(ScriptFrameCount(*AsClip(o), AsClip(o)->TotalFrames()))
+                          : Undefined();
      },
      nullptr},
     {"_alpha", [](Machine&, DisplayObject& o) { return Value(o.ColorTransform().mulA * 100); },
@@ -224,7 +231,8 @@ const std::array<DisplayProperty, 22> kProperties = {{
     {"_target", [](Machine&, DisplayObject& o) { return Value(Stage::SlashPath(o)); }, nullptr},
     {"_framesloaded",
      [](Machine&, DisplayObject& o) {
-         return AsClip(o) ? Value(double(AsClip(o)->TotalFrames())) : Undefined();
+         return AsClip(o) ? Value(ScriptFrameCount(*AsClip(o), AsClip(o)->TotalFrames()))
+                          : Undefined();
      },
      nullptr},
     {"_name",

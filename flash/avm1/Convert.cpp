@@ -1,5 +1,6 @@
 #include "flash/avm1/Convert.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -207,6 +208,16 @@ std::string NumberToString(double n) {
         out += std::to_string(exp < 0 ? -exp : exp);
     }
     return out;
+}
+
+namespace {
+constexpr uint64_t kNaNConstantBits = 0x7FF8'0000'0000'0A5EULL;
+}  // namespace
+
+double NaNConstant() { return std::bit_cast<double>(kNaNConstantBits); }
+
+bool SameNaN(double a, double b) {
+    return std::isnan(a) && std::isnan(b) && std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 double StringToNumber(std::string_view text, int swfVersion) {

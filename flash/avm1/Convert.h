@@ -13,4 +13,10 @@ std::string NumberToString(double number);
 // reads them; NaN when it is not a number.
 double StringToNumber(std::string_view text, int swfVersion);
 
+// The NaN of the global `NaN` and Number.NaN. Flash Player's == tells NaNs apart by their bits:
+// a NaN equals a NaN with the same bits, so the constant equals itself but not the NaN of 0/0
+// or of a conversion.
+double NaNConstant();
+bool SameNaN(double a, double b);
+
 }  // namespace flash::avm1

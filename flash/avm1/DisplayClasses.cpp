@@ -14,6 +14,7 @@
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
 #include "flash/avm1/Stage.h"
+#include "flash/display/Button.h"
 #include "flash/display/DisplayObject.h"
 #include "flash/display/DisplayText.h"
 #include "flash/display/MovieClip.h"
@@ -166,9 +167,34 @@ Value CreateEmptyMovieClip(Machine& m, const Value& self, std::span<const Value>
     return Value(m.GetStage().ConstructScripted(*made, nullptr));
 }
 
+// duplicateMovieClip on a button (the method copied onto it): a new instance of its character
+// with its placement.
+Value DuplicateOther(Machine& m, DisplayObject& object, std::span<const Value> args) {
+    display::MoviePlayer* player = m.Player();
+    MovieClip* parent = object.Parent() ? object.Parent()->AsMovieClip() : nullptr;
+    if (!player || !parent || !object.GetCharacter()) return Value();
+    const std::string name = m.ToString(Arg(args, 0));
+    const int32_t depth = BiasedDepth(m, Arg(args, 1));
+    if (depth < 0 || depth > kMaxScriptDepth) return Value();
+    if (!RoomFor(*player, *parent)) return Value();
+    display::DisplayObjectPtr copy = object.GetCharacter()->CreateInstance(*player);
+    if (!copy) return Value();
+    copy->SetMatrix(object.Matrix());
+    copy->SetColorTransform(object.ColorTransform());
+    copy->SetName(name);
+    DisplayObject* made = parent->PlaceScripted(depth, std::move(copy));
+    return made ? Value(m.GetStage().ObjectOf(*made)) : Value();
+}
+
 Value DuplicateMovieClip(Machine& m, const Value& self, std::span<const Value> args) {
     MovieClip* clip = ClipOf(self);
     display::MoviePlayer* player = m.Player();
+    if (!clip && player) {
+        if (DisplayObject* other = DisplayOf(self);
+            other && dynamic_cast<display::Button*>(other)) {
+            return DuplicateOther(m, *other, args);
+        }
+    }
     if (!clip || !player) return Value();
     MovieClip* parent = clip->Parent() ? clip->Parent()->AsMovieClip() : nullptr;
     if (!parent) return Value();

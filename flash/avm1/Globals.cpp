@@ -9,6 +9,7 @@
 
 #include "common/text/Utf.h"
 #include "flash/avm1/Builtins.h"
+#include "flash/avm1/Convert.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/NativeSupport.h"
 #include "flash/avm1/Timers.h"
@@ -72,7 +73,8 @@ Value ParseInt(Machine& machine, const Value&, std::span<const Value> args) {
         radix = machine.ToInt32(args[1]);
         if (*radix < 2 || *radix > 36) return Value(NaN());
     }
-    const std::string text = machine.ToString(args[0]);
+    // A String object gives its own string: its toString and valueOf are not called.
+    const std::string text = ThisString(machine, args[0]);
     std::string_view s = text;
     bool ignoreSign = false;
     int32_t base = radix.value_or(10);
@@ -262,7 +264,7 @@ Value AddTimer(Machine& machine, std::span<const Value> args, bool once) {
 void InstallGlobalFunctions(Machine& machine) {
     Object* global = machine.Global();
     constexpr uint32_t kGlobal = PropFlag::DontEnum;
-    global->Define("NaN", Value(NaN()), kGlobal);
+    global->Define("NaN", Value(NaNConstant()), kGlobal);
     global->Define("Infinity", Value(std::numeric_limits<double>::infinity()), kGlobal);
     global->DefineNative("parseInt", ParseInt, kGlobal);
     global->DefineNative("parseFloat", ParseFloat, kGlobal);

@@ -86,6 +86,9 @@ private:
     std::vector<Frame*>& frames_;
 };
 
+// The most values a returning function's leftovers may bring the shared stack to.
+constexpr size_t kMaxKeptStack = 65536;
+
 class StackGuard {
 public:
     StackGuard(std::vector<Value>& stack, size_t base, bool restore)
@@ -93,6 +96,8 @@ public:
     ~StackGuard() {
         if (restore_ && stack_.size() > base_) stack_.resize(base_);
     }
+    // What the code left on the stack stays.
+    void Keep() { restore_ = false; }
     StackGuard(const StackGuard&) = delete;
     StackGuard& operator=(const StackGuard&) = delete;
 
@@ -512,6 +517,8 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     Runner runner(*this, machine_, ops);
     const FunctionCode& code = function.Code();
     Frame* callerFrame = frames_.empty() ? nullptr : frames_.back();
+    const bool fromAction = callFromAction_ && callerFrame;
+    callFromAction_ = false;
 
     Frame f;
     f.sharedRegisters = callerFrame ? callerFrame->sharedRegisters : sharedRegisters_;
@@ -595,6 +602,9 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     size_t pc = 0;
     const Flow flow = runner.Execute(f, 0, f.code.size(), pc);
     (void)flow;
+    // A function called by a call action shares its caller's stack: values its body pushed
+    // and did not pop stay there (up to a bound), as in Flash Player.
+    if (fromAction && stack_.size() < kMaxKeptStack) stackGuard.Keep();
     return f.returnValue;
 }
 

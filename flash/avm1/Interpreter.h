@@ -59,6 +59,9 @@ private:
     std::vector<Frame*> frames_;
     // The four registers of calls made while no block runs.
     Value sharedRegisters_[4];
+    // The next function run is called by a call action of the running code: what its body
+    // leaves on the stack stays there, under its result.
+    bool callFromAction_ = false;
 };
 
 }  // namespace flash::avm1

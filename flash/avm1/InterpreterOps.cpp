@@ -430,8 +430,8 @@ bool PrimitiveEquals(Ops& o, const Value& a, const Value& b, int depth) {
             case Type::Boolean:
                 return a.Boolean() == b.Boolean();
             case Type::Number:
-                return a.Number() == b.Number() ||
-                       (std::isnan(a.Number()) && std::isnan(b.Number()));
+                // NaNs are equal when their bits are (Convert.h).
+                return a.Number() == b.Number() || SameNaN(a.Number(), b.Number());
             case Type::String:
                 return a.String() == b.String();
             case Type::Object:
@@ -574,6 +574,7 @@ Value Ops::CallValue(Frame&, const Value& function, const Value& self, Object* h
     if (!fn || !fn->IsCallable()) return Value();
     if (auto* script = dynamic_cast<ScriptFunction*>(fn)) {
         CallGuard guard(m);
+        in.callFromAction_ = true;
         return script->Invoke(self, home ? home : self.GetObject(), args);
     }
     return m.Call(function, self, args);

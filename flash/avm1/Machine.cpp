@@ -75,6 +75,7 @@ void Machine::InstallBuiltins() {
     InstallClipTransform(*this);
     InstallLoading(*this);
     InstallClipDrawing(*this);
+    InstallOfflineClasses(*this);
     InstallMedia(*this);
     InstallNativeTable(*this);
     liveAfterLastCollection_ = heap_.size();
@@ -304,7 +305,10 @@ double Machine::PrimitiveToNumber(const Value& value) const {
 
 double Machine::ToNumber(const Value& value) {
     if (!value.IsObject()) return PrimitiveToNumber(value);
-    return PrimitiveToNumber(ToPrimitive(value));
+    // An object that is no number gives a NaN of its own, even one holding the NaN constant:
+    // it does not equal the constant (Convert.h).
+    const double n = PrimitiveToNumber(ToPrimitive(value));
+    return std::isnan(n) ? std::numeric_limits<double>::quiet_NaN() : n;
 }
 
 Value Machine::ToPrimitive(const Value& value, bool preferString) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Function.h"
@@ -128,6 +129,71 @@ Value Lookup(Machine& machine, std::string_view path) {
     return Value();
 }
 
+// The function ASnative(category, index) gives: the built-in's own wrapper when the table has
+// one, else a function that does nothing.
+Value NativeAt(Machine& m, double category, double index) {
+    const std::string key = Key(category, index);
+    Object* natives = m.Protos().nativeTable;
+    if (!natives || !natives->FindOwn(key)) {
+        return Value(m.NewNative([](Machine&, const Value&, std::span<const Value>) { return Value(); }));
+    }
+    return Value(m.NewNative([key](Machine& at, const Value& self, std::span<const Value> callArgs) -> Value {
+        Object* now = at.Protos().nativeTable;
+        if (!now) return Value();
+        return at.Call(now->Get(key), self, callArgs);
+    }));
+}
+
+// The names of ASSetNative and ASSetNativeAccessor: a comma-separated list, each name with an
+// optional leading digit that hides it from movies older than that SWF version.
+struct NativeName {
+    std::string name;
+    uint32_t flags = 0;
+};
+
+std::vector<NativeName> NativeNames(const std::string& list) {
+    std::vector<NativeName> names;
+    size_t start = 0;
+    while (start <= list.size() && names.size() < 4096) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        NativeName n;
+        n.name = list.substr(start, comma - start);
+        if (!n.name.empty() && n.name[0] >= '6' && n.name[0] <= '9') {
+            constexpr uint32_t kVersionFlags[] = {PropFlag::OnlySwf6Up, PropFlag::OnlySwf7Up,
+                                                  PropFlag::OnlySwf8Up, PropFlag::OnlySwf9Up};
+            n.flags = kVersionFlags[n.name[0] - '6'];
+            n.name.erase(0, 1);
+        }
+        if (!n.name.empty()) names.push_back(std::move(n));
+        start = comma + 1;
+    }
+    return names;
+}
+
+// ASSetNative(object, category, names[, first]) and ASSetNativeAccessor: the named built-ins
+// of a category, numbered from `first`, as methods (or getter and setter pairs) of `object`.
+Value SetNatives(Machine& m, std::span<const Value> args, bool accessors) {
+    Object* target = Arg(args, 0).GetObject();
+    if (!target || args.size() < 3) return Value();
+    const double category = std::trunc(m.ToNumber(args[1]));
+    const std::vector<NativeName> names = NativeNames(m.ToString(args[2]));
+    double index = args.size() > 3 ? std::trunc(m.ToNumber(args[3])) : 0;
+    if (!std::isfinite(category) || !std::isfinite(index)) return Value();
+    for (const NativeName& n : names) {
+        if (accessors) {
+            Object* getter = NativeAt(m, category, index).GetObject();
+            Object* setter = NativeAt(m, category, index + 1).GetObject();
+            target->DefineAccessor(n.name, getter, setter, n.flags);
+            index += 2;
+        } else {
+            target->Define(n.name, NativeAt(m, category, index), n.flags);
+            index += 1;
+        }
+    }
+    return Value();
+}
+
 }  // namespace
 
 void InstallNativeTable(Machine& machine) {
@@ -154,6 +220,33 @@ void InstallNativeTable(Machine& machine) {
                 return at.Call(now->Get(key), self, callArgs);
             }));
         },
+        PropFlag::DontEnum);
+    machine.Global()->DefineNative(
+        "ASSetNative",
+        [](Machine& m, const Value&, std::span<const Value> args) { return SetNatives(m, args, false); },
+        PropFlag::DontEnum);
+    machine.Global()->DefineNative(
+        "ASSetNativeAccessor",
+        [](Machine& m, const Value&, std::span<const Value> args) { return SetNatives(m, args, true); },
+        PropFlag::DontEnum);
+    // ASconstructor(category, index): the built-in as a constructor with its own prototype.
+    machine.Global()->DefineNative(
+        "ASconstructor",
+        [](Machine& m, const Value&, std::span<const Value> args) -> Value {
+            if (args.size() < 2) return Value();
+            const double category = std::trunc(m.ToNumber(args[0]));
+            const double index = std::trunc(m.ToNumber(args[1]));
+            if (!std::isfinite(category) || !std::isfinite(index)) return Value();
+            const Value native = NativeAt(m, category, index);
+            return Value(m.NewClass([native](Machine& at, const Value& self,
+                                             std::span<const Value> callArgs) {
+                return at.Call(native, self, callArgs);
+            }));
+        },
+        PropFlag::DontEnum);
+    // updateAfterEvent: the player draws every frame anyway.
+    machine.Global()->DefineNative(
+        "updateAfterEvent", [](Machine&, const Value&, std::span<const Value>) { return Value(); },
         PropFlag::DontEnum);
 }
 

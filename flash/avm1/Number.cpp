@@ -114,7 +114,7 @@ void InstallNumber(Machine& machine) {
     }
     ctor->Define("MAX_VALUE", Value(std::numeric_limits<double>::max()), kConstant);
     ctor->Define("MIN_VALUE", Value(std::numeric_limits<double>::denorm_min()), kConstant);
-    ctor->Define("NaN", Value(std::numeric_limits<double>::quiet_NaN()), kConstant);
+    ctor->Define("NaN", Value(NaNConstant()), kConstant);
     ctor->Define("NEGATIVE_INFINITY", Value(-std::numeric_limits<double>::infinity()), kConstant);
     ctor->Define("POSITIVE_INFINITY", Value(std::numeric_limits<double>::infinity()), kConstant);
 

@@ -156,7 +156,10 @@ bool Object::HasProperty(std::string_view name) {
 
 bool Object::HasOwnProperty(std::string_view name) {
     if (IsProtoName(name, machine_.CaseSensitive())) return proto_ != nullptr;
-    return FindOwn(name) != nullptr;
+    // A property hidden from the movie's version still counts as the object's own.
+    if (index_.empty()) return false;
+    std::string buffer;
+    return index_.contains(KeyView(name, buffer));
 }
 
 Value Object::Get(std::string_view name) {

@@ -47,6 +47,14 @@ void Machine::MovieLoaded(display::MoviePlayer& player) {
     player_ = &player;
     swfVersion_ = player.SwfVersion();
     Reset();
+    // _level0.$version: the player's version as System.capabilities.version gives it.
+    if (display::MovieClip* root = player.Root()) {
+        if (Object* rootObject = stage_->ObjectOf(*root)) {
+            Object* system = global_ ? global_->Get("System").GetObject() : nullptr;
+            Object* caps = system ? system->Get("capabilities").GetObject() : nullptr;
+            if (caps) rootObject->Define("$version", caps->Get("version"), PropFlag::DontEnum);
+        }
+    }
 }
 
 void Machine::MovieUnloading(display::MoviePlayer&) {

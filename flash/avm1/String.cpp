@@ -279,6 +279,10 @@ Value PrimitiveString(Machine&, const Value& self, std::span<const Value>) {
     return Value();
 }
 
+Value ThisStringMethod(Machine& machine, const Value& self, std::span<const Value>) {
+    return ThisStringValue(machine, self);
+}
+
 Value FromCharCode(Machine& machine, const Value&, std::span<const Value> args) {
     std::u16string units;
     for (const Value& arg : args) {
@@ -317,7 +321,8 @@ void InstallString(Machine& machine) {
 
     constexpr uint32_t kMethod = PropFlag::DontEnum | PropFlag::DontDelete;
     proto->DefineNative("toString", PrimitiveString, kMethod);
-    proto->DefineNative("valueOf", PrimitiveString, kMethod);
+    // valueOf of another object is that object as a string.
+    proto->DefineNative("valueOf", ThisStringMethod, kMethod);
     proto->DefineNative("charAt", CharAt, kMethod);
     proto->DefineNative("charCodeAt", CharCodeAt, kMethod);
     proto->DefineNative("concat", Concat, kMethod);

@@ -69,7 +69,11 @@ void InstallCapabilities(Machine& machine, Object* system) {
 
 void InstallSecurity(Machine& machine, Object* system) {
     Object* security = machine.NewObject();
-    security->DefineNative("allowDomain", Nothing, kMethod);
+    // allowDomain grants what it is given: false only without an argument.
+    security->DefineNative(
+        "allowDomain",
+        [](Machine&, const Value&, std::span<const Value> args) { return Value(!args.empty()); },
+        kMethod);
     security->DefineNative("allowInsecureDomain", Nothing, kMethod);
     security->DefineNative("loadPolicyFile", Nothing, kMethod);
     security->DefineNative("chooseLocalSwfPath", Nothing, kMethod);
@@ -135,13 +139,18 @@ void InstallSystem(Machine& machine) {
     InstallSecurity(machine, system);
     InstallIme(machine, system);
     system->Define("useCodepage", Value(false), PropFlag::DontEnum);
-    system->Define("exactSettings", Value(true), PropFlag::DontEnum);
+    system->Define("exactSettings", Value(true), PropFlag::DontEnum | PropFlag::OnlySwf6Up);
     system->DefineNative("showSettings", Nothing, kMethod);
     system->DefineNative(
         "setClipboard", [](Machine&, const Value&, std::span<const Value>) { return Value(true); },
         kMethod);
-    system->Define("Product", Value(static_cast<Object*>(machine.NewClass(Nothing))),
-                   PropFlag::DontEnum);
+    // System.Product: products the player could launch or download; offline it does neither.
+    Object* product = machine.NewClass(Nothing);
+    if (Object* proto = product->Get("prototype").GetObject()) {
+        proto->DefineNative("launch", Nothing, kMethod);
+        proto->DefineNative("download", Nothing, kMethod);
+    }
+    system->Define("Product", Value(product), PropFlag::DontEnum);
     machine.Global()->Define("System", Value(system), PropFlag::DontEnum);
 }
 

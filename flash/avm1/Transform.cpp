@@ -149,29 +149,57 @@ Value NoValue(Machine&, display::DisplayObject&, std::span<const Value>) { retur
 
 Value ColorNumber(double value) { return Value(value); }
 
+// The clip a Color acts on, found again on every call from its `target` property: a clip's
+// object, or anything else converted to a string (its toString runs each time) and taken as a
+// path from the root.
+display::DisplayObject* ColorTarget(Machine& m, const Value& self) {
+    Object* color = self.GetObject();
+    if (!color) return nullptr;
+    const Value target = color->Get("target");
+    if (Object* clip = target.GetObject()) {
+        if (display::DisplayObject* object = clip->AsDisplayObject()) return object;
+    }
+    if (target.IsNullish()) return nullptr;
+    const std::string path = m.ToString(target);
+    display::MoviePlayer* player = m.Player();
+    if (!player || !player->Root()) return nullptr;
+    return m.GetStage().Resolve(player->Root(), path);
+}
+
+template <typename Body>
+NativeFunction WithColorTarget(Body body) {
+    return [body](Machine& m, const Value& self, std::span<const Value> args) -> Value {
+        display::DisplayObject* object = ColorTarget(m, self);
+        if (!object) return Value();
+        return body(m, *object, args);
+    };
+}
+
+// A colour multiplier as Flash Player keeps it: percent to 8.8 fixed point, truncated and
+// wrapped to 16 bits.
+double ColorMultiplier(Machine& m, const Value& percent) {
+    const double scaled = m.ToNumber(percent) * 256 / 100;
+    return static_cast<int16_t>(DoubleToInt32(scaled)) / 256.0;
+}
+
 void InstallColor(Machine& machine) {
     Object* proto = machine.NewObject();
     NativeFunctionObject* ctor = machine.NewClass(
         [](Machine&, const Value&, std::span<const Value>) { return Value(); },
-        [proto](Machine& m, const Value& self, std::span<const Value> args) -> Value {
+        [](Machine&, const Value& self, std::span<const Value> args) -> Value {
+            // The target is kept as given and looked up on every call.
             Object* made = self.GetObject();
-            Object* clip = Arg(args, 0).GetObject();
-            if (!clip && Arg(args, 0).IsString()) {
-                if (display::MoviePlayer* player = m.Player(); player && player->Root()) {
-                    if (display::DisplayObject* found =
-                            m.GetStage().Resolve(player->Root(), Arg(args, 0).String())) {
-                        clip = m.GetStage().ObjectOf(*found);
-                    }
-                }
+            if (made) {
+                made->Define("target", Arg(args, 0),
+                             PropFlag::DontEnum | PropFlag::DontDelete | PropFlag::ReadOnly);
             }
-            auto* color = m.New<ClipView>(made ? made->Proto() : proto, clip);
-            return Value(color);
+            return Value();
         },
         proto);
     constexpr uint32_t kMethod = PropFlag::DontEnum | PropFlag::DontDelete;
     // setRGB: the colour replaces the clip's colours; alpha stays.
     proto->DefineNative(
-        "setRGB", WithTarget([](Machine& m, display::DisplayObject& o, std::span<const Value> args) {
+        "setRGB", WithColorTarget([](Machine& m, display::DisplayObject& o, std::span<const Value> args) {
             const auto rgb = static_cast<uint32_t>(m.ToInt32(Arg(args, 0)));
             render::ColorTransform ct = o.ColorTransform();
             ct.mulR = ct.mulG = ct.mulB = 0;
@@ -184,7 +212,7 @@ void InstallColor(Machine& machine) {
         }),
         kMethod);
     proto->DefineNative(
-        "getRGB", WithTarget([](Machine&, display::DisplayObject& o, std::span<const Value>) {
+        "getRGB", WithColorTarget([](Machine&, display::DisplayObject& o, std::span<const Value>) {
             const render::ColorTransform& ct = o.ColorTransform();
             return Value(static_cast<double>(((ct.addR & 0xFF) << 16) | ((ct.addG & 0xFF) << 8) |
                                              (ct.addB & 0xFF)));
@@ -194,13 +222,12 @@ void InstallColor(Machine& machine) {
     // the object lacks stay as they are.
     proto->DefineNative(
         "setTransform",
-        WithTarget([](Machine& m, display::DisplayObject& o, std::span<const Value> args) {
+        WithColorTarget([](Machine& m, display::DisplayObject& o, std::span<const Value> args) {
             Object* from = Arg(args, 0).GetObject();
             if (!from) return Value();
             render::ColorTransform ct = o.ColorTransform();
             auto mul = [&](const char* name, double& field) {
-                if (from->HasProperty(name)) field = m.ToNumber(from->Get(name)) / 100;
-                if (!std::isfinite(field)) field = 0;
+                if (from->HasProperty(name)) field = ColorMultiplier(m, from->Get(name));
             };
             auto add = [&](const char* name, int& field) {
                 if (from->HasProperty(name)) field = Offset(m.ToNumber(from->Get(name)));
@@ -220,7 +247,7 @@ void InstallColor(Machine& machine) {
         kMethod);
     proto->DefineNative(
         "getTransform",
-        WithTarget([](Machine& m, display::DisplayObject& o, std::span<const Value>) {
+        WithColorTarget([](Machine& m, display::DisplayObject& o, std::span<const Value>) {
             const render::ColorTransform& ct = o.ColorTransform();
             Object* out = m.NewObject();
             out->Set("ra", ColorNumber(ct.mulR * 100));
@@ -316,7 +343,7 @@ void InstallClipTransform(Machine& machine) {
             (void)m;
             return Value();
         }),
-        PropFlag::DontEnum | PropFlag::DontDelete);
+        PropFlag::DontEnum | PropFlag::DontDelete | PropFlag::OnlySwf8Up);
 }
 
 }  // namespace flash::avm1

@@ -25,6 +25,9 @@ Timeline Timeline::Build(std::span<const swf::Tag> tags, uint32_t declaredFrames
     for (const auto& frame : timeline.frames) shown += frame.shown ? 1 : 0;
     if (shown == 0 && !timeline.frames.empty()) shown = 1;
     timeline.totalFrames = std::max<uint32_t>(1, shown ? shown : declaredFrames);
+    timeline.declaresNoFrames =
+        declaredFrames == 0 && std::none_of(timeline.frames.begin(), timeline.frames.end(),
+                                            [](const swf::Frame& f) { return f.shown; });
     for (size_t i = 0; i < timeline.frames.size(); ++i) {
         for (const auto& label : timeline.frames[i].labels) {
             timeline.labels.emplace_back(label.name, static_cast<uint32_t>(i + 1));
@@ -303,9 +306,12 @@ void MovieClip::ApplyPlace(const swf::PlaceObject& place, uint32_t frame, bool r
         return;
     }
     if (placesNew) {
-        // Flash Player refuses to place an object on an occupied depth.
-        GetPlayer().Trace("Warning: Failed to place object at depth " +
-                          std::to_string(place.depth) + ".");
+        // Flash Player refuses to place an object on an occupied depth; movies from SWF 10 on
+        // get a warning line in their trace.
+        if (GetPlayer().SwfVersion() >= 10) {
+            GetPlayer().Trace("Warning: Failed to place object at depth " +
+                              std::to_string(place.depth) + ".");
+        }
         return;
     }
     if (place.characterId && *place.characterId != child->CharacterId()) {

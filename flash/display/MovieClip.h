@@ -49,6 +49,9 @@ struct Timeline {
     // The frames played: those the tag stream shows (the declared count only when the stream
     // shows none), at least 1; frames past `frames` are empty.
     uint32_t totalFrames = 1;
+    // The header declares no frame and the stream shows none: the timeline still plays its one
+    // frame, but scripts read 0 for its frame counts and its current frame.
+    bool declaresNoFrames = false;
     // The stream sound of the timeline, if it has one.
     std::shared_ptr<const sound::StreamSound> stream;
     // Labels with their 1-based frames, in timeline order.
@@ -92,6 +95,8 @@ public:
     // 1-based; 0 before the first frame ran.
     uint32_t CurrentFrame() const { return currentFrame_; }
     uint32_t TotalFrames() const { return timeline_->totalFrames; }
+    // Timeline::declaresNoFrames.
+    bool DeclaresNoFrames() const { return timeline_->declaresNoFrames; }
     const Timeline& GetTimeline() const { return *timeline_; }
 
     // The dictionary the clip's timeline names characters in: the one of the movie the clip

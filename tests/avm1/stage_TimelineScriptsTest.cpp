@@ -34,18 +34,24 @@ protected:
 };
 
 TEST_F(TimelineScriptsTest, PlacementOnAnOccupiedDepthIsRefused) {
-    MovieBuilder movie(100, 100, 12, 1, 8);
-    movie.Add(TracingSprite(1, "first"));
-    movie.Add(TracingSprite(2, "second"));
-    movie.Add(PlaceAt(1, 1, "a"));
-    movie.Add(PlaceAt(1, 2, "b"));
-    movie.ShowFrame();
-    Load(movie);
-    Frames(1);
-    EXPECT_EQ(traces,
-              (std::vector<std::string>{"Warning: Failed to place object at depth 1.", "first"}));
-    ASSERT_NE(RootClip().ChildAtDepth(1), nullptr);
-    EXPECT_EQ(RootClip().ChildAtDepth(1)->Name(), "a");
+    // The refusal is silent for older movies; from SWF 10 on it leaves a warning in the trace.
+    for (const auto& [version, warned] : {std::pair{8, false}, std::pair{10, true}}) {
+        SCOPED_TRACE(version);
+        traces.clear();
+        MovieBuilder movie(100, 100, 12, 1, version);
+        movie.Add(TracingSprite(1, "first"));
+        movie.Add(TracingSprite(2, "second"));
+        movie.Add(PlaceAt(1, 1, "a"));
+        movie.Add(PlaceAt(1, 2, "b"));
+        movie.ShowFrame();
+        Load(movie);
+        Frames(1);
+        std::vector<std::string> expected{"first"};
+        if (warned) expected.insert(expected.begin(), "Warning: Failed to place object at depth 1.");
+        EXPECT_EQ(traces, expected);
+        ASSERT_NE(RootClip().ChildAtDepth(1), nullptr);
+        EXPECT_EQ(RootClip().ChildAtDepth(1)->Name(), "a");
+    }
 }
 
 TEST_F(TimelineScriptsTest, RewindKeepsClipsWhosePlacementMatchesTheTargetFrame) {
