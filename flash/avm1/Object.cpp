@@ -232,8 +232,10 @@ void Object::Set(std::string_view name, const Value& value) {
         if (w != watchers_.end() && !w->second.running && w->second.callback) {
             Object* callback = w->second.callback;
             const Value userData = w->second.userData;
-            // The old value is what a read gives, inherited ones included.
-            const Value old = Get(name);
+            // The old value is what a read gives, inherited ones included; a getter is not
+            // asked (the property's own slot, undefined, is passed).
+            Property* current = Find(name);
+            const Value old = current && (current->getter || current->setter) ? Value() : Get(name);
             w->second.running = true;
             const Value args[] = {Value(std::string(name)), old, value, userData};
             try {
@@ -538,6 +540,13 @@ bool ArrayObject::Watch(std::string_view name, Object* callback, const Value& us
     size_t index = 0;
     if (ArrayIndex(name, index)) MakeSparse();
     return Object::Watch(name, callback, userData);
+}
+
+void ArrayObject::DefineAccessor(std::string_view name, Object* getter, Object* setter,
+                                 uint32_t flags) {
+    size_t index = 0;
+    if (ArrayIndex(name, index)) MakeSparse();
+    Object::DefineAccessor(name, getter, setter, flags);
 }
 
 Value ArrayObject::GetElement(size_t index) {

@@ -128,8 +128,8 @@ public:
     void DefineNative(std::string_view name, NativeFunction function,
                       uint32_t flags = PropFlag::DontEnum);
     // addProperty.
-    void DefineAccessor(std::string_view name, Object* getter, Object* setter,
-                        uint32_t flags = 0);
+    virtual void DefineAccessor(std::string_view name, Object* getter, Object* setter,
+                                uint32_t flags = 0);
     // watch / unwatch: the callback is called as callback(name, old, new, userData) and its
     // result is stored.
     virtual bool Watch(std::string_view name, Object* callback, const Value& userData);
@@ -222,6 +222,9 @@ public:
     bool SetFlags(std::string_view name, uint32_t set, uint32_t clear) override;
     void SetAllFlags(uint32_t set, uint32_t clear) override;
     bool Watch(std::string_view name, Object* callback, const Value& userData) override;
+    // An accessor on an element takes the elements into the property table.
+    void DefineAccessor(std::string_view name, Object* getter, Object* setter,
+                        uint32_t flags = 0) override;
     void MarkChildren(Marker& marker) override;
 
     size_t Length() const { return length_; }
