@@ -728,7 +728,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
                 o.SetTarget(f, nullptr);
             } else {
                 Object* t = o.ResolvePath(&f, f.originalTarget, target);
-                if (t) {
+                if (t && t->AsDisplayObject()) {
                     o.SetTarget(f, t);
                 } else {
                     m_.Log("tellTarget: no clip at \"" + target + "\"");
@@ -873,7 +873,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             } else {
                 const std::string path = target.IsUndefined() ? std::string() : m_.ToString(target);
                 Object* t = path.empty() ? nullptr : o.ResolvePath(&f, f.originalTarget, path);
-                if (t) {
+                // Only a display object on the stage can be the target.
+                if (t && t->AsDisplayObject()) {
                     o.SetTarget(f, t);
                 } else {
                     m_.Log("tellTarget: no clip at \"" + path + "\"");

@@ -145,7 +145,8 @@ Object* Ops::ArgumentsOf(Frame& f) {
 Object* Ops::SuperOf(Frame& f) {
     Object* self = f.self.GetObject();
     if (!self) return nullptr;
-    if (!f.home) return m.New<SuperObject>(self, self->Proto());
+    // A method found on `this` itself has the super of one found on its prototype.
+    if (!f.home || f.home == self) return m.New<SuperObject>(self, self->Proto());
     return m.New<SuperObject>(self, f.home, f.homeDepth);
 }
 

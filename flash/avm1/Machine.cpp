@@ -346,8 +346,6 @@ std::string Machine::ToString(const Value& value) {
             Object* o = value.GetObject();
             std::string path;
             if (o->TargetPath(path)) return path;
-            // `super` as a value finds no methods of its own to convert with.
-            if (dynamic_cast<SuperObject*>(o)) return "[type Object]";
             const Value s = o->HasProperty("toString") ? CallMethod(value, "toString", {}) : Value();
             if (s.IsString()) return s.String();
             return dynamic_cast<FunctionObject*>(o) ? "[type Function]" : "[type Object]";

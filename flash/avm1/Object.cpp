@@ -443,7 +443,10 @@ void ArrayObject::MakeSparse() {
 
 Value ArrayObject::Get(std::string_view name) {
     size_t index = 0;
-    if (!sparse_ && ArrayIndex(name, index) && index < dense_.size()) return dense_[index];
+    if (!sparse_ && ArrayIndex(name, index) && index < dense_.size()) {
+        if (indexAccessors_ && Object::FindOwn(name)) return Object::Get(name);
+        return dense_[index];
+    }
     if (IsLengthName(name, GetMachine().CaseSensitive()) && !Object::FindOwn(name)) {
         return Value(double(length_));
     }
@@ -545,7 +548,7 @@ bool ArrayObject::Watch(std::string_view name, Object* callback, const Value& us
 void ArrayObject::DefineAccessor(std::string_view name, Object* getter, Object* setter,
                                  uint32_t flags) {
     size_t index = 0;
-    if (ArrayIndex(name, index)) MakeSparse();
+    if (ArrayIndex(name, index)) indexAccessors_ = true;
     Object::DefineAccessor(name, getter, setter, flags);
 }
 

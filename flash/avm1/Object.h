@@ -222,7 +222,8 @@ public:
     bool SetFlags(std::string_view name, uint32_t set, uint32_t clear) override;
     void SetAllFlags(uint32_t set, uint32_t clear) override;
     bool Watch(std::string_view name, Object* callback, const Value& userData) override;
-    // An accessor on an element takes the elements into the property table.
+    // An accessor named by an index answers reads of that name; the element stays beside it
+    // (pop, join and the other methods see the element).
     void DefineAccessor(std::string_view name, Object* getter, Object* setter,
                         uint32_t flags = 0) override;
     void MarkChildren(Marker& marker) override;
@@ -253,6 +254,7 @@ private:
     std::vector<Value> dense_;
     size_t length_ = 0;
     bool sparse_ = false;
+    bool indexAccessors_ = false;
 };
 
 // The collector's marking pass: Mark(object) keeps an object and what it reaches alive.

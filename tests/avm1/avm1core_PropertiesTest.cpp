@@ -2,6 +2,8 @@
 // watcher of an accessor is told, the global `o`, and how `super` converts.
 #include "tests/avm1/LibFixture.h"
 
+#include <algorithm>
+
 #include "flash/avm1/Function.h"
 
 namespace avm1_lib_test {
@@ -16,14 +18,14 @@ protected:
     }
 };
 
-TEST_F(PropertiesTest, AccessorOnAnArrayElementAnswersForIt) {
+TEST_F(PropertiesTest, AccessorOnAnArrayIndexAnswersReadsByName) {
     const Value array = Array({Value(1), Value(2), Value(3)});
     EXPECT_EQ(Str(Call(array, "addProperty", {Value("2"), Value(Returning(Value(10))),
                                                Value::Null()})),
               "true");
+    // A read by name finds the accessor; the methods see the element beside it.
     EXPECT_EQ(Str(array.GetObject()->Get("2")), "10");
-    EXPECT_EQ(Str(Call(array, "join", {Value(",")})), "1,2,10");
-    EXPECT_EQ(Str(Call(array, "pop")), "10");
+    EXPECT_EQ(Str(Call(array, "pop")), "3");
     EXPECT_EQ(Str(array.GetObject()->Get("length")), "2");
 }
 
@@ -47,7 +49,10 @@ TEST_F(PropertiesTest, WatcherOfAnAccessorIsToldNoOldValue) {
 
 TEST_F(PropertiesTest, GlobalOIsNull) {
     EXPECT_TRUE(Global("o").IsNull());
-    EXPECT_EQ(Str(Call(Value(machine.Global()), "isPropertyEnumerable", {Value("o")})), "false");
+    // for..in over _global does not show it.
+    std::vector<std::string> keys;
+    machine.Global()->OwnKeys(keys);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "o"), 0);
 }
 
 }  // namespace
