@@ -71,6 +71,14 @@ void SetSize(DisplayObject& object, double value, bool width) {
     const double c = std::abs(std::cos(radians));
     const double s = std::abs(std::sin(radians));
     // The parent-space box of the rotated content: W = c*sx*w + s*sy*h, H = s*sx*w + c*sy*h.
+    if ((width ? w : h) == 0) {
+        // Nothing to measure in that direction: Flash Player flattens the object both ways.
+        parts.xScale = 0;
+        parts.yScale = 0;
+        object.SetParts(parts);
+        object.SetTransformedByScript(true);
+        return;
+    }
     const double sx = parts.xScale, sy = parts.yScale;
     double targetW = c * sx * w + s * sy * h;
     double targetH = s * sx * w + c * sy * h;
@@ -307,9 +315,24 @@ const std::array<DisplayProperty, 22> kProperties = {{
     {"_ymouse", [](Machine&, DisplayObject& o) { return Value(MouseIn(o).y / 20); }, nullptr},
 }};
 
+// Display properties without a GetProperty index.
+const std::array<DisplayProperty, 1> kNamedProperties = {{
+    {"_lockroot",
+     [](Machine&, DisplayObject& o) {
+         const display::MovieClip* clip = o.AsMovieClip();
+         return clip ? Value(clip->LockRoot()) : Value();
+     },
+     [](Machine& m, DisplayObject& o, const Value& v) {
+         if (display::MovieClip* clip = o.AsMovieClip()) clip->SetLockRoot(m.ToBoolean(v));
+     }},
+}};
+
 const DisplayProperty* FindProperty(std::string_view name) {
     if (name.size() < 2 || name[0] != '_') return nullptr;
     for (const auto& property : kProperties) {
+        if (EqualsIgnoreAsciiCase(property.name, name)) return &property;
+    }
+    for (const auto& property : kNamedProperties) {
         if (EqualsIgnoreAsciiCase(property.name, name)) return &property;
     }
     return nullptr;
@@ -393,7 +416,7 @@ std::optional<Value> ClipObject::PathOrChild(DisplayObject& object, std::string_
     const bool caseSensitive = machine.CaseSensitive();
     if (!name.empty() && name[0] == '_') {
         if (NameIs(name, "_root", caseSensitive)) {
-            return Value(stage.Level(0));
+            return Value(stage.RootOf(object));
         }
         if (NameIs(name, "_parent", caseSensitive)) {
             DisplayObject* parent = object.Parent();

@@ -213,6 +213,8 @@ Value DuplicateMovieClip(Machine& m, const Value& self, std::span<const Value> a
     copy->SetMatrix(clip->Matrix());
     copy->SetColorTransform(clip->ColorTransform());
     copy->SetClipActions(clip->ClipActions());
+    // What scripts drew into the clip goes with it.
+    if (const display::Drawing* drawing = clip->GetDrawing()) copy->EditDrawing() = *drawing;
     copy->SetName(name);
     auto* made = static_cast<MovieClip*>(parent->PlaceScripted(depth, std::move(copy)));
     return Value(m.GetStage().ConstructScripted(*made, Arg(args, 2).GetObject()));
@@ -481,10 +483,12 @@ void InstallButton(Machine& m) {
     m.MutableProtos().buttonProto = proto;
     proto->DefineNative("getDepth", GetDepth, PropFlag::DontEnum | PropFlag::OnlySwf6Up);
     // What the pointer asks of buttons and of clips acting as buttons (Interaction.h).
-    for (Object* o : {proto, m.Protos().movieClipProto}) {
-        if (!o) continue;
-        o->Define("enabled", Value(true), PropFlag::DontEnum);
-        o->Define("useHandCursor", Value(true), PropFlag::DontEnum);
+    // Button.prototype shows them to for..in; MovieClip.prototype hides them.
+    proto->Define("enabled", Value(true));
+    proto->Define("useHandCursor", Value(true));
+    if (Object* clipProto = m.Protos().movieClipProto) {
+        clipProto->Define("enabled", Value(true), PropFlag::DontEnum);
+        clipProto->Define("useHandCursor", Value(true), PropFlag::DontEnum);
     }
 }
 

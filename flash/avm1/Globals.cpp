@@ -266,6 +266,8 @@ void InstallGlobalFunctions(Machine& machine) {
     constexpr uint32_t kGlobal = PropFlag::DontEnum;
     global->Define("NaN", Value(NaNConstant()), kGlobal);
     global->Define("Infinity", Value(std::numeric_limits<double>::infinity()), kGlobal);
+    // Flash Player leaves a global `o` holding null behind its own start-up scripts.
+    global->Define("o", Value::Null(), kGlobal);
     global->DefineNative("parseInt", ParseInt, kGlobal);
     global->DefineNative("parseFloat", ParseFloat, kGlobal);
     global->DefineNative(

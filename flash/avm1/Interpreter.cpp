@@ -166,6 +166,11 @@ Flow Runner::Execute(Frame& f, size_t begin, size_t end, size_t& pc) {
     while (true) {
         if (pc >= end || pc >= f.code.size()) return Flow::Next;
         m_.CountAction();
+        if (const display::MoviePlayer* player = m_.Player();
+            player && player->PathEpoch() != f.pathEpoch) {
+            f.pathEpoch = player->PathEpoch();
+            ops_.FollowRemovedClips(f);
+        }
         Record r;
         if (!ReadRecord(f.code, pc, r)) {
             Malformed("an action runs past the end of its block");
@@ -480,6 +485,10 @@ void Interpreter::MarkRoots(Marker& marker) {
     }
 }
 
+display::MovieClip* Interpreter::CurrentClip() const {
+    return frames_.empty() ? nullptr : frames_.back()->originalClip;
+}
+
 Object* Interpreter::ResolveTargetPath(Object* start, std::string_view path) {
     Ops ops{*this, machine_};
     return ops.ResolvePath(frames_.empty() ? nullptr : frames_.back(), start, path);
@@ -495,6 +504,7 @@ void Interpreter::Run(Object* target, std::span<const uint8_t> code, display::Mo
     f.originalTarget = f.target;
     f.originalClip = f.clip;
     if (f.clip) f.base = f.clip->weak_from_this();
+    if (machine_.Player()) f.pathEpoch = machine_.Player()->PathEpoch();
     f.self = Value(f.target);
     f.sharedRegisters = f.blockRegisters;
     auto global = std::make_shared<Scope>(Scope{Scope::Kind::Global, machine_.Global(), nullptr});
@@ -550,6 +560,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
     f.originalTarget = f.target;
     f.originalClip = f.clip;
     if (f.clip) f.base = f.clip->weak_from_this();
+    if (machine_.Player()) f.pathEpoch = machine_.Player()->PathEpoch();
     f.activation = machine_.New<Object>(nullptr);
     f.scope = std::make_shared<Scope>(Scope{Scope::Kind::Local, f.activation,
                                             function.DefinedScope()});
@@ -573,7 +584,7 @@ Value Interpreter::RunFunction(ScriptFunction& function, const Value& self, Obje
         if ((flags & FunctionFlag::PreloadSuper) && !(flags & FunctionFlag::SuppressSuper)) {
             preload(Value(ops.SuperOf(f)));
         }
-        if (flags & FunctionFlag::PreloadRoot) preload(Value(ops.RootObject()));
+        if (flags & FunctionFlag::PreloadRoot) preload(Value(ops.RootObject(&f)));
         if (flags & FunctionFlag::PreloadParent) {
             // A clip without a parent takes no register: _global moves up into it.
             const Value parent = f.target ? f.target->Get("_parent") : Value();
@@ -726,9 +737,13 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             if (target.empty()) {
                 o.SetTarget(f, nullptr);
             } else {
-                Object* t = o.ResolvePath(&f, f.target, target);
-                if (!t) m_.Log("tellTarget: no clip at \"" + target + "\"");
-                o.SetTarget(f, t);
+                Object* t = o.ResolvePath(&f, f.originalTarget, target);
+                if (t && t->AsDisplayObject()) {
+                    o.SetTarget(f, t);
+                } else {
+                    m_.Log("tellTarget: no clip at \"" + target + "\"");
+                    o.SetInvalidTarget(f);
+                }
             }
             return Flow::Next;
         }
@@ -859,13 +874,22 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kSetTarget2: {
+            // The target is named by its text (a clip by its target path, so a clip object
+            // leads to the first clip of that name); undefined resets it before SWF 7.
             const Value target = o.Pop(f);
-            if (target.IsString() && target.String().empty()) {
+            if ((target.IsString() && target.String().empty()) ||
+                (target.IsUndefined() && version < 7)) {
                 o.SetTarget(f, nullptr);
             } else {
-                Object* t = o.TargetOf(f, target);
-                if (!t) m_.Log("tellTarget: no clip at \"" + m_.ToString(target) + "\"");
-                o.SetTarget(f, t);
+                const std::string path = target.IsUndefined() ? std::string() : m_.ToString(target);
+                Object* t = path.empty() ? nullptr : o.ResolvePath(&f, f.originalTarget, path);
+                // Only a display object on the stage can be the target.
+                if (t && t->AsDisplayObject()) {
+                    o.SetTarget(f, t);
+                } else {
+                    m_.Log("tellTarget: no clip at \"" + path + "\"");
+                    o.SetInvalidTarget(f);
+                }
             }
             return Flow::Next;
         }
@@ -874,8 +898,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const double number = m_.ToNumber(o.Pop(f));
             const int index = std::isnan(number) ? -1 : DoubleToInt32(number);
             const Value target = o.Pop(f);
-            Object* t = (target.IsString() && target.String().empty()) ? f.target
-                                                                         : o.TargetOf(f, target);
+            const bool own = target.IsString() && target.String().empty();
+            Object* t = own ? (f.targetInvalid ? nullptr : f.target) : o.TargetOf(f, target);
             const std::string_view name = PropertyName(index);
             o.Push(t && !name.empty() ? t->Get(name) : Value());
             return Flow::Next;
@@ -884,8 +908,8 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             const Value value = o.Pop(f);
             const int index = DoubleToInt32(m_.ToNumber(o.Pop(f)));
             const Value target = o.Pop(f);
-            Object* t = (target.IsString() && target.String().empty()) ? f.target
-                                                                         : o.TargetOf(f, target);
+            const bool own = target.IsString() && target.String().empty();
+            Object* t = own ? (f.targetInvalid ? nullptr : f.target) : o.TargetOf(f, target);
             const std::string_view name = PropertyName(index);
             if (t && !name.empty()) t->Set(name, value);
             return Flow::Next;
@@ -965,7 +989,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
         }
         case kCall: {
             o.CallFrame(f, o.Pop(f));
-            return Flow::Next;
+            return AfterCall(f);
         }
         case kGotoFrame2: {
             Payload in(r.payload);

@@ -45,6 +45,9 @@ public:
     void MarkRoots(Marker& marker);
     // True while a block or function runs.
     bool Running() const { return !frames_.empty(); }
+    // The clip the running code belongs to (a function's: the clip that defined it); null when
+    // no code runs or it belongs to none.
+    display::MovieClip* CurrentClip() const;
     // A new movie frame: the shared stack starts empty.
     void NewFrame();
 

@@ -34,6 +34,11 @@ struct Frame {
     // The clip the code belongs to (the original one), held weakly: once it has left the
     // stage, the code ends after its next call (Flash Player's rule).
     std::weak_ptr<display::DisplayObject> base;
+    // The player's path epoch when the targets were last checked against the stage.
+    uint64_t pathEpoch = 0;
+    // tellTarget named no clip: names and the timeline act on _level0, and the properties of
+    // the target ("" in GetProperty and SetProperty) are not there.
+    bool targetInvalid = false;
     Value self;
     // A DefineFunction2 call's own registers. The ones past them, and every register of other
     // code, are the four of the block the call came from (`blockRegisters` of a block).
@@ -148,7 +153,9 @@ struct Ops {
                         bool* primitive = nullptr);
     // A target given as a value (a clip object, or a path from the current target).
     Object* TargetOf(Frame& f, const Value& target);
-    Object* RootObject();
+    // _root for the running code: from `this` when it is a display object, else from the clip
+    // the code belongs to (_lockroot decides); _level0 without a frame.
+    Object* RootObject(Frame* f = nullptr);
     Object* LevelObject(int level);
     Object* ArgumentsOf(Frame& f);
     Object* SuperOf(Frame& f);
@@ -176,6 +183,11 @@ struct Ops {
     void GotoFrameValue(Frame& f, const Value& frame, bool play, uint16_t bias);
     bool FrameLoaded(Frame& f, const Value& frame);
     void SetTarget(Frame& f, Object* target);
+    // tellTarget with a path that led nowhere.
+    void SetInvalidTarget(Frame& f);
+    // After clips left the stage: a removed target gives way to the clip the code belongs to,
+    // and a removed clip of the code to _level0 (Flash Player's rule for orphaned code).
+    void FollowRemovedClips(Frame& f);
     void CallFrame(Frame& f, const Value& frame);
     // getURL: "FSCommand:quit" ends the movie; other commands and URLs are logged.
     void GetUrl(std::string_view url, std::string_view target);

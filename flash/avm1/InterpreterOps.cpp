@@ -7,6 +7,7 @@
 
 #include "common/text/CaseCompare.h"
 #include "common/text/Utf.h"
+#include "flash/avm1/ClipObject.h"
 #include "flash/avm1/Convert.h"
 #include "flash/avm1/InterpreterCore.h"
 #include "flash/avm1/Stage.h"
@@ -34,8 +35,6 @@ public:
 private:
     Machine& m_;
 };
-
-bool IsPathSeparator(char c) { return c == '/' || c == '.' || c == ':'; }
 
 // "_level12" -> 12; -1 when the name is not a level.
 int LevelNumber(std::string_view name, bool caseSensitive) {
@@ -120,7 +119,15 @@ bool Ops::NameIs(std::string_view name, std::string_view keyword) const {
     return m.CaseSensitive() ? name == keyword : text::EqualsIgnoreAsciiCase(name, keyword);
 }
 
-Object* Ops::RootObject() { return m.GetStage().Level(0); }
+Object* Ops::RootObject(Frame* f) {
+    if (f) {
+        display::DisplayObject* base = nullptr;
+        if (Object* self = f->self.GetObject()) base = self->AsDisplayObject();
+        if (!base && f->originalTarget) base = f->originalTarget->AsDisplayObject();
+        if (base) return m.GetStage().RootOf(*base);
+    }
+    return m.GetStage().Level(0);
+}
 
 Object* Ops::LevelObject(int level) { return m.GetStage().Level(level); }
 
@@ -138,7 +145,8 @@ Object* Ops::ArgumentsOf(Frame& f) {
 Object* Ops::SuperOf(Frame& f) {
     Object* self = f.self.GetObject();
     if (!self) return nullptr;
-    if (!f.home) return m.New<SuperObject>(self, self->Proto());
+    // A method found on `this` itself has the super of one found on its prototype.
+    if (!f.home || f.home == self) return m.New<SuperObject>(self, self->Proto());
     return m.New<SuperObject>(self, f.home, f.homeDepth);
 }
 
@@ -169,7 +177,7 @@ Value Ops::Resolve(Frame& f, std::string_view name, bool* found, Object** holder
     }
     if (NameIs(name, "_global") && m.SwfVersion() >= 6) return Value(m.Global());
     if (NameIs(name, "_root")) {
-        Object* root = RootObject();
+        Object* root = RootObject(&f);
         return root ? Value(root) : Value();
     }
     const int level = LevelNumber(name, m.CaseSensitive());
@@ -311,9 +319,12 @@ Object* Ops::ResolvePath(Frame* f, Object* start, std::string_view path, bool* p
     if (path.empty()) return start;
     Object* object = start;
     size_t i = 0;
+    // Once a slash has separated names, dots belong to the names ("a/b.c" names "b.c").
+    bool slashes = false;
     if (path[0] == '/') {
-        object = RootObject();
+        object = RootObject(f);
         i = 1;
+        slashes = true;
         if (!object) return nullptr;
     }
     bool first = true;
@@ -327,19 +338,26 @@ Object* Ops::ResolvePath(Frame* f, Object* start, std::string_view path, bool* p
             (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
             next = object->Get("_parent");
             i += 2;
-            if (i < path.size() && path[i] == '/') ++i;
+            if (i < path.size() && path[i] == '/') {
+                ++i;
+                slashes = true;
+            }
         } else {
             size_t j = i;
-            while (j < path.size() && !IsPathSeparator(path[j])) ++j;
+            while (j < path.size() && path[j] != '/' && path[j] != ':' &&
+                   (slashes || path[j] != '.')) {
+                ++j;
+            }
             const std::string_view name = path.substr(i, j - i);
             i = j;
+            if (i < path.size() && path[i] == '/') slashes = true;
             if (i < path.size() && (path[i] == '/' || path[i] == '.')) ++i;
             if (first && NameIs(name, "this")) {
                 next = f ? f->self : Value(object);
             } else if (first && NameIs(name, "_global") && m.SwfVersion() >= 6) {
                 next = Value(m.Global());
             } else if (first && NameIs(name, "_root")) {
-                Object* root = RootObject();
+                Object* root = RootObject(f);
                 next = root ? Value(root) : object->Get(name);
             } else if (const int level = LevelNumber(name, m.CaseSensitive());
                        first && level >= 0) {
@@ -688,7 +706,14 @@ bool Ops::FrameLoaded(Frame& f, const Value& frame) {
     return int32_t(uint32_t(*number) - 1u) <= kLastFrameIndex;
 }
 
+void Ops::SetInvalidTarget(Frame& f) {
+    Object* root = RootObject(&f);
+    SetTarget(f, root ? root : f.originalTarget);
+    f.targetInvalid = true;
+}
+
 void Ops::SetTarget(Frame& f, Object* target) {
+    f.targetInvalid = false;
     if (!target) {
         f.target = f.originalTarget;
         f.clip = f.originalClip;
@@ -706,6 +731,26 @@ void Ops::SetTarget(Frame& f, Object* target) {
         rebuilt = std::make_shared<Scope>(Scope{above[i]->kind, above[i]->object, rebuilt});
     }
     f.scope = std::move(rebuilt);
+}
+
+void Ops::FollowRemovedClips(Frame& f) {
+    if (f.originalClip) {
+        const auto base = f.base.lock();
+        if (!base || !base->OnStage()) {
+            Object* root = RootObject(&f);
+            if (root) {
+                f.originalTarget = root;
+                f.originalClip = ClipOf(root);
+            }
+        }
+    }
+    if (!dynamic_cast<ClipObject*>(f.target)) return;
+    if (display::DisplayObject* object = f.target->AsDisplayObject()) {
+        // The same path may lead to a clip placed anew.
+        f.clip = object->AsMovieClip();
+        return;
+    }
+    SetTarget(f, nullptr);
 }
 
 void Ops::GetUrl(std::string_view url, std::string_view target) {

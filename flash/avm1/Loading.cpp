@@ -292,6 +292,7 @@ void Loads::CompleteMovie(MoviePlayer& player, Request& request) {
     loaded->SetVisible(clip->Visible());
     loaded->SetPlacedByScript(clip->PlacedByScript());
     loaded->SetPlaceFrame(clip->PlaceFrame());
+    loaded->SetLockRoot(clip->LockRoot());
     MovieClip* placed = loaded.get();
     roots_.push_back(loaded);
     parent->PlaceChild(clip->Depth(), std::move(loaded));

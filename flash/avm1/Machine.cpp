@@ -204,16 +204,27 @@ void Machine::Unpin(Object* object) {
 
 // ---- Object.registerClass ----
 
-void Machine::RegisterClass(const std::string& symbol, Object* constructor) {
+namespace {
+std::string FoldedSymbol(std::string_view symbol) {
+    std::string folded(symbol);
+    for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return folded;
+}
+}  // namespace
+
+void Machine::RegisterClass(const display::Library* library, const std::string& symbol,
+                            Object* constructor) {
+    auto key = std::make_pair(library, FoldedSymbol(symbol));
     if (constructor) {
-        registeredClasses_[symbol] = constructor;
+        registeredClasses_[std::move(key)] = constructor;
     } else {
-        registeredClasses_.erase(symbol);
+        registeredClasses_.erase(key);
     }
 }
 
-Object* Machine::RegisteredClass(const std::string& symbol) const {
-    const auto it = registeredClasses_.find(symbol);
+Object* Machine::RegisteredClass(const display::Library* library,
+                                 const std::string& symbol) const {
+    const auto it = registeredClasses_.find(std::make_pair(library, FoldedSymbol(symbol)));
     return it == registeredClasses_.end() ? nullptr : it->second;
 }
 

@@ -18,11 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "flash/avm1/Function.h"
@@ -32,6 +34,7 @@
 
 namespace flash::display {
 class DisplayObject;
+class Library;
 class MovieClip;
 class MoviePlayer;
 }  // namespace flash::display
@@ -173,8 +176,10 @@ public:
     void Pin(Object* object);
     void Unpin(Object* object);
     // Object.registerClass: the constructor of a library symbol's clips (null removes it).
-    void RegisterClass(const std::string& symbol, Object* constructor);
-    Object* RegisteredClass(const std::string& symbol) const;
+    // Each movie's dictionary (`library`) keeps its own; names compare ignoring ASCII case.
+    void RegisterClass(const display::Library* library, const std::string& symbol,
+                       Object* constructor);
+    Object* RegisteredClass(const display::Library* library, const std::string& symbol) const;
     const Builtins& Protos() const { return builtins_; }
     Builtins& MutableProtos() { return builtins_; }
 
@@ -256,7 +261,7 @@ private:
     std::vector<std::unique_ptr<Object>> heap_;
     size_t liveAfterLastCollection_ = 0;
     bool overCap_ = false;
-    std::unordered_map<std::string, Object*> registeredClasses_;
+    std::map<std::pair<const display::Library*, std::string>, Object*> registeredClasses_;
     std::vector<Object*> pinned_;
     Object* global_ = nullptr;
     Builtins builtins_;

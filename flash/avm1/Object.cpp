@@ -235,8 +235,10 @@ void Object::Set(std::string_view name, const Value& value) {
         if (w != watchers_.end() && !w->second.running && w->second.callback) {
             Object* callback = w->second.callback;
             const Value userData = w->second.userData;
-            // The old value is what a read gives, inherited ones included.
-            const Value old = Get(name);
+            // The old value is what a read gives, inherited ones included; a getter is not
+            // asked (the property's own slot, undefined, is passed).
+            Property* current = Find(name);
+            const Value old = current && (current->getter || current->setter) ? Value() : Get(name);
             w->second.running = true;
             const Value args[] = {Value(std::string(name)), old, value, userData};
             try {
@@ -444,7 +446,10 @@ void ArrayObject::MakeSparse() {
 
 Value ArrayObject::Get(std::string_view name) {
     size_t index = 0;
-    if (!sparse_ && ArrayIndex(name, index) && index < dense_.size()) return dense_[index];
+    if (!sparse_ && ArrayIndex(name, index) && index < dense_.size()) {
+        if (indexAccessors_ && Object::FindOwn(name)) return Object::Get(name);
+        return dense_[index];
+    }
     if (IsLengthName(name, GetMachine().CaseSensitive()) && !Object::FindOwn(name)) {
         return Value(double(length_));
     }
@@ -541,6 +546,13 @@ bool ArrayObject::Watch(std::string_view name, Object* callback, const Value& us
     size_t index = 0;
     if (ArrayIndex(name, index)) MakeSparse();
     return Object::Watch(name, callback, userData);
+}
+
+void ArrayObject::DefineAccessor(std::string_view name, Object* getter, Object* setter,
+                                 uint32_t flags) {
+    size_t index = 0;
+    if (ArrayIndex(name, index)) indexAccessors_ = true;
+    Object::DefineAccessor(name, getter, setter, flags);
 }
 
 Value ArrayObject::GetElement(size_t index) {

@@ -128,8 +128,8 @@ public:
     void DefineNative(std::string_view name, NativeFunction function,
                       uint32_t flags = PropFlag::DontEnum);
     // addProperty.
-    void DefineAccessor(std::string_view name, Object* getter, Object* setter,
-                        uint32_t flags = 0);
+    virtual void DefineAccessor(std::string_view name, Object* getter, Object* setter,
+                                uint32_t flags = 0);
     // watch / unwatch: the callback is called as callback(name, old, new, userData) and its
     // result is stored.
     virtual bool Watch(std::string_view name, Object* callback, const Value& userData);
@@ -222,6 +222,10 @@ public:
     bool SetFlags(std::string_view name, uint32_t set, uint32_t clear) override;
     void SetAllFlags(uint32_t set, uint32_t clear) override;
     bool Watch(std::string_view name, Object* callback, const Value& userData) override;
+    // An accessor named by an index answers reads of that name; the element stays beside it
+    // (pop, join and the other methods see the element).
+    void DefineAccessor(std::string_view name, Object* getter, Object* setter,
+                        uint32_t flags = 0) override;
     void MarkChildren(Marker& marker) override;
 
     size_t Length() const { return length_; }
@@ -250,6 +254,7 @@ private:
     std::vector<Value> dense_;
     size_t length_ = 0;
     bool sparse_ = false;
+    bool indexAccessors_ = false;
 };
 
 // The collector's marking pass: Mark(object) keeps an object and what it reaches alive.

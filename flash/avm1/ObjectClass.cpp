@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "flash/avm1/Builtins.h"
+#include "flash/avm1/Interpreter.h"
 #include "flash/avm1/Machine.h"
 #include "flash/avm1/ScriptFunction.h"
+#include "flash/display/MovieClip.h"
+#include "flash/display/MoviePlayer.h"
 
 namespace flash::avm1 {
 
@@ -164,7 +167,10 @@ void InstallObjectAndFunction(Machine& machine) {
         Object* ctor = args[1].GetObject();
         if (symbol.empty()) return Value(false);
         if (ctor && !ctor->IsCallable()) return Value(false);
-        m.RegisterClass(symbol, ctor);
+        // The symbol is one of the calling code's own movie.
+        const display::MovieClip* clip = m.GetInterpreter().CurrentClip();
+        if (!clip && m.Player()) clip = m.Player()->Root();
+        m.RegisterClass(clip ? &clip->GetLibrary() : nullptr, symbol, ctor);
         return Value(true);
     });
     global->Define("Object", Value(objectCtor), PropFlag::DontEnum);

@@ -146,7 +146,21 @@ void Stage::Clear() {
 
 DisplayObject* Stage::Child(DisplayObject& parent, std::string_view name) {
     if (name.empty()) return nullptr;
-    if (display::MovieClip* clip = parent.AsMovieClip()) return clip->ChildByName(name);
+    if (display::MovieClip* clip = parent.AsMovieClip()) {
+        if (DisplayObject* child = clip->ChildByName(name)) return child;
+        // Before SWF 7 names beyond ASCII compare by Flash Player's own case mapping.
+        const bool ascii = std::all_of(name.begin(), name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (machine_.CaseSensitive() || ascii) return nullptr;
+        std::string keyBuffer, childBuffer;
+        const std::string_view key = PropertyKey(name, machine_.SwfVersion(), keyBuffer);
+        for (const auto& [depth, child] : clip->Children()) {
+            if (PropertyKey(child->Name(), machine_.SwfVersion(), childBuffer) == key) {
+                return child.get();
+            }
+        }
+        return nullptr;
+    }
     if (auto* button = dynamic_cast<display::Button*>(&parent)) {
         const bool caseSensitive = machine_.CaseSensitive();
         for (const auto& [depth, child] : button->Children()) {
@@ -154,6 +168,16 @@ DisplayObject* Stage::Child(DisplayObject& parent, std::string_view name) {
         }
     }
     return nullptr;
+}
+
+Object* Stage::RootOf(DisplayObject& object) {
+    for (DisplayObject* at = &object; at; at = at->Parent()) {
+        const display::MovieClip* clip = at->AsMovieClip();
+        if (clip && clip->LockRoot()) {
+            if (Object* script = ObjectOf(*at)) return script;
+        }
+    }
+    return Level(0);
 }
 
 DisplayObject* Stage::Resolve(DisplayObject* base, std::string_view path) {
@@ -229,7 +253,9 @@ Object* Stage::ClassOf(display::MovieClip& clip) {
     const std::string name = parent ? parent->GetLibrary().ExportName(clip.CharacterId())
                                     : player->ExportName(clip.CharacterId());
     if (name.empty()) return nullptr;
-    return machine_.RegisteredClass(name);
+    const display::Library* library =
+        parent ? &parent->GetLibrary() : (player->Root() ? &player->Root()->GetLibrary() : nullptr);
+    return machine_.RegisteredClass(library, name);
 }
 
 // ---- events ---------------------------------------------------------------------------------

@@ -66,6 +66,9 @@ public:
     Object* ObjectOf(display::DisplayObject& object);
     // _levelN; null when no movie is loaded at that level.
     Object* Level(int level);
+    // _root as scripts of `object` see it: the nearest clip up from it (itself included) whose
+    // _lockroot is set, else _level0.
+    Object* RootOf(display::DisplayObject& object);
     void MarkRoots(Marker& marker);
     // Forgets every script object (a movie is unloaded or loaded).
     void Clear();

@@ -5,6 +5,7 @@
 // clip on every read and copies another Transform's matrix and colours on a write.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "flash/avm1/Builtins.h"
 #include "flash/avm1/Function.h"
@@ -75,6 +76,13 @@ int Offset(double value) {
     return static_cast<int>(std::clamp(value, -65536.0, 65536.0));
 }
 
+// An offset of two transforms combined: Flash Player keeps it in 16 bits, rounded down.
+int CombinedOffset(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double whole = std::floor(std::clamp(value, -2147483648.0, 2147483647.0));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(whole) & 0xFFFF));
+}
+
 void SetMatrixFrom(Machine& m, display::DisplayObject& object, const Value& matrix) {
     Object* o = matrix.GetObject();
     auto field = [&](const char* name) { return m.ToNumber(o->Get(name)); };
@@ -115,10 +123,10 @@ render::ColorTransform ConcatenatedColor(const display::DisplayObject& object) {
     for (const display::DisplayObject* p = object.Parent(); p && depth < 4096;
          p = p->Parent(), ++depth) {
         const render::ColorTransform& pc = p->ColorTransform();
-        out.addR = Offset(out.addR * pc.mulR + pc.addR);
-        out.addG = Offset(out.addG * pc.mulG + pc.addG);
-        out.addB = Offset(out.addB * pc.mulB + pc.addB);
-        out.addA = Offset(out.addA * pc.mulA + pc.addA);
+        out.addR = CombinedOffset(out.addR * pc.mulR + pc.addR);
+        out.addG = CombinedOffset(out.addG * pc.mulG + pc.addG);
+        out.addB = CombinedOffset(out.addB * pc.mulB + pc.addB);
+        out.addA = CombinedOffset(out.addA * pc.mulA + pc.addA);
         out.mulR *= pc.mulR;
         out.mulG *= pc.mulG;
         out.mulB *= pc.mulB;

@@ -52,7 +52,7 @@ struct DefinitionPass {
             } else if (const auto* sprite = std::get_if<swf::DefineSprite>(&tag.body)) {
                 Collect(sprite->tags);
             } else if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
-                for (const auto& asset : exports->assets) library.AddName(asset.name, asset.id);
+                for (const auto& asset : exports->assets) library.Export(asset.name, asset.id);
             } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
                 for (const auto& symbol : symbols->symbols) {
                     library.AddName(symbol.name, symbol.id);

@@ -305,7 +305,23 @@ void Interaction::UpdateTargets() {
         auto object = weak.lock();
         return object && object->OnStage() ? object : nullptr;
     };
-    if (auto pressed = alive(pressed_)) {
+    // While the mouse button is down, a menu (trackAsMenu) object the pointer comes to takes
+    // the press over from a menu object, or from nothing pressed.
+    auto isMenu = [&](DisplayObject& object) {
+        const auto* button = dynamic_cast<Button*>(&object);
+        return InteractivityOf(object).trackAsMenu ||
+               (button && button->GetButton().Definition().trackAsMenu);
+    };
+    auto pressed = alive(pressed_);
+    if (buttonDown_ && target && target != pressed.get() && isMenu(*target) &&
+        (!pressed || isMenu(*pressed))) {
+        if (pressed && pressedOver_) Transition(*pressed, ClipEventKind::DragOut);
+        pressed_ = target->weak_from_this();
+        pressedOver_ = true;
+        Transition(*target, ClipEventKind::DragOver);
+        return;
+    }
+    if (pressed) {
         const bool over = target == pressed.get();
         if (over != pressedOver_) {
             pressedOver_ = over;

@@ -37,9 +37,11 @@ public:
     // Adds a character under another id (an imported one keeps the id of its own movie).
     bool AddAt(uint16_t id, CharacterPtr character);
 
-    // Exported names (ExportAssets, SymbolClass, the names of imports): the first name given
-    // wins. Lookups match exactly first, then ignoring ASCII case.
+    // Exported names (ExportAssets, SymbolClass, the names of imports): for AddName the first
+    // character given a name keeps it. Lookups match exactly first, then ignoring ASCII case.
     void AddName(const std::string& name, uint16_t id) { names_.emplace(name, id); }
+    // ExportAssets: a name exported again names the later character.
+    void Export(const std::string& name, uint16_t id) { names_.insert_or_assign(name, id); }
     std::optional<uint16_t> Exported(std::string_view name) const;
     // The first exported name of a character; empty when it has none.
     std::string ExportName(uint16_t id) const;

@@ -124,6 +124,9 @@ public:
 
     // True once the clip has been taken off the stage; it never plays again.
     bool Removed() const { return removed_; }
+    // _lockroot: _root in the clip's scripts (and those of its descendants) names this clip.
+    bool LockRoot() const { return lockRoot_; }
+    void SetLockRoot(bool lock) { lockRoot_ = lock; }
 
     // The onClipEvent blocks of the placement that made the clip (they belong to the movie).
     const swf::ClipActions* ClipActions() const { return clipActions_; }
@@ -196,6 +199,7 @@ private:
     bool playing_ = true;
     bool looping_ = true;
     bool removed_ = false;
+    bool lockRoot_ = false;
     bool registered_ = false;
     // Whether the clip has received its load event (afterwards it gets enterFrame).
     bool loaded_ = false;

@@ -133,10 +133,17 @@ def run_case(folder, swfplay, timeout):
     try:
         command = [swfplay, os.path.join(folder, "test.swf"), "--frames", str(frames),
                    "--trace", trace]
+        # A case may name the size of the player's view (the Stage's size when not scaled).
+        viewport = (config.get("player_options") or {}).get("viewport_dimensions") or {}
+        size = None
+        if viewport.get("width") and viewport.get("height"):
+            size = f"{int(viewport['width'])}x{int(viewport['height'])}"
         if os.path.exists(os.path.join(folder, "input.json")):
             command += ["--input", os.path.join(folder, "input.json")]
+            if size:
+                command += ["--size", size]
         else:
-            command += ["--size", "16x16"]
+            command += ["--size", size or "16x16"]
         try:
             run = subprocess.run(command, capture_output=True, timeout=timeout, cwd=folder)
         except subprocess.TimeoutExpired:
