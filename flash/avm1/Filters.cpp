@@ -40,22 +40,22 @@ enum class FilterKind : uint8_t {
 
 enum class FieldType : uint8_t { Number, Color, Alpha, Quality, Blur, Strength, Bool, Type, Mode, Numbers, Point, Bitmap };
 
-struct FieldSpec {
+struct FieldLayout {
     const char* name;
     FieldType type;
     double number = 0;        // default of numbers and booleans
     const char* text = "";    // default of strings
 };
 
-struct ClassSpec {
+struct ClassLayout {
     FilterKind kind;
     const char* name;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldLayout> fields;
 };
 
-const std::vector<ClassSpec>& Classes() {
+const std::vector<ClassLayout>& Classes() {
     using T = FieldType;
-    static const std::vector<ClassSpec> classes = {
+    static const std::vector<ClassLayout> classes = {
         {FilterKind::Blur, "BlurFilter",
          {{"blurX", T::Blur, 4}, {"blurY", T::Blur, 4}, {"quality", T::Quality, 1}}},
         {FilterKind::DropShadow, "DropShadowFilter",
@@ -95,14 +95,14 @@ const std::vector<ClassSpec>& Classes() {
     return classes;
 }
 
-const ClassSpec& SpecOf(FilterKind kind) { return Classes()[size_t(kind)]; }
+const ClassLayout& LayoutOf(FilterKind kind) { return Classes()[size_t(kind)]; }
 
 class FilterObject final : public Object {
 public:
     FilterObject(Machine& machine, Object* proto, FilterKind kind)
         : Object(machine, proto, ObjectKind::Other), kind(kind) {
-        const ClassSpec& spec = SpecOf(kind);
-        for (const FieldSpec& field : spec.fields) {
+        const ClassLayout& layout = LayoutOf(kind);
+        for (const FieldLayout& field : layout.fields) {
             Field f;
             f.number = field.number;
             f.text = field.text;
@@ -130,9 +130,9 @@ public:
     std::vector<Field> fields;
 
     Field& At(std::string_view name) {
-        const ClassSpec& spec = SpecOf(kind);
-        for (size_t i = 0; i < spec.fields.size(); ++i) {
-            if (name == spec.fields[i].name) return fields[i];
+        const ClassLayout& layout = LayoutOf(kind);
+        for (size_t i = 0; i < layout.fields.size(); ++i) {
+            if (name == layout.fields[i].name) return fields[i];
         }
         static Field none;
         return none;
@@ -161,13 +161,13 @@ double WholeCoordinate(double n) {
 }
 
 void Write(Machine& m, FilterObject& filter, size_t index, const Value& value) {
-    const FieldSpec& spec = SpecOf(filter.kind).fields[index];
+    const FieldLayout& layout = LayoutOf(filter.kind).fields[index];
     FilterObject::Field& f = filter.fields[index];
     auto number = [&] {
         const double n = m.ToNumber(value);
         return std::isnan(n) ? 0.0 : n;
     };
-    switch (spec.type) {
+    switch (layout.type) {
         case FieldType::Number: f.number = number(); break;
         case FieldType::Color: f.number = double(uint32_t(m.ToInt32(value)) & 0xFFFFFF); break;
         case FieldType::Alpha: f.number = std::clamp(number(), 0.0, 1.0); break;
@@ -229,9 +229,9 @@ void Write(Machine& m, FilterObject& filter, size_t index, const Value& value) {
 }
 
 Value Read(Machine& m, FilterObject& filter, size_t index) {
-    const FieldSpec& spec = SpecOf(filter.kind).fields[index];
+    const FieldLayout& layout = LayoutOf(filter.kind).fields[index];
     const FilterObject::Field& f = filter.fields[index];
-    switch (spec.type) {
+    switch (layout.type) {
         case FieldType::Bool: return Value(f.number != 0);
         case FieldType::Type:
         case FieldType::Mode: return Value(f.text);
@@ -254,7 +254,7 @@ Value Read(Machine& m, FilterObject& filter, size_t index) {
 Object* FilterProto(Machine& m, FilterKind kind) {
     Object* flash = m.Global()->Get("flash").GetObject();
     Object* filters = flash ? flash->Get("filters").GetObject() : nullptr;
-    Object* ctor = filters ? filters->Get(SpecOf(kind).name).GetObject() : nullptr;
+    Object* ctor = filters ? filters->Get(LayoutOf(kind).name).GetObject() : nullptr;
     Object* proto = ctor ? ctor->Get("prototype").GetObject() : nullptr;
     return proto ? proto : m.Protos().objectProto;
 }
@@ -508,8 +508,8 @@ void InstallFilters(Machine& machine) {
     NativeFunctionObject* baseCtor = machine.NewClass(
         [](Machine&, const Value&, std::span<const Value>) { return Value(); }, {}, base);
     package->Define("BitmapFilter", Value(static_cast<Object*>(baseCtor)), PropFlag::DontEnum);
-    for (const ClassSpec& spec : Classes()) {
-        const FilterKind kind = spec.kind;
+    for (const ClassLayout& layout : Classes()) {
+        const FilterKind kind = layout.kind;
         Object* proto = machine.New<Object>(base);
         NativeFunctionObject* ctor = machine.NewClass(
             [](Machine&, const Value&, std::span<const Value>) { return Value(); },
@@ -523,12 +523,12 @@ void InstallFilters(Machine& machine) {
                         if (const Property* p = made->FindOwn(name)) f->Define(name, p->value, p->flags);
                     }
                 }
-                const size_t count = std::min(args.size(), SpecOf(kind).fields.size());
+                const size_t count = std::min(args.size(), LayoutOf(kind).fields.size());
                 for (size_t i = 0; i < count; ++i) Write(m, *f, i, args[i]);
                 return Value(static_cast<Object*>(f));
             },
             proto);
-        for (size_t i = 0; i < spec.fields.size(); ++i) {
+        for (size_t i = 0; i < layout.fields.size(); ++i) {
             Object* getter = machine.NewNative([kind, i](Machine& m, const Value& self, std::span<const Value>) {
                 FilterObject* f = AsFilter(self);
                 return f && f->kind == kind ? Read(m, *f, i) : Value();
@@ -539,7 +539,7 @@ void InstallFilters(Machine& machine) {
                     if (f && f->kind == kind) Write(m, *f, i, Arg(args, 0));
                     return Value();
                 });
-            proto->DefineAccessor(spec.fields[i].name, getter, setter, 0);
+            proto->DefineAccessor(layout.fields[i].name, getter, setter, 0);
         }
         proto->DefineNative(
             "clone",
@@ -551,7 +551,7 @@ void InstallFilters(Machine& machine) {
                 return Value(static_cast<Object*>(copy));
             },
             PropFlag::DontEnum | PropFlag::DontDelete);
-        package->Define(spec.name, Value(static_cast<Object*>(ctor)), PropFlag::DontEnum);
+        package->Define(layout.name, Value(static_cast<Object*>(ctor)), PropFlag::DontEnum);
     }
 
     // `filters` of clips and buttons.
