@@ -285,12 +285,9 @@ bool ParseConvert(int argc, char** argv, ConvertOptions* o) {
             if (o->trim[2] < 1 || o->trim[3] < 1) return false;
             o->trimGiven = true;
             take();
-        } else if (arg == "--brightness" && hasValue) {
-            if (!ParseInt(value, -100, 100, &o->brightness)) return false;
-            take();
-        } else if (arg == "--contrast" && hasValue) {
-            if (!ParseInt(value, -100, 100, &o->contrast)) return false;
-            take();
+        } else if (const OptionResult r = ParseAdjustmentOption(argc, argv, i, &o->adjustments);
+                   r != OptionResult::NotMine) {
+            if (r == OptionResult::Bad) return false;
         } else if (arg == "--watermark" && hasValue) {
             o->watermark = value;
             take();
@@ -483,17 +480,14 @@ bool CheckAgainstMovie(const ConvertOptions& o, const TaskInfo& task) {
 }
 
 // The poster: unless the user chose a picture, the first picture the recording takes (the
-// clip's start), as the preview shows it with the brightness and contrast of the video, before
+// clip's start), as the preview shows it with the picture adjustments of the video, before
 // the trim shades the preview. The preview player is running: the task's words are written as
 // interlocked words.
 bool TakePoster(const ConvertOptions& o, TaskInfo* task, PrivateImageFiles& images) {
     SetTaskWord(task->m_ClipStart, o.clipStart);
     SetTaskWord(task->m_ClipEnd, o.clipEnd);
-    SetTaskWord(task->m_Brightness, o.brightness);
-    SetTaskWord(task->m_Contrast, o.contrast);
-    if (o.brightness || o.contrast) {
-        CLI_BIND(SendPlayerMessage)(mervane::WM_PLAYER_EFFECTS_CHANGED, 0, 0);
-    }
+    SetTaskAdjustments(o.adjustments, task);
+    CLI_BIND(SendPlayerMessage)(mervane::WM_PLAYER_EFFECTS_CHANGED, 0, 0);
     if (o.clipStart > 0) CLI_BIND(Seek)(o.clipStart);
     CLI_BIND(GrabFrame)();
     if (!o.poster.empty()) return true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/Adjustments.h"
 #include "mervane/Bind.h"
 
 namespace cli {
@@ -58,8 +59,7 @@ struct GrabOptions {
     const char* movie = nullptr;
     const char* out = nullptr;
     int32_t frame = -1;
-    int32_t brightness = 0;
-    int32_t contrast = 0;
+    Adjustments adjustments;
     const char* watermark = nullptr;
 };
 bool ParseGrab(int argc, char** argv, GrabOptions* options);
@@ -86,7 +86,7 @@ struct ConvertOptions {
     int32_t clipStart = 0, clipEnd = 0;
     bool trimGiven = false;
     int32_t trim[4] = {};
-    int32_t brightness = 0, contrast = 0;
+    Adjustments adjustments;
     std::string watermark;
     int32_t alignH = 0, alignV = 0;
     int32_t transparency = -1;

@@ -61,8 +61,7 @@ int RunGrab(const GrabOptions& options) {
         }
     }
     if (rc == 0) {
-        SetTaskWord(task->m_Brightness, options.brightness);
-        SetTaskWord(task->m_Contrast, options.contrast);
+        SetTaskAdjustments(options.adjustments, task);
         CLI_BIND(SendPlayerMessage)(WM_PLAYER_EFFECTS_CHANGED, 0, 0);
         CLI_BIND(Seek)(options.frame);
         CLI_BIND(GrabFrame)();
@@ -133,10 +132,9 @@ bool ParseGrab(int argc, char** argv, GrabOptions* options) {
             if (!ParseInt(argv[++i], 0, 0xFFFF, &options->frame)) return false;
         } else if (arg == "--out" && hasValue) {
             options->out = argv[++i];
-        } else if (arg == "--brightness" && hasValue) {
-            if (!ParseInt(argv[++i], -100, 100, &options->brightness)) return false;
-        } else if (arg == "--contrast" && hasValue) {
-            if (!ParseInt(argv[++i], -100, 100, &options->contrast)) return false;
+        } else if (const OptionResult r = ParseAdjustmentOption(argc, argv, i, &options->adjustments);
+                   r != OptionResult::NotMine) {
+            if (r == OptionResult::Bad) return false;
         } else if (arg == "--watermark" && hasValue) {
             options->watermark = argv[++i];
         } else if (!options->movie && arg[0] != '-') {

@@ -30,14 +30,13 @@ constexpr const char* kUsage =
     "  info MOVIE.swf   print the movie's header: version, file_length, width, height,\n"
     "                   frame_rate, frame_count, background, actionscript (3, or 1/2;\n"
     "                   the player does not run ActionScript 3)\n"
-    "  grab MOVIE.swf --frame N --out PICTURE [--brightness B] [--contrast C]\n"
-    "       [--watermark FILE]\n"
+    "  grab MOVIE.swf --frame N --out PICTURE [ADJUSTMENTS] [--watermark FILE]\n"
     "                   write the preview picture of frame N (0-based) as PICTURE\n"
-    "                   (.bmp, .jpg, .png, .tif or .gif); B and C from -100 to 100; the\n"
-    "                   watermark is drawn at its own size at the top left\n"
+    "                   (.bmp, .jpg, .png, .tif or .gif) with the picture adjustments\n"
+    "                   below; the watermark is drawn at its own size at the top left\n"
     "  convert MOVIE.swf [--out ROOT] [--formats mp4,webm,ogg] [--size original|WxH]\n"
     "       [--fps auto|10|12.5|20|25] [--title T] [--clip-start N] [--clip-end N]\n"
-    "       [--trim L,T,W,H] [--brightness B] [--contrast C] [--watermark FILE\n"
+    "       [--trim L,T,W,H] [ADJUSTMENTS] [--watermark FILE\n"
     "       [--watermark-align left|center|right,top|center|bottom]\n"
     "       [--watermark-transparency 0..200]] [--realtime] [--quality low|normal|high]\n"
     "       [--input EVENTS.json]\n"
@@ -53,16 +52,27 @@ constexpr const char* kUsage =
     "                   prints the path of index.html; --input replays mouse and keyboard\n"
     "                   events while recording (after each recorded frame the events up to\n"
     "                   the next \"Wait\"; positions in the movie's pixels), e.g. to press a\n"
-    "                   movie's Play button\n"
+    "                   movie's Play button; the adjustments change the recorded\n"
+    "                   pictures and the poster\n"
     "  templates        list the page templates: index, name, whether it shows an\n"
     "                   advertisement\n"
     "  play MOVIE.swf [--seconds S] [--full-speed]\n"
     "                   preview the movie headless in real time (or as fast as it goes) and\n"
     "                   print the position reports: frame N, time S, finished\n"
     "\n"
+    "ADJUSTMENTS:\n";
+
+constexpr const char* kUsageEnd =
+    "\n"
     "Options:\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
+
+void PrintUsage(FILE* to) {
+    std::fputs(kUsage, to);
+    std::fputs(cli::kAdjustmentUsage, to);
+    std::fputs(kUsageEnd, to);
+}
 
 // Keeps the terminal streams the program was started with; the engine's log replaces the
 // process's standard output and error when it opens.
@@ -84,12 +94,12 @@ void KeepStartupStreams() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs(kUsage, stderr);
+        PrintUsage(stderr);
         return 2;
     }
     std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        PrintUsage(stdout);
         return 0;
     }
     if (command == "--version") {
@@ -110,7 +120,7 @@ int main(int argc, char** argv) {
         if (!cli::ParseGrab(argc - 2, argv + 2, &options)) {
             std::fprintf(cli::g_Err,
                          "Usage: reelwright-cli grab MOVIE.swf --frame N --out PICTURE "
-                         "[--brightness B] [--contrast C] [--watermark FILE]\n");
+                         "[ADJUSTMENTS] [--watermark FILE] (see --help)\n");
         } else {
             rc = cli::RunGrab(options);
         }
@@ -137,7 +147,8 @@ int main(int argc, char** argv) {
             rc = cli::RunPlay(options);
         }
     } else {
-        std::fprintf(cli::g_Err, "reelwright-cli: unknown command '%s'\n\n%s", argv[1], kUsage);
+        std::fprintf(cli::g_Err, "reelwright-cli: unknown command '%s'\n\n", argv[1]);
+        PrintUsage(cli::g_Err);
     }
     std::fflush(cli::g_Out);
     return rc;

@@ -7,6 +7,30 @@
 
 namespace mervane {
 
+AdjustmentValues ReadAdjustments(TaskInfo& task) {
+    AdjustmentValues a;
+    a.hue = Word(task.m_Hue).load();
+    a.saturation = Word(task.m_Saturation).load();
+    a.lightness = Word(task.m_Lightness).load();
+    a.blurRadius = Word(task.m_BlurRadius).load();
+    a.blurExpandEdge = Word(task.m_bBlurExpandEdge).load() != 0;
+    a.sharpenRadius = Word(task.m_SharpenRadius).load();
+    a.sharpenAmount = Word(task.m_SharpenAmount).load();
+    a.tintHue = Word(task.m_TintHue).load();
+    a.tintAmount = Word(task.m_TintAmount).load();
+    a.highlight = Word(task.m_Highlight).load();
+    a.midtone = Word(task.m_Midtone).load();
+    a.shadow = Word(task.m_Shadow).load();
+    a.cyanRed = Word(task.m_CyanRed).load();
+    a.magentaGreen = Word(task.m_MagentaGreen).load();
+    a.yellowBlue = Word(task.m_YellowBlue).load();
+    a.exposure = Word(task.m_Exposure).load();
+    a.density = Word(task.m_Density).load();
+    a.whiteSaturation = Word(task.m_WhiteSaturation).load();
+    a.blackSaturation = Word(task.m_BlackSaturation).load();
+    return a;
+}
+
 bool RenderTarget::Create(int32_t width, int32_t height, int32_t spare) {
     memory_.Reset();
     dc_ = {};
@@ -19,6 +43,7 @@ bool RenderTarget::Create(int32_t width, int32_t height, int32_t spare) {
 
 void RenderTarget::Release() {
     tableInUse_ = false;
+    adjuster_ = {};
     watermark_ = {};
     memory_.Reset();
     dc_ = {};
@@ -29,6 +54,7 @@ void RenderTarget::ChooseEffects() {
     const int32_t contrast = Word(g_TaskInfo.m_Contrast).load();
     tableInUse_ = brightness != 0 || contrast != 0;
     if (tableInUse_) table_ = BuildEffectTable(brightness, contrast);
+    adjuster_.Choose(ReadAdjustments(g_TaskInfo));
 }
 
 void RenderTarget::PrepareWatermark() {
@@ -44,6 +70,7 @@ void RenderTarget::Adjust() {
     if (!pixels) return;
     const int32_t width = dc_.width, height = dc_.height;
     if (tableInUse_) ApplyEffectTable(table_, pixels, size_t(width) * height);
+    adjuster_.Apply(pixels, width, height);
     if (!watermark_.Empty()) {
         DrawWatermark(pixels, width, height, width * 4, watermark_,
                       Word(g_TaskInfo.m_WatermarkLeft).load(),

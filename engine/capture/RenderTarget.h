@@ -1,16 +1,23 @@
 // The frame the control draws into, and what every drawn frame gets before the preview or the
-// recording does anything else with it: the task's brightness-contrast table and its watermark.
+// recording does anything else with it: the task's brightness-contrast table, its picture
+// adjustments and its watermark.
 // Owned by the player thread, from the mode's OnThreadStart to its OnThreadEnd.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/capture/Adjustments.h"
 #include "engine/capture/FrameOps.h"
 #include "engine/imaging/Picture.h"
 #include "engine/platform/Mapping.h"
 #include "flash/control/Control.h"
 
+struct TaskInfo;
+
 namespace mervane {
+
+// The task's adjustment fields, each read as an interlocked word.
+AdjustmentValues ReadAdjustments(::TaskInfo& task);
 
 class RenderTarget {
 public:
@@ -27,11 +34,13 @@ public:
     // The context the control draws into; without a frame the control refuses to draw into it.
     flash::DeviceContext* dc() { return &dc_; }
 
-    // The table for the task's brightness and contrast; none when both are 0.
+    // The table for the task's brightness and contrast (none when both are 0) and the task's
+    // other picture adjustments (none when all are 0), read from the task now.
     void ChooseEffects();
     // The task's watermark picture, prepared again; none when the task names no file.
     void PrepareWatermark();
-    // The table, then the watermark at the task's watermark position (clipped to the frame).
+    // The table, the adjustments (Adjustments.h), then the watermark at the task's watermark
+    // position (clipped to the frame): the watermark is never adjusted.
     void Adjust();
 
 private:
@@ -39,6 +48,7 @@ private:
     flash::DeviceContext dc_;
     bool tableInUse_ = false;
     EffectTable table_{};
+    PictureAdjuster adjuster_;
     Picture watermark_;
 };
 

@@ -266,6 +266,15 @@ TEST_F(Convert, RefusesWhatItCannotDoWithoutLeavingAFolder) {
         {{"convert", movie, "--size", "161x120"}, 2, "Usage:"},
         {{"convert", movie, "--fps", "30"}, 2, "Usage:"},
         {{"convert", movie, "--watermark-align", "left,top"}, 2, "Usage:"},
+        {{"convert", movie, "--out", root_, "--hue", "120"},
+         2,
+         "reelwright-cli: --hue takes a whole number from -90 to 90\n"},
+        {{"convert", movie, "--out", root_, "--sharpen-amount", "60"},
+         2,
+         "reelwright-cli: --sharpen-amount takes a whole number from 0 to 50\n"},
+        {{"convert", movie, "--out", root_, "--black-saturation", "-3"},
+         2,
+         "reelwright-cli: --black-saturation takes a whole number from 0 to 100\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{BinPath("reelwright-cli")};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/capture/Adjustments.h"
 #include "engine/capture/FrameOps.h"
 #include "engine/imaging/Encoders.h"
 #include "engine/imaging/Picture.h"
@@ -159,9 +160,6 @@ TEST_F(PreviewCommands, GrabRefusesWhatItCannotDo) {
          "reelwright-cli: " + movie_ + " is not a picture\n"},
         {{"grab", movie_, "--frame", "-1", "--out", File("a.png")}, 2, "Usage:"},
         {{"grab", movie_, "--out", File("a.png")}, 2, "Usage:"},
-        {{"grab", movie_, "--frame", "2", "--out", File("a.png"), "--brightness", "101"},
-         2,
-         "Usage:"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{BinPath("reelwright-cli")};
@@ -171,6 +169,87 @@ TEST_F(PreviewCommands, GrabRefusesWhatItCannotDo) {
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
     }
     EXPECT_FALSE(std::filesystem::exists(File("a.webp")));
+}
+
+TEST_F(PreviewCommands, AdjustmentsChangeTheGrabAsTheirDefinitionsSay) {
+    const std::string plain = File("plain.bmp");
+    auto result =
+        RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out", plain});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const mervane::Picture original = Load(plain);
+
+    // Exposure -50 is one stop down: every level halves, rounded half up.
+    const std::string darker = File("darker.bmp");
+    result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out", darker,
+                         "--exposure", "-50"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    mervane::Picture expected = original;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (i % 4 != 3) expected.pixels[i] = uint8_t((original.pixels[i] + 1) / 2);
+    }
+    EXPECT_EQ(DifferentPixels(Load(darker), expected), 0u);
+
+    // Every option at once lands in the task: the grab is the plain one through the brightness
+    // table and the adjustments.
+    const std::string all = File("all.bmp");
+    result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "9", "--out", all,
+                         "--brightness", "10", "--contrast", "5", "--hue", "20", "--saturation",
+                         "-10", "--lightness", "5", "--blur", "2", "--blur-expand-edge",
+                         "--sharpen-radius", "1", "--sharpen-amount", "8", "--tint-hue", "-60",
+                         "--tint-amount", "10", "--cyan-red", "3", "--magenta-green", "-4",
+                         "--yellow-blue", "5", "--highlight", "6", "--midtone", "7", "--shadow",
+                         "8", "--exposure", "9", "--density", "10", "--white-saturation", "11",
+                         "--black-saturation", "12"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    expected = original;
+    mervane::ApplyEffectTable(mervane::BuildEffectTable(10, 5), expected.pixels.data(),
+                              expected.pixels.size() / 4);
+    mervane::PictureAdjuster adjuster;
+    adjuster.Choose({.hue = 20, .saturation = -10, .lightness = 5, .blurRadius = 2,
+                     .blurExpandEdge = true, .sharpenRadius = 1, .sharpenAmount = 8,
+                     .tintHue = -60, .tintAmount = 10, .highlight = 6, .midtone = 7, .shadow = 8,
+                     .cyanRed = 3, .magentaGreen = -4, .yellowBlue = 5, .exposure = 9,
+                     .density = 10, .whiteSaturation = 11, .blackSaturation = 12});
+    adjuster.Apply(expected.pixels.data(), expected.width, expected.height);
+    EXPECT_EQ(DifferentPixels(Load(all), expected), 0u);
+}
+
+TEST_F(PreviewCommands, AdjustmentOptionsOutsideTheirRangesAreRefused) {
+    const struct {
+        const char* option;
+        const char* value;
+        const char* range;
+    } cases[] = {
+        {"--brightness", "101", "-100 to 100"},  {"--contrast", "-101", "-100 to 100"},
+        {"--hue", "91", "-90 to 90"},            {"--saturation", "-51", "-50 to 50"},
+        {"--lightness", "51", "-50 to 50"},      {"--blur", "-1", "0 to 100"},
+        {"--blur", "2.5", "0 to 100"},           {"--sharpen-radius", "101", "0 to 100"},
+        {"--sharpen-amount", "51", "0 to 50"},   {"--tint-hue", "-91", "-90 to 90"},
+        {"--tint-amount", "x", "-50 to 50"},     {"--cyan-red", "51", "-50 to 50"},
+        {"--magenta-green", "-51", "-50 to 50"}, {"--yellow-blue", "", "-50 to 50"},
+        {"--highlight", "-1", "0 to 50"},        {"--midtone", "51", "0 to 50"},
+        {"--shadow", "99", "0 to 50"},           {"--exposure", "-101", "-100 to 100"},
+        {"--density", "101", "-100 to 100"},     {"--white-saturation", "101", "0 to 100"},
+        {"--black-saturation", "-1", "0 to 100"},
+    };
+    for (const auto& c : cases) {
+        auto result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "2",
+                                  "--out", File("a.png"), c.option, c.value});
+        EXPECT_EQ(result.exitCode, 2) << c.option;
+        EXPECT_EQ(result.err.rfind(std::string("reelwright-cli: ") + c.option +
+                                       " takes a whole number from " + c.range + "\n",
+                                   0),
+                  0u)
+            << result.err;
+    }
+    // A value missing at the end of the line.
+    auto result = RunProcess({BinPath("reelwright-cli"), "grab", movie_, "--frame", "2", "--out",
+                              File("a.png"), "--hue"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err.rfind("reelwright-cli: --hue takes a whole number from -90 to 90\n", 0),
+              0u)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(File("a.png")));
 }
 
 TEST_F(PreviewCommands, PlayAtFullSpeedReportsPositionTimeAndTheEnd) {
