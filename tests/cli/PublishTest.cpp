@@ -197,24 +197,33 @@ TEST_F(Publish, ThePageFollowsTheOptions) {
 TEST_F(Publish, ThePosterIsTheFirstRecordedPictureAsThePreviewShowsIt) {
     const std::vector<uint32_t> colours = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020, 0x20E0E0};
     const std::string movie = Write("colours.swf", ColourMovie(colours, 20));
+    // The picture adjustments reach the recording as they reach the preview.
     struct Case {
         int clipStart;
-    } cases[] = {{0}, {3}};
+        std::vector<std::string> adjustments;
+    } cases[] = {{0, {"--brightness", "30"}},
+                 {3, {"--brightness", "30"}},
+                 {1, {"--hue", "60", "--exposure", "-40", "--blur", "3"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipStart);
         const std::string out = root_ + "/clip" + std::to_string(c.clipStart);
-        auto result = Cli({"convert", movie, "--out", out, "--formats", "mp4", "--size", "160x120",
-                           "--clip-start", std::to_string(c.clipStart), "--brightness", "30"});
+        std::vector<std::string> convert = {"convert", movie, "--out", out, "--formats", "mp4",
+                                            "--size", "160x120", "--clip-start",
+                                            std::to_string(c.clipStart)};
+        convert.insert(convert.end(), c.adjustments.begin(), c.adjustments.end());
+        auto result = Cli(convert);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string grab = home_.Path() + "/grab.bmp";
-        auto grabbed = Cli({"grab", movie, "--frame", std::to_string(c.clipStart), "--out", grab,
-                            "--brightness", "30"});
+        std::vector<std::string> grabArgs = {"grab", movie, "--frame", std::to_string(c.clipStart),
+                                             "--out", grab};
+        grabArgs.insert(grabArgs.end(), c.adjustments.begin(), c.adjustments.end());
+        auto grabbed = Cli(grabArgs);
         ASSERT_EQ(grabbed.exitCode, 0) << grabbed.err;
         const mervane::Picture poster = Load(out + "/colours/poster.png");
         const mervane::Picture expected = Load(grab);
         ASSERT_FALSE(poster.Empty());
         EXPECT_EQ(poster.pixels, expected.pixels);
-        EXPECT_NE(Middle(poster), RgbOf(colours[c.clipStart])) << "brightened";
+        EXPECT_NE(Middle(poster), RgbOf(colours[c.clipStart])) << "adjusted";
         // And it is the video's first picture.
         const Rgb first = FirstFrameMiddle(out + "/colours/video.mp4", home_.Path());
         EXPECT_TRUE(Near(first, Middle(poster), 12)) << Show(first) << " " << Show(Middle(poster));

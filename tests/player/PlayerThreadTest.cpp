@@ -312,6 +312,22 @@ TEST_F(PlayerTest, EffectsWatermarkAndEditingAidsChangeThePreviewAsTheRecordingW
     EXPECT_EQ(pixel(17, 9), 0xFFFFFFu);
     EXPECT_EQ(pixel(18, 9), plain);
 
+    // The adjustments change the movie's pixels, not the watermark's: one stop down halves
+    // every level, rounded half up.
+    g_TaskInfo.m_Exposure = -50;
+    g_TaskInfo.m_BlurRadius = 3;
+    g_TaskInfo.m_bBlurExpandEdge = -1;  // a flat frame stays flat under an expanded blur
+    SendPlayerMessage(WM_PLAYER_EFFECTS_CHANGED, 0, 0);
+    uint32_t halved = 0;
+    for (int shift = 0; shift < 24; shift += 8) halved |= (((plain >> shift & 0xFF) + 1) / 2) << shift;
+    EXPECT_EQ(pixel(40, 30), halved);
+    EXPECT_EQ(pixel(8, 4), 0xFFFFFFu);
+    g_TaskInfo.m_Exposure = 0;
+    g_TaskInfo.m_BlurRadius = 0;
+    g_TaskInfo.m_bBlurExpandEdge = 0;
+    SendPlayerMessage(WM_PLAYER_EFFECTS_CHANGED, 0, 0);
+    EXPECT_EQ(pixel(40, 30), plain);
+
     // Trim: shading outside, the dashed frame while editing.
     g_TaskInfo.m_WatermarkFile[0] = 0;
     WatermarkChanged();
