@@ -44,8 +44,24 @@ int32_t PreStep(const AdjustmentValues& a, int channel, int32_t v) {
 int32_t PostStep(const AdjustmentValues& a, int32_t v) {
     if (a.lightness > 0) v = Level(v + (255 - v) * a.lightness / 100.0);
     if (a.lightness < 0) v = Level(v * (100 + a.lightness) / 100.0);
-    if (a.whiteSaturation != 0 && v >= 255 - Level(1.28 * a.whiteSaturation)) v = 255;
-    if (a.blackSaturation != 0 && v <= Level(1.28 * a.blackSaturation)) v = 0;
+    if (a.whiteSaturation != 0) {
+        const int32_t clip = 255 - Level(1.28 * a.whiteSaturation);
+        const int32_t knee = std::max(0, 2 * clip - 255);
+        if (v >= clip) {
+            v = 255;
+        } else if (v > knee) {
+            v = Level(knee + double(v - knee) * (255 - knee) / (clip - knee));
+        }
+    }
+    if (a.blackSaturation != 0) {
+        const int32_t clip = Level(1.28 * a.blackSaturation);
+        const int32_t knee = std::min(255, 2 * clip);
+        if (v <= clip) {
+            v = 0;
+        } else if (v < knee) {
+            v = Level(double(v - clip) * knee / (knee - clip));
+        }
+    }
     return v;
 }
 

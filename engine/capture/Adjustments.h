@@ -44,9 +44,13 @@
 //                             c' = clamp((sum_j M12[c][j] * v_j + 2048) >> 12)
 //   lightness l (-50..50):    v' = round(v + (255 - v) * l / 100) for l > 0,
 //                             v' = round(v * (100 + l) / 100) for l < 0
-//   white saturation ws (0..100): threshold T = 255 - round(1.28 ws): v' = 255 when v >= T
-//     (a channel that reaches T saturates to full, as an overexposed sensor channel does)
-//   black saturation bs (0..100): threshold K = round(1.28 bs): v' = 0 when v <= K
+//   white saturation ws (0..100): highlights clip to white with a knee, shadows and midtones
+//     stay: clip point T = 255 - round(1.28 ws), knee a = max(0, 2T - 255):
+//                             v' = v for v <= a, 255 for v >= T,
+//                             else round(a + (v - a) * (255 - a) / (T - a))
+//     (a channel saturates at T, as an overexposed sensor channel does)
+//   black saturation bs (0..100): shadows clip to black with a knee: clip point K = round(1.28 bs),
+//     knee b = min(255, 2K):  v' = 0 for v <= K, v for v >= b, else round((v - K) * b / (b - K))
 //   blur radius r (0..100, whole pixels) with expand edge: a box blur, horizontal then vertical,
 //     window n = 2r + 1: out(x) = floor((sum_{i = x-r}^{x+r} in(i) + r) / n) per channel; a sample
 //     outside the frame is the nearest edge pixel with expand edge, else 0 (black), so without
@@ -55,7 +59,9 @@
 //   sharpen radius r (0..100) and amount A (0..50): an unsharp mask against the box blur of
 //     radius r with expand edge (b): v' = clamp(v + ((v - b) * A + 8) >> 4), i.e. the detail
 //     v - b is added A / 16 times (up to about 3x); the shift is arithmetic.
-// The fourth byte of every pixel is left alone by every adjustment.
+// The fourth byte of every pixel is left alone by every adjustment. Blur and sharpen work on the
+// whole frame the movie is drawn into, before the crop: at a crop edge they see the picture
+// beyond it, and "expand edge" concerns the drawn frame's own edges.
 #pragma once
 
 #include <array>

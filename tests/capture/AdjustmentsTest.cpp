@@ -102,9 +102,11 @@ TEST(Adjustments, PerChannelAdjustmentsFollowTheirFormulas) {
         {"lightness -20", with([](auto& a) { a.lightness = -20; }),
          [](int, int v) { return Round(v * 0.8); }},
         {"white saturation 100", with([](auto& a) { a.whiteSaturation = 100; }),
-         [](int, int v) { return v >= 127 ? 255 : v; }},
+         [](int, int v) { return v >= 127 ? 255 : Round(v * 255.0 / 127); }},
+        {"white saturation 25", with([](auto& a) { a.whiteSaturation = 25; }),
+         [](int, int v) { return v >= 223 ? 255 : v <= 191 ? v : Round(191 + (v - 191) * 2.0); }},
         {"black saturation 50", with([](auto& a) { a.blackSaturation = 50; }),
-         [](int, int v) { return v <= 64 ? 0 : v; }},
+         [](int, int v) { return v <= 64 ? 0 : v >= 128 ? v : 2 * (v - 64); }},
         {"exposure then lightness", with([](auto& a) { a.exposure = -50; a.lightness = 10; }),
          [](int, int v) { int e = Round(v / 2.0); return Round(e + (255 - e) * 0.1); }},
     };
