@@ -53,16 +53,15 @@ void Store(float& field, int32_t value) {
 }  // namespace
 
 const char* const kAdjustmentUsage =
-    "  Picture adjustments (grab and convert; whole numbers, 0 changes nothing):\n"
-    "    --brightness -100..100   --contrast -100..100\n"
-    "    --hue -90..90 (x2 degrees)   --saturation -50..50   --lightness -50..50\n"
-    "    --blur 0..100 (radius in pixels) [--blur-expand-edge]\n"
-    "    --sharpen-radius 0..100   --sharpen-amount 0..50\n"
-    "    --tint-hue -90..90   --tint-amount -50..50\n"
-    "    --cyan-red -50..50   --magenta-green -50..50   --yellow-blue -50..50\n"
-    "    --highlight 0..50   --midtone 0..50   --shadow 0..50   (levels)\n"
-    "    --exposure -100..100   --density -100..100\n"
-    "    --white-saturation 0..100   --black-saturation 0..100\n";
+    "  --brightness -100..100   --contrast -100..100\n"
+    "  --hue -90..90 (x2 degrees)   --saturation -50..50   --lightness -50..50\n"
+    "  --blur 0..100 (radius in pixels) [--blur-expand-edge]\n"
+    "  --sharpen-radius 0..100   --sharpen-amount 0..50\n"
+    "  --tint-hue -90..90   --tint-amount -50..50\n"
+    "  --cyan-red -50..50   --magenta-green -50..50   --yellow-blue -50..50\n"
+    "  --highlight 0..50   --midtone 0..50   --shadow 0..50   (levels)\n"
+    "  --exposure -100..100   --density -100..100\n"
+    "  --white-saturation 0..100   --black-saturation 0..100\n";
 
 OptionResult ParseAdjustmentOption(int argc, char** argv, int& i, Adjustments* adjustments) {
     const char* arg = argv[i];

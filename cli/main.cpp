@@ -60,7 +60,7 @@ constexpr const char* kUsage =
     "                   preview the movie headless in real time (or as fast as it goes) and\n"
     "                   print the position reports: frame N, time S, finished\n"
     "\n"
-    "ADJUSTMENTS:\n";
+    "ADJUSTMENTS (grab and convert; whole numbers; 0 changes nothing):\n";
 
 constexpr const char* kUsageEnd =
     "\n"
