@@ -194,7 +194,7 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     Aspect16x9_->setObjectName(QStringLiteral("Aspect16x9"));
     for (QAction* a : {Aspect4x3_, Aspect16x9_}) a->setCheckable(true);
 
-    btnWater_ = new QCommandLinkButton(tr("Business"), tr("Watermak & Advertisement"), this);
+    btnWater_ = new QCommandLinkButton(tr("Business"), tr("Watermak && Advertisement"), this);
     btnWater_->setObjectName(QStringLiteral("btnWater"));
     connect(btnWater_, &QPushButton::clicked, this, [] {
         if (TfrmMain* main = MainWindow()) main->SetCurrentControl(2);

@@ -1,6 +1,7 @@
 // The watermark panel in the main window against the real engine: fitting a chosen picture into
 // the output frame, alignment and its release, the spin edits, removing, refusing pictures, the
 // transparency in the processed frame and dragging the watermark in the preview.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -38,13 +39,16 @@ QString OutputFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QString
 // left.
 QString WriteMovie(const testing_support::TempDir& dir) {
     using namespace flash::swf;
-    testing_support::MovieBuilder movie(160, 120, 25, 30);
+    testing_support::MovieBuilder movie(160, 120, 25, 60);
     movie.Add(SetBackgroundColor{Rgba::FromRgb(kBackground & 0xFFFFFF)});
     ShapeBuilder square;
     square.Fill1(square.AddSolidFill(Rgba::FromRgb(0xF0C020))).Rectangle(0, 0, 400, 400);
     movie.Add(square.Build(1));
-    movie.Place(1, std::optional<uint16_t>(1), false, Matrix{}).ShowFrame();
-    for (int f = 1; f < 30; ++f) movie.ShowFrame();
+    // Every frame places the square again where it was (a file too small is not taken as a movie).
+    for (int f = 0; f < 60; ++f) {
+        movie.Place(1, f == 0 ? std::optional<uint16_t>(1) : std::nullopt, f > 0, Matrix{})
+            .ShowFrame();
+    }
     const std::string path = dir.File("still.swf");
     testing_support::WriteBytes(path, movie.Write());
     return QString::fromStdString(path);
@@ -98,9 +102,17 @@ private slots:
         QVERIFY(main_->LoadFlashFile(WriteMovie(dir_)));
         task_ = CurrentTask();
         QVERIFY(task_);
-        main_->SetCurrentControl(2);
+        // The settings panel's "Business" button leads to the panel.
+        auto* business = Find<QPushButton>(main_->home(), "btnWater");
+        QCOMPARE(business->text(), QString("Business"));
+        QVERIFY(business->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(main_->grab().save(OutputFolder() + "/watermark-home.png"));
+        QTest::mouseClick(business, Qt::LeftButton);
         panel_ = main_->watermark();
         QVERIFY(panel_->isVisible());
+        QVERIFY(!main_->home()->isVisible());
+        QVERIFY(Find<QAction>(main_, "miWater")->isChecked());
         wide_ = WritePicture(dir_, "wide.png", 1000, 500);
         tall_ = WritePicture(dir_, "tall.png", 500, 1000);
         small_ = WritePicture(dir_, "small.png", 100, 50);
@@ -337,6 +349,7 @@ private slots:
                 return mark.width() >= 30;
             }(),
             5000);
+        QTest::qWait(50);  // the panel's layout settles after the switches between panels
         QVERIFY(main_->grab().save(OutputFolder() + "/watermark-panel.png"));
         const int left = task_->m_WatermarkLeft, top = task_->m_WatermarkTop;
         const QPoint from = mark.center();
