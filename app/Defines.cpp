@@ -34,8 +34,9 @@ QString UpdateCheckAddress() {
 
 bool UpdateCheckConfigured() {
     const QUrl address(UpdateCheckAddress());
+    const QString scheme = address.scheme();
     return address.isValid() && !address.host().isEmpty() &&
-           (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString CommandAddress(const char* word) {

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -46,13 +46,17 @@ void Guarded(bool& changing, Work work) {
 
 constexpr int32_t kTrue = -1;
 constexpr int32_t kFalse = 0;
-int32_t Flag(bool on) { return on ? kTrue : kFalse; }
+int32_t Flag(bool on) {
+    return on ? kTrue : kFalse;
+}
 
 const QString kWebmHint = QStringLiteral("Firefox 4+\nGoogle Chrome 6+\nOpera 10.6+");
 const QString kMp4Hint = QStringLiteral("Internet Explorer 9+\nSafari 3.1+");
 const QString kOggHint = QStringLiteral("Firefox 3.5+\nGoogle Chrome 3+\nOpera 10.5+");
 
-Settings& Record() { return *CurrentSettings(); }
+Settings& Record() {
+    return *CurrentSettings();
+}
 
 }  // namespace
 
@@ -150,9 +154,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
         QCheckBox* box = boxes[i];
         connect(box, &QCheckBox::clicked, this, [this, box] { FormatClicked(box); });
         if (i == 0) {
-            connect(info, &TGraphicsGPImage::OnClick, this, [info] {
-                QToolTip::showText(QCursor::pos(), info->toolTip(), info);
-            });
+            connect(info, &TGraphicsGPImage::OnClick, this,
+                    [info] { QToolTip::showText(QCursor::pos(), info->toolTip(), info); });
         }
     }
     formats->addWidget(label(tr("Browsers support:"), "Label3", GroupBox1, nullptr), 1, 0, 1, 6);
@@ -207,8 +210,10 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     connect(lblAspect_, &QLabel::linkActivated, this, [this] { lblAspectLinkClick(); });
     cmbFrameRate_ = new QComboBox(TabSheet2);
     cmbFrameRate_->setObjectName(QStringLiteral("cmbFrameRate"));
-    cmbFrameRate_->addItems({tr("Auto Select"), tr("10fps"), tr("12.5fps"), tr("20fps"), tr("25fps")});
-    size->addWidget(label(tr("Default video resolution:"), "Label2", TabSheet2, cmbResolution_), 0, 0);
+    cmbFrameRate_->addItems(
+        {tr("Auto Select"), tr("10fps"), tr("12.5fps"), tr("20fps"), tr("25fps")});
+    size->addWidget(label(tr("Default video resolution:"), "Label2", TabSheet2, cmbResolution_), 0,
+                    0);
     size->addWidget(cmbResolution_, 0, 1);
     size->addWidget(label(tr("Width:"), "lblWidth", TabSheet2, spWidth_), 1, 0);
     size->addWidget(spWidth_, 1, 1);
@@ -217,14 +222,15 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     size->addWidget(lblAspect_, 1, 2, 2, 1);
     size->addWidget(label(tr("Default Frame Rate:"), "Label4", TabSheet2, cmbFrameRate_), 3, 0);
     size->addWidget(cmbFrameRate_, 3, 1);
-    for (QWidget* field : std::initializer_list<QWidget*>{cmbResolution_, spWidth_, spHeight_,
-                                                          cmbFrameRate_}) {
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{cmbResolution_, spWidth_, spHeight_, cmbFrameRate_}) {
         field->setMinimumWidth(140);
     }
     size->setColumnStretch(2, 1);
     size->setRowStretch(4, 1);
     PageControl1_->addTab(TabSheet2, tr("Output Video Sizie"));
-    connect(cmbResolution_, &QComboBox::currentIndexChanged, this, [this] { cmbResolutionChange(); });
+    connect(cmbResolution_, &QComboBox::currentIndexChanged, this,
+            [this] { cmbResolutionChange(); });
     connect(cmbFrameRate_, &QComboBox::currentIndexChanged, this, [this](int index) {
         Guarded(FChanging, [&] {
             if (index >= 0) Record().m_FrameRate = index;
@@ -262,7 +268,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     tbTransparency_ = new QSlider(Qt::Horizontal, GroupBox2);
     tbTransparency_->setObjectName(QStringLiteral("tbTransparency"));
     tbTransparency_->setRange(0, 200);
-    mark->addWidget(label(tr("Transparency:"), "lblTransparency", GroupBox2, tbTransparency_), 2, 0);
+    mark->addWidget(label(tr("Transparency:"), "lblTransparency", GroupBox2, tbTransparency_), 2,
+                    0);
     mark->addWidget(tbTransparency_, 2, 1, 1, 3);
     mark->setColumnStretch(1, 1);
     mark->setColumnStretch(3, 1);
@@ -402,9 +409,8 @@ void TfrmOptions::FormCreate() {
         const TemplateInfo* info = Low().GetTemplate(i);
         cmbTemplates_->addItem(info ? FromField(info->m_Name) : QString());
     }
-    cmbTemplates_->setCurrentIndex(s.m_DefaultTemplate >= 0 && s.m_DefaultTemplate < count
-                                       ? s.m_DefaultTemplate
-                                       : -1);
+    cmbTemplates_->setCurrentIndex(
+        s.m_DefaultTemplate >= 0 && s.m_DefaultTemplate < count ? s.m_DefaultTemplate : -1);
     edAd_->setText(FromField(s.m_AdImageFile));
     edAdLink_->setText(FromField(s.m_AdLink));
     cbxUpdate_->setVisible(UpdateCheckConfigured());
@@ -531,8 +537,8 @@ void TfrmOptions::cmbTemplatesChange() {
 
 void TfrmOptions::btnBrowseClick() {
     if (FChanging) return;
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Export Folder:"),
-                                                             edFolder_->text());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, tr("Select Export Folder:"), edFolder_->text());
     if (!folder.isEmpty()) ChooseFolder(folder);
 }
 

@@ -106,7 +106,8 @@ TfrmWatermark::TfrmWatermark(QWidget* parent) : QWidget(parent) {
     tbTransparency_->setObjectName(QStringLiteral("tbTransparency"));
     tbTransparency_->setRange(0, 200);
     tbTransparency_->setTickPosition(QSlider::NoTicks);
-    grid->addWidget(label(tr("Transparency:"), "lblTransparency", GroupBox1, tbTransparency_), 1, 0);
+    grid->addWidget(label(tr("Transparency:"), "lblTransparency", GroupBox1, tbTransparency_), 1,
+                    0);
     grid->addWidget(tbTransparency_, 1, 1, 1, 3);
 
     seLeft_ = spin("seLeft", GroupBox1);
@@ -141,7 +142,8 @@ TfrmWatermark::TfrmWatermark(QWidget* parent) : QWidget(parent) {
     btnLeft_ = align("btnLeft", "graphics-align-left.png", tr("Align to left"), kHorizontalGroup);
     btnCenter_ =
         align("btnCenter", "graphics-align-center.png", tr("Align to center"), kHorizontalGroup);
-    btnRight_ = align("btnRight", "graphics-align-right.png", tr("Align to right"), kHorizontalGroup);
+    btnRight_ =
+        align("btnRight", "graphics-align-right.png", tr("Align to right"), kHorizontalGroup);
     btnTop_ = align("btnTop", "graphics-align-top.png", tr("Align to top"), kVerticalGroup);
     btnCenterd_ =
         align("btnCenterd", "graphics-align-centered.png", tr("Align to Center"), kVerticalGroup);
@@ -214,8 +216,8 @@ TfrmWatermark::TfrmWatermark(QWidget* parent) : QWidget(parent) {
     connect(seHeight_, &QSpinBox::valueChanged, this, [this] { seHeightChange(); });
     connect(seLeft_, &QSpinBox::valueChanged, this, [this] { seLeftChange(); });
     connect(seTop_, &QSpinBox::valueChanged, this, [this] { seTopChange(); });
-    for (TGraphicsGroupRadio* b : {btnLeft_, btnCenter_, btnRight_, btnTop_, btnCenterd_,
-                                   btnBottom_}) {
+    for (TGraphicsGroupRadio* b :
+         {btnLeft_, btnCenter_, btnRight_, btnTop_, btnCenterd_, btnBottom_}) {
         connect(b, &QAbstractButton::clicked, this, [this, b](bool down) { AlignClick(b, down); });
     }
     connect(btnAddAd_, &QPushButton::clicked, this, [this] { btnAddAdClick(); });
@@ -322,15 +324,14 @@ void TfrmWatermark::RealignWatermark() {
     if (!task || task->m_WatermarkFile[0] == 0) return;
     const int32_t h = task->m_WatermarkHAlign, v = task->m_WatermarkVAlign;
     if (h == 2 || h == 4) {
-        SetTaskWord(task->m_WatermarkLeft, AlignedStart(h, 0, task->m_Width,
-                                                        task->m_WatermarkWidth,
+        SetTaskWord(task->m_WatermarkLeft, AlignedStart(h, 0, task->m_Width, task->m_WatermarkWidth,
                                                         task->m_WatermarkLeft));
         seLeft_->setValue(task->m_WatermarkLeft);
     }
     if (v == 2 || v == 4) {
-        SetTaskWord(task->m_WatermarkTop, AlignedStart(v, 0, task->m_Height,
-                                                       task->m_WatermarkHeight,
-                                                       task->m_WatermarkTop));
+        SetTaskWord(
+            task->m_WatermarkTop,
+            AlignedStart(v, 0, task->m_Height, task->m_WatermarkHeight, task->m_WatermarkTop));
         seTop_->setValue(task->m_WatermarkTop);
     }
 }
@@ -340,8 +341,8 @@ void TfrmWatermark::RefitAdvertisement() {
     if (!task || task->m_AdImageFile[0] == 0) return;
     SizePair size{task->m_AdImageWidth, task->m_AdImageHeight};
     if (!(task->m_AdImageWidth < task->m_Width && task->m_AdImageHeight < task->m_Height)) {
-        size = FitPicture(task->m_AdImageWidth, task->m_AdImageHeight, task->m_Width,
-                          task->m_Height);
+        size =
+            FitPicture(task->m_AdImageWidth, task->m_AdImageHeight, task->m_Width, task->m_Height);
     }
     SetTaskWord(task->m_AdWidth, size.width);
     SetTaskWord(task->m_AdHeight, size.height);
@@ -449,10 +450,10 @@ void TfrmWatermark::seWidthChange() {
     Guarded(FChanging, [&] {
         SetTaskWord(task->m_WatermarkWidth, seWidth_->value());
         if (cbxKeepScale_->isChecked() && task->m_WatermarkImageWidth > 0) {
-            SetTaskWord(task->m_WatermarkHeight,
-                        static_cast<int32_t>(int64_t{task->m_WatermarkWidth} *
-                                             task->m_WatermarkImageHeight /
-                                             task->m_WatermarkImageWidth));
+            SetTaskWord(
+                task->m_WatermarkHeight,
+                static_cast<int32_t>(int64_t{task->m_WatermarkWidth} *
+                                     task->m_WatermarkImageHeight / task->m_WatermarkImageWidth));
             seHeight_->setValue(task->m_WatermarkHeight);
         }
         RealignWatermark();
@@ -466,10 +467,10 @@ void TfrmWatermark::seHeightChange() {
     Guarded(FChanging, [&] {
         SetTaskWord(task->m_WatermarkHeight, seHeight_->value());
         if (cbxKeepScale_->isChecked() && task->m_WatermarkImageHeight > 0) {
-            SetTaskWord(task->m_WatermarkWidth,
-                        static_cast<int32_t>(int64_t{task->m_WatermarkHeight} *
-                                             task->m_WatermarkImageWidth /
-                                             task->m_WatermarkImageHeight));
+            SetTaskWord(
+                task->m_WatermarkWidth,
+                static_cast<int32_t>(int64_t{task->m_WatermarkHeight} *
+                                     task->m_WatermarkImageWidth / task->m_WatermarkImageHeight));
             seWidth_->setValue(task->m_WatermarkWidth);
         }
         RealignWatermark();

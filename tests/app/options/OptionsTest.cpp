@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QScopeGuard>
 #include <cstring>
 
 #include "app/Application.h"
@@ -29,7 +29,9 @@ using app_test::Find;
 
 namespace {
 
-QString OutputFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString OutputFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 QString SettingsFile() {
     return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Tarnwick/mervane/Settings";
@@ -255,7 +257,8 @@ private slots:
             QCOMPARE(pages->tabText(i), titles[i]);
             pages->setCurrentIndex(i);
             QTest::qWait(50);
-            QVERIFY(options.grab().save(OutputFolder() + QString("/options-page%1.png").arg(i + 1)));
+            QVERIFY(
+                options.grab().save(OutputFolder() + QString("/options-page%1.png").arg(i + 1)));
         }
         QCOMPARE(options.windowTitle(), QString("Options ..."));
         QCOMPARE(options.size(), QSize(489, 375));

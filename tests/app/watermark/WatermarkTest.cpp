@@ -33,7 +33,9 @@ namespace {
 
 constexpr QRgb kBackground = 0xFF204080;
 
-QString OutputFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString OutputFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 // A still movie of 160 x 120 in the background colour with a yellow 20 x 20 square at the top
 // left.
@@ -194,7 +196,8 @@ private slots:
         Type(spin("seLeft"), 17);
         QCOMPARE(task_->m_WatermarkLeft, 17);
         QCOMPARE(task_->m_WatermarkHAlign, 0);
-        for (const char* b : {"btnLeft", "btnCenter", "btnRight"}) QVERIFY2(!align(b)->isChecked(), b);
+        for (const char* b : {"btnLeft", "btnCenter", "btnRight"})
+            QVERIFY2(!align(b)->isChecked(), b);
         // The vertical alignment is untouched; a later output size change leaves the left alone.
         QCOMPARE(task_->m_WatermarkVAlign, 2);
         ChooseResolution(4);
@@ -231,8 +234,9 @@ private slots:
         for (const std::string& file : {bad, empty, dir_.File("missing.png")}) {
             boxes_.texts.clear();
             QVERIFY(!panel_->AddWatermark(QString::fromStdString(file)));
-            QCOMPARE(boxes_.texts,
-                     QStringList{"Does not support the file or the file is not a valid image file."});
+            QCOMPARE(
+                boxes_.texts,
+                QStringList{"Does not support the file or the file is not a valid image file."});
             QVERIFY(!panel_->AddAdvertisement(QString::fromStdString(file)));
         }
         QCOMPARE(FromField(task_->m_WatermarkFile), before);
@@ -303,7 +307,7 @@ private slots:
         CurrentSettings()->m_WatermarkVAlign = 0;
         task_->m_WatermarkLeft = 100;
         task_->m_WatermarkTop = 70;
-        QVERIFY(panel_->AddWatermark(red_));  // 40 x 30, opaque red
+        QVERIFY(panel_->AddWatermark(red_));    // 40 x 30, opaque red
         QCOMPARE(task_->m_WatermarkLeft, 100);  // no alignment: the position stays
         Find<QSlider>(panel_, "tbTransparency")->setValue(100);
         QCOMPARE(task_->m_WatermarkTransparency, 100);
