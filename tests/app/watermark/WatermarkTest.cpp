@@ -257,8 +257,9 @@ private slots:
             QCOMPARE(task_->m_AdImageHeight, 32);
         }
         const QString icon = QString::fromStdString(dir_.File("pic.ico"));
-        QImage(source).scaled(32, 32).save(icon, "ICO");
-        if (QFile::exists(icon)) QVERIFY(panel_->AddAdvertisement(icon));
+        QVERIFY(QImage(source).scaled(32, 32).save(icon, "ICO"));
+        QVERIFY(panel_->AddAdvertisement(icon));
+        QCOMPARE(task_->m_AdImageWidth, 32);
         QVERIFY(panel_->AddAdvertisement(source));
     }
 
