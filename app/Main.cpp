@@ -431,7 +431,9 @@ void TfrmMain::SetCurrentControl(int currentControl) {
     miWater_->setChecked(currentControl == 2);
 }
 
-void TfrmMain::OnVideoSizeChanged() { watermark_->OnVideoSizeChanged(); }
+void TfrmMain::OnVideoSizeChanged() {
+    if (watermark_) watermark_->OnVideoSizeChanged();
+}
 
 void TfrmMain::ShowOutputFolder() {
     const QString folder = g_Settings ? FromField(g_Settings->m_OutputFolder) : QString();

@@ -377,7 +377,9 @@ private slots:
     }
 
     void panelReloadsFromTheRecordOnShow() {
-        main_->SetCurrentControl(0);
+        QTest::mouseClick(Find<QPushButton>(panel_, "btnReturn"), Qt::LeftButton);
+        QVERIFY(main_->home()->isVisible());
+        QVERIFY(!panel_->isVisible());
         task_->m_WatermarkTransparency = 150;
         task_->m_WatermarkHAlign = 2;
         main_->SetCurrentControl(2);
