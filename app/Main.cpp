@@ -420,8 +420,6 @@ void TfrmMain::OpenRecent(int index) {
 void TfrmMain::SetCurrentControl(int currentControl) {
     if (currentControl == FCurrentControl) return;
     FCurrentControl = currentControl;
-    // The edit and watermark panels come with the editing windows; the settings panel is the
-    // only one so far.
     // The new panel shows before the old one hides.
     if (currentControl == 2) watermark_->setVisible(true);
     home_->setVisible(currentControl == 0);
