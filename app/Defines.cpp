@@ -27,6 +27,18 @@ QString ContactAddress() {
     return Configured("REELWRIGHT_CONTACT", QStringLiteral("mailto:support@reelwright.example"));
 }
 
+QString UpdateCheckAddress() {
+    return Configured("REELWRIGHT_UPDATE_URL",
+                      QStringLiteral("https://reelwright.example/update/version"));
+}
+
+bool UpdateCheckConfigured() {
+    const QUrl address(UpdateCheckAddress());
+    const QString scheme = address.scheme();
+    return address.isValid() && !address.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 QString CommandAddress(const char* word) {
     // Links to a name that never resolves; the pages never leave for it, the application
     // cancels the navigation and acts on the word.

@@ -20,6 +20,10 @@ inline constexpr uint32_t WM_PREVIEW_RESTART = 1325;   // recording or publishin
 QString StartPageAddress();    // REELWRIGHT_START_PAGE; default: Resource/Start.htm
 QString HomePageAddress();     // REELWRIGHT_HOME_PAGE
 QString ContactAddress();      // REELWRIGHT_CONTACT (a mailto: address)
+// The update service the engine asks (REELWRIGHT_UPDATE_URL, else the maker's). The check can
+// run, and the Options dialog offers its switch, only for an http or https address.
+QString UpdateCheckAddress();
+bool UpdateCheckConfigured();
 // The command addresses the start page links to: the prefix followed by the command word
 // ("add_file", "download_file", "folder", "chang_folder"). The hint page's "start" address is
 // the same prefix followed by "start".

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QStatusBar>
 #include <numeric>
 
+#include "app/LowInterface.h"
 #include "mervane/Version.h"
 
 namespace app {
@@ -88,12 +88,25 @@ QString ResourceFolder() {
 }
 
 bool IsValidImage(const QString& path, int* width, int* height) {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) return false;
-    if (width) *width = size.width();
-    if (height) *height = size.height();
+    // The engine's own reader decides: a picture accepted here is one the recording can draw.
+    const std::u16string wide = path.toStdU16String();
+    int32_t w = 0, h = 0;
+    if (path.isEmpty() || !Low().GetPictureSize(wide.c_str(), &w, &h) || w <= 0 || h <= 0) {
+        return false;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
     return true;
+}
+
+SizePair FitPicture(int32_t w, int32_t h, int32_t frameWidth, int32_t frameHeight) {
+    if (w <= 0 || h <= 0) return {0, 0};
+    if (frameWidth >= w && frameHeight >= h) return {w, h};
+    // 64-bit products: pictures may be up to 32768 pixels a side.
+    if (int64_t{frameHeight} * w < int64_t{frameWidth} * h) {
+        return {static_cast<int32_t>(int64_t{w} * frameHeight / h), frameHeight};
+    }
+    return {frameWidth, static_cast<int32_t>(int64_t{frameWidth} * h / w)};
 }
 
 QString ImageFilter() {

@@ -41,8 +41,13 @@ void MakePlayerStatusBar(QMainWindow* window, QLabel* (&panels)[7]);
 
 // The folder of the executable followed by "Resource/".
 QString ResourceFolder();
-// True when the picture library opens the file and reports a non-zero width and height.
+// True when the engine's picture reader (the one the recording draws with) opens the file and
+// reports a non-zero width and height. Needs the bound engine.
 bool IsValidImage(const QString& path, int* width, int* height);
+// A w x h picture fitted into a frameWidth x frameHeight frame: its own size when it fits both
+// ways; otherwise the frame's height when the picture is relatively taller (width := w x H div h),
+// else the frame's width (height := W x h div w). Divisions truncate.
+SizePair FitPicture(int32_t w, int32_t h, int32_t frameWidth, int32_t frameHeight);
 // The open-dialog filter for pictures.
 QString ImageFilter();
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -193,6 +194,13 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     Aspect16x9_->setObjectName(QStringLiteral("Aspect16x9"));
     for (QAction* a : {Aspect4x3_, Aspect16x9_}) a->setCheckable(true);
 
+    btnWater_ = new QCommandLinkButton(tr("Business"), tr("Watermak && Advertisement"), this);
+    btnWater_->setObjectName(QStringLiteral("btnWater"));
+    connect(btnWater_, &QPushButton::clicked, this, [] {
+        if (TfrmMain* main = MainWindow()) main->SetCurrentControl(2);
+    });
+    layout->addWidget(btnWater_);
+
     layout->addStretch(1);
     btnStart_ = new TGraphicsButton(this);
     btnStart_->setObjectName(QStringLiteral("btnStart"));
@@ -220,7 +228,8 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     // Nothing but the open buttons works before a movie is loaded.
     for (QWidget* w : std::initializer_list<QWidget*>{edTitle_, cbxWebm_, cbxMp4_, cbxOgg_,
                                                       lvSupport_, cmbResolution_, spWidth_,
-                                                      spHeight_, cmbFrameRate_, btnStart_}) {
+                                                      spHeight_, cmbFrameRate_, btnStart_,
+                                                      btnWater_}) {
         w->setEnabled(false);
     }
     lblAspect_->clear();
@@ -251,6 +260,7 @@ void TfrmHome::OnTaskInfoChang() {
     cmbFrameRate_->setEnabled(true);
     cmbFrameRate_->setCurrentIndex(std::clamp(task->m_FrameRate - 1, 0, 3));
     btnStart_->setEnabled(true);
+    btnWater_->setEnabled(true);
     FChanging = false;
 }
 
@@ -307,6 +317,7 @@ void TfrmHome::ShowOutputSize() {
 void TfrmHome::OutputSizeChanged() {
     TaskInfo* task = CurrentTask();
     lblAspect_->setText(FormatAspect(task->m_Width, task->m_Height, task->m_Resolution == 9));
+    if (TfrmMain* main = MainWindow()) main->OnVideoSizeChanged();
     Low().RedrawPreview();
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QCommandLinkButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -64,6 +65,7 @@ private:
     QLabel* lblAspect_ = nullptr;
     QComboBox* cmbFrameRate_ = nullptr;
     TGraphicsButton* btnStart_ = nullptr;
+    QCommandLinkButton* btnWater_ = nullptr;
     QMenu* PopupMenu1_ = nullptr;
     QAction* Aspect4x3_ = nullptr;
     QAction* Aspect16x9_ = nullptr;

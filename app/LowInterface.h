@@ -36,6 +36,10 @@ namespace app {
     X(BeginSeekDrag, PFN_PlayerCommand)                                          \
     X(EndSeekDrag, PFN_PlayerCommand)                                            \
     X(RedrawPreview, PFN_PlayerCommand)                                          \
+    X(BeginWatermarkEdit, PFN_PlayerCommand)                                     \
+    X(EndWatermarkEdit, PFN_PlayerCommand)                                       \
+    X(WatermarkChanged, PFN_WatermarkChanged)                                    \
+    X(GetPictureSize, PFN_GetPictureSize)                                        \
     X(CheckRecordSizes, PFN_CheckRecordSizes)                                    \
     X(GetGrabImagePath, PFN_GetGrabImagePath)                                    \
     X(GetPosterImagePath, PFN_GetPosterImagePath)                                \

@@ -23,10 +23,12 @@
 #include "app/Home.h"
 #include "app/ImageResource.h"
 #include "app/LowInterface.h"
+#include "app/Options.h"
 #include "app/PreviewHost.h"
 #include "app/Processing.h"
 #include "app/StartPage.h"
 #include "app/Task.h"
+#include "app/Watermark.h"
 #include "app/controls/GraphicsButton.h"
 #include "app/controls/MediaPlayTrackBar.h"
 #include "mervane/Version.h"
@@ -93,10 +95,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     miHome_->setCheckable(true);
     miHome_->setChecked(true);
     miHome_->setEnabled(false);
+    miWater_ = edit->addAction(tr("Watermark ..."), this, [this] { SetCurrentControl(2); });
+    miWater_->setObjectName(QStringLiteral("miWater"));
+    miWater_->setCheckable(true);
+    miWater_->setEnabled(false);
     QMenu* options = menuBar()->addMenu(tr("Options"));
-    QAction* folder = options->addAction(tr("Output Folder ..."), this,
-                                         [this] { ChooseOutputFolder(); });
-    folder->setObjectName(QStringLiteral("OutputFolder1"));
+    QAction* settings = options->addAction(tr("Settings..."), this, [this] { Settings1Click(); });
+    settings->setObjectName(QStringLiteral("Settings1"));
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* home = help->addAction(tr("Home Page"), this, [] {
         QDesktopServices::openUrl(QUrl(HomePageAddress()));
@@ -190,6 +195,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     ReloadHistory();
     home_ = new TfrmHome(palControl_);
     controlLayout->addWidget(home_);
+    watermark_ = new TfrmWatermark(palControl_);
+    watermark_->hide();
+    controlLayout->addWidget(watermark_);
     btnPlay_->SetImage(SharedImage("Play.png"));
     btnClipStart_->SetImage(SharedImage("Clip.png"));
     btnClipStop_->SetImage(SharedImage("Clip.png"));
@@ -266,6 +274,9 @@ intptr_t TfrmMain::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam
             SetStatus(0, tr("Stop"));
             btnPlay_->SetImage(SharedImage("Play.png"));
             Low().Pause();
+            break;
+        case mervane::WM_PLAYER_WATERMARK_MOVED:
+            watermark_->OnWatermakPosChanged();
             break;
         case WM_MAIN_SHOW:
             show();
@@ -344,6 +355,7 @@ bool TfrmMain::LoadFlashFile(const QString& fileName) {
     SetStatus(4, QString::number(task->m_TotalFrames - 1));
     UpdateClipRange();
     miHome_->setEnabled(true);
+    miWater_->setEnabled(true);
     WebBrowser1_->hide();
     home_->OnTaskInfoChang();
     ReloadHistory();
@@ -408,11 +420,17 @@ void TfrmMain::OpenRecent(int index) {
 void TfrmMain::SetCurrentControl(int currentControl) {
     if (currentControl == FCurrentControl) return;
     FCurrentControl = currentControl;
-    // The edit and watermark panels come with the editing windows; the settings panel is the
-    // only one so far.
+    // The new panel shows before the old one hides.
+    if (currentControl == 2) watermark_->setVisible(true);
     home_->setVisible(currentControl == 0);
     palPlayer_->setVisible(true);
+    watermark_->setVisible(currentControl == 2);
     miHome_->setChecked(currentControl == 0);
+    miWater_->setChecked(currentControl == 2);
+}
+
+void TfrmMain::OnVideoSizeChanged() {
+    if (watermark_) watermark_->OnVideoSizeChanged();
 }
 
 void TfrmMain::ShowOutputFolder() {
@@ -433,21 +451,18 @@ void TfrmMain::OnStartPageCommand(const QString& word) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(FromField(g_Settings->m_OutputFolder)));
         }
     } else if (word == QLatin1String("chang_folder")) {
-        ChooseOutputFolder();
+        Settings1Click();
     }
 }
 
-void TfrmMain::ChooseOutputFolder() {
+void TfrmMain::Settings1Click() {
     if (!g_Settings) return;
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, tr("Output Folder"), FromField(g_Settings->m_OutputFolder));
-    if (chosen.isEmpty()) return;
-    if (chosen.size() >= int(std::size(g_Settings->m_OutputFolder))) {
-        ShowError(this, tr("The folder's path is too long."));
-        return;
+    {
+        // The dialog writes the Settings record as the user goes; however it is closed, what
+        // it shows is what is kept.
+        TfrmOptions options(this);
+        options.exec();
     }
-    ToField(g_Settings->m_OutputFolder, chosen);
-    // Stored at once, as the Options dialog stores its settings on OK.
     Low().SaveSettings();
     ShowOutputFolder();
 }
@@ -564,6 +579,8 @@ void TfrmMain::OnPreviewRestart() {
     btnPlay_->SetImage(SharedImage("Play.png"));
     SetStatus(2, QStringLiteral("0"));
     SetStatus(0, tr("Ready"));
+    // The new player starts without moving mode: the shown watermark panel asks for it again.
+    if (FCurrentControl == 2) Low().BeginWatermarkEdit();
 }
 
 void TfrmMain::FileInformation1Click() {

@@ -20,6 +20,7 @@ namespace app {
 class PreviewHost;
 class StartPage;
 class TfrmHome;
+class TfrmWatermark;
 class TGraphicsButton;
 class TMediaPlayTrackBar;
 
@@ -36,6 +37,9 @@ public:
     void DonwloadFileFromWeb();
     void ReloadHistory();
     void SetCurrentControl(int currentControl);
+    // The output size or the trim changed (settings and edit panels): the watermark panel
+    // realigns the watermark and refits the advertisement.
+    void OnVideoSizeChanged();
     void ShowOutputFolder();
     // Opens the recording window.
     void Start();
@@ -44,6 +48,7 @@ public:
     HWND notifyHandle() const { return notify_.handle(); }
     PreviewHost* palRender() const { return palRender_; }
     TfrmHome* home() const { return home_; }
+    TfrmWatermark* watermark() const { return watermark_; }
     bool playing() const { return FPlaying; }
 
     // Status panel i (0..6).
@@ -70,7 +75,7 @@ private:
     void TrackBar1MouseDragEnd();
     void OpenRecent(int index);
     void OnStartPageCommand(const QString& word);
-    void ChooseOutputFolder();
+    void Settings1Click();
     void LayoutPlayerPanel();
     void FileInformation1Click();
     void About1Click();
@@ -97,7 +102,9 @@ private:
     QMenu* miHistory_ = nullptr;
     QAction* FileInformation1_ = nullptr;
     QAction* miHome_ = nullptr;
+    QAction* miWater_ = nullptr;
     TfrmHome* home_ = nullptr;
+    TfrmWatermark* watermark_ = nullptr;
     swfinfo info_{};
 };
 

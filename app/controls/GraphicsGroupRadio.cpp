@@ -24,6 +24,33 @@ TGraphicsGroupRadio::TGraphicsGroupRadio(QWidget* parent) : QToolButton(parent) 
     setAutoExclusive(true);
     setAutoRaise(false);
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::toggled, this, [this](bool down) {
+        if (down && groupIndex_ != 0) ReleaseGroupSiblings();
+    });
+}
+
+void TGraphicsGroupRadio::SetGroupIndex(int groupIndex) {
+    groupIndex_ = groupIndex;
+    // A numbered group replaces the exclusivity among all siblings.
+    setAutoExclusive(groupIndex == 0);
+    if (groupIndex != 0 && isChecked()) ReleaseGroupSiblings();
+}
+
+void TGraphicsGroupRadio::SetAllowAllUp(bool allowAllUp) { allowAllUp_ = allowAllUp; }
+
+void TGraphicsGroupRadio::nextCheckState() {
+    // In a numbered group the checked button stays down unless all-up is allowed.
+    if (groupIndex_ != 0 && isChecked() && !allowAllUp_) return;
+    QToolButton::nextCheckState();
+}
+
+void TGraphicsGroupRadio::ReleaseGroupSiblings() {
+    QWidget* parent = parentWidget();
+    if (!parent) return;
+    for (auto* sibling :
+         parent->findChildren<TGraphicsGroupRadio*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sibling != this && sibling->groupIndex_ == groupIndex_) sibling->setChecked(false);
+    }
 }
 
 void TGraphicsGroupRadio::SetImageLeft(int imageLeft) {

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "tests/support/TempDir.h"
@@ -41,7 +44,13 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || handled_.contains(box)) continue;
+                if (!box || !box->isVisible()) continue;
+                // A box made where a finished one lay is a new box: only live ones count.
+                handled_.removeAll(nullptr);
+                if (std::any_of(handled_.cbegin(), handled_.cend(),
+                                [box](const QPointer<QObject>& seen) { return seen == box; })) {
+                    continue;
+                }
                 handled_.append(box);
                 texts.append(box->text());
                 QAbstractButton* answer = box->defaultButton();
@@ -55,7 +64,7 @@ public:
 
 private:
     QTimer timer_;
-    QList<QObject*> handled_;
+    QList<QPointer<QObject>> handled_;
 };
 
 // Runs a Qt Test object the way the application starts: shared GL contexts, a private home.
