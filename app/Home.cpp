@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCommandLinkButton>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -193,6 +194,15 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     Aspect16x9_->setObjectName(QStringLiteral("Aspect16x9"));
     for (QAction* a : {Aspect4x3_, Aspect16x9_}) a->setCheckable(true);
 
+    btnEdit_ = new QCommandLinkButton(tr("Edit Video"),
+                                      tr("Trim, Brightness,Contrast,Hue,Saturation,Rotate,Flip."), this);
+    btnEdit_->setObjectName(QStringLiteral("btnEdit"));
+    btnEdit_->setEnabled(false);
+    connect(btnEdit_, &QPushButton::clicked, this, [] {
+        if (TfrmMain* main = MainWindow()) main->SetCurrentControl(1);
+    });
+    layout->addWidget(btnEdit_);
+
     layout->addStretch(1);
     btnStart_ = new TGraphicsButton(this);
     btnStart_->setObjectName(QStringLiteral("btnStart"));
@@ -251,7 +261,19 @@ void TfrmHome::OnTaskInfoChang() {
     cmbFrameRate_->setEnabled(true);
     cmbFrameRate_->setCurrentIndex(std::clamp(task->m_FrameRate - 1, 0, 3));
     btnStart_->setEnabled(true);
+    btnEdit_->setEnabled(true);
     FChanging = false;
+}
+
+void TfrmHome::ShowOriginalResolution() {
+    TaskInfo* task = CurrentTask();
+    if (!task) return;
+    const bool was = FChanging;
+    FChanging = true;
+    cmbResolution_->setCurrentIndex(0);
+    ShowOutputSize();
+    lblAspect_->setText(FormatAspect(task->m_Width, task->m_Height, false));
+    FChanging = was;
 }
 
 void TfrmHome::SetTitle(const QString& title) { edTitle_->setText(title); }

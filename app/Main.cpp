@@ -18,11 +18,13 @@
 
 #include "app/About.h"
 #include "app/Defines.h"
+#include "app/Edit.h"
 #include "app/FlashInfo.h"
 #include "app/Functions.h"
 #include "app/Home.h"
 #include "app/ImageResource.h"
 #include "app/LowInterface.h"
+#include "app/Poster.h"
 #include "app/PreviewHost.h"
 #include "app/Processing.h"
 #include "app/StartPage.h"
@@ -93,6 +95,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     miHome_->setCheckable(true);
     miHome_->setChecked(true);
     miHome_->setEnabled(false);
+    miEdit_ = edit->addAction(tr("Edit ..."), this, [this] { SetCurrentControl(1); });
+    miEdit_->setObjectName(QStringLiteral("miEdit"));
+    miEdit_->setCheckable(true);
+    miEdit_->setEnabled(false);
     QMenu* options = menuBar()->addMenu(tr("Options"));
     QAction* folder = options->addAction(tr("Output Folder ..."), this,
                                          [this] { ChooseOutputFolder(); });
@@ -168,6 +174,11 @@ TfrmMain::TfrmMain(QWidget* parent)
     lblTotalFrame_ = new QLabel(palPlayer_);
     lblTotalFrame_->setObjectName(QStringLiteral("lblTotalFrame"));
     lblTotalFrame_->setToolTip(tr("Clip Duration."));
+    btnPoster_ = new TGraphicsButton(palPlayer_);
+    btnPoster_->setObjectName(QStringLiteral("btnPoster"));
+    btnPoster_->setToolTip(tr("Grab current image"));
+    btnPoster_->setEnabled(false);
+    connect(btnPoster_, &QPushButton::clicked, this, [this] { btnPosterClick(); });
     for (TGraphicsButton* b : {btnPlay_, btnClipStart_, btnClipStop_, btnClipReset_}) {
         b->setEnabled(false);
     }
@@ -190,10 +201,14 @@ TfrmMain::TfrmMain(QWidget* parent)
     ReloadHistory();
     home_ = new TfrmHome(palControl_);
     controlLayout->addWidget(home_);
+    edit_ = new TfrmEdit(home_, palControl_);
+    edit_->hide();
+    controlLayout->addWidget(edit_);
     btnPlay_->SetImage(SharedImage("Play.png"));
     btnClipStart_->SetImage(SharedImage("Clip.png"));
     btnClipStop_->SetImage(SharedImage("Clip.png"));
     btnClipReset_->SetImage(SharedImage("Reset.png"));
+    btnPoster_->SetImage(SharedImage("Capture.png"));
     SetCurrentControl(0);
 
     // Client 1008 x 572 (menu and status bar come on top), centred on the desktop.
@@ -250,6 +265,7 @@ void TfrmMain::LayoutPlayerPanel() {
     // The reset button sits in the middle, the clip length 8 pixels right of it.
     const int resetLeft = (w - 32) / 2;
     btnClipReset_->setGeometry(resetLeft, 46, 32, 28);
+    btnPoster_->setGeometry(112, 46, 32, 28);
     lblTotalFrame_->setGeometry(resetLeft + 32 + 8, 52, 160, 16);
 }
 
@@ -266,6 +282,9 @@ intptr_t TfrmMain::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam
             SetStatus(0, tr("Stop"));
             btnPlay_->SetImage(SharedImage("Play.png"));
             Low().Pause();
+            break;
+        case mervane::WM_PLAYER_TRIM_MOVED:
+            edit_->OnTrimChanged();
             break;
         case WM_MAIN_SHOW:
             show();
@@ -338,22 +357,21 @@ bool TfrmMain::LoadFlashFile(const QString& fileName) {
     TrackBar1_->setEnabled(longMovie);
     for (TGraphicsButton* b : {btnClipStart_, btnClipStop_, btnClipReset_}) b->setVisible(longMovie);
     btnPlay_->setEnabled(true);
+    btnPoster_->setEnabled(true);
     TrackBar1_->SetMax(task->m_TotalFrames - 1);
     TrackBar1_->SetPosition(0);
     SetStatus(2, QStringLiteral("0"));
     SetStatus(4, QString::number(task->m_TotalFrames - 1));
     UpdateClipRange();
     miHome_->setEnabled(true);
+    miEdit_->setEnabled(true);
     WebBrowser1_->hide();
     home_->OnTaskInfoChang();
     ReloadHistory();
     FileInformation1_->setEnabled(true);
     // The first frame is the default poster.
     Low().GrabFrame();
-    const QString grab = QString::fromStdU16String(Low().GetGrabImagePath());
-    const QString poster = QString::fromStdU16String(Low().GetPosterImagePath());
-    QFile::remove(poster);
-    QFile::copy(grab, poster);
+    MakeGrabThePoster();
     FPlaying = false;
     btnPlayClick();
     return true;
@@ -408,11 +426,13 @@ void TfrmMain::OpenRecent(int index) {
 void TfrmMain::SetCurrentControl(int currentControl) {
     if (currentControl == FCurrentControl) return;
     FCurrentControl = currentControl;
-    // The edit and watermark panels come with the editing windows; the settings panel is the
-    // only one so far.
+    // The new panel shows before the old one hides.
+    if (currentControl == 1) edit_->setVisible(true);
     home_->setVisible(currentControl == 0);
+    edit_->setVisible(currentControl == 1);
     palPlayer_->setVisible(true);
     miHome_->setChecked(currentControl == 0);
+    miEdit_->setChecked(currentControl == 1);
 }
 
 void TfrmMain::ShowOutputFolder() {
@@ -570,6 +590,13 @@ void TfrmMain::FileInformation1Click() {
     if (!g_Task) return;
     TfrmFlashInfo info(this, *g_Task);
     info.exec();
+}
+
+void TfrmMain::btnPosterClick() {
+    if (!g_Task) return;
+    Low().GrabFrame();
+    TfrmPoster poster(this);
+    poster.exec();
 }
 
 void TfrmMain::About1Click() {

@@ -19,6 +19,7 @@ namespace app {
 
 class PreviewHost;
 class StartPage;
+class TfrmEdit;
 class TfrmHome;
 class TGraphicsButton;
 class TMediaPlayTrackBar;
@@ -44,6 +45,7 @@ public:
     HWND notifyHandle() const { return notify_.handle(); }
     PreviewHost* palRender() const { return palRender_; }
     TfrmHome* home() const { return home_; }
+    TfrmEdit* edit() const { return edit_; }
     bool playing() const { return FPlaying; }
 
     // Status panel i (0..6).
@@ -74,6 +76,7 @@ private:
     void LayoutPlayerPanel();
     void FileInformation1Click();
     void About1Click();
+    void btnPosterClick();
 
     MessageTarget notify_;
     bool FFirstShow = false;
@@ -98,6 +101,9 @@ private:
     QAction* FileInformation1_ = nullptr;
     QAction* miHome_ = nullptr;
     TfrmHome* home_ = nullptr;
+    TfrmEdit* edit_ = nullptr;
+    QAction* miEdit_ = nullptr;
+    TGraphicsButton* btnPoster_ = nullptr;
     swfinfo info_{};
 };
 
