@@ -1,13 +1,17 @@
 #include "app/Effect.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -71,7 +75,15 @@ TfrmEffect::TfrmEffect(TfrmEdit* owner) : QDialog(owner), owner_(owner) {
     auto* layout = new QVBoxLayout(this);
     PageControl1_ = new QTabWidget(this);
     PageControl1_->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1_->setUsesScrollButtons(true);
+    // Multi-line tabs: every page's tab is in sight, in rows that fill the width.
+    auto* tabRows = new QWidget(this);
+    tabRows->setObjectName(QStringLiteral("PageTabs"));
+    auto* rows = new QVBoxLayout(tabRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    auto* tabs = new QButtonGroup(this);
+    PageControl1_->tabBar()->hide();
+    layout->addWidget(tabRows);
     layout->addWidget(PageControl1_, 1);
 
     const auto& captions = PageCaptions();
@@ -83,6 +95,57 @@ TfrmEffect::TfrmEffect(TfrmEdit* owner) : QDialog(owner), owner_(owner) {
         grid->setColumnStretch(1, 1);
         grids.push_back(grid);
         PageControl1_->addTab(sheet, tr(captions[page]));
+    }
+    {
+        const int available = 537 - layout->contentsMargins().left() -
+                              layout->contentsMargins().right();
+        std::vector<QToolButton*> buttons;
+        int total = 0;
+        for (int page = 0; page < PageControl1_->count(); ++page) {
+            auto* tab = new QToolButton(tabRows);
+            tab->setText(PageControl1_->tabText(page));
+            tab->setCheckable(true);
+            tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            total += tab->sizeHint().width() + rows->spacing();
+            buttons.push_back(tab);
+        }
+        // As few rows as fit, about equally long: row[i] is the row of tab i.
+        std::vector<int> widths;
+        for (QToolButton* tab : buttons) widths.push_back(tab->sizeHint().width() + rows->spacing());
+        auto pack = [&](int rowCount, std::vector<int>& rowOf) {
+            const int target = (total + rowCount - 1) / rowCount;
+            int row = 0, used = 0;
+            rowOf.clear();
+            for (int width : widths) {
+                if (used > 0 && (used + width > available ||
+                                 (used + width / 2 > target && row + 1 < rowCount))) {
+                    ++row;
+                    used = 0;
+                }
+                rowOf.push_back(row);
+                used += width;
+            }
+            return row + 1;
+        };
+        std::vector<int> rowOf;
+        int rowCount = std::max(1, (total + available - 1) / available);
+        while (pack(rowCount, rowOf) > rowCount) ++rowCount;
+        std::vector<QHBoxLayout*> rowLayouts;
+        for (int r = 0; r < rowCount; ++r) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(rows->spacing());
+            rows->addLayout(row);
+            rowLayouts.push_back(row);
+        }
+        for (size_t page = 0; page < buttons.size(); ++page) {
+            rowLayouts[size_t(rowOf[page])]->addWidget(buttons[page]);
+            tabs->addButton(buttons[page], int(page));
+        }
+        connect(tabs, &QButtonGroup::idClicked, PageControl1_, &QTabWidget::setCurrentIndex);
+        connect(PageControl1_, &QTabWidget::currentChanged, tabs, [tabs](int page) {
+            if (QAbstractButton* tab = tabs->button(page)) tab->setChecked(true);
+        });
+        tabs->button(0)->setChecked(true);
     }
     for (const SliderSpec& spec : Sliders()) {
         QGridLayout* grid = grids[size_t(spec.page)];

@@ -79,6 +79,9 @@ QString WriteMovie(const testing_support::TempDir& dir, const std::string& name,
     return QString::fromStdString(path);
 }
 
+// Spin edit name and the value typed into it, in order.
+using Typed = QList<QPair<QString, int>>;
+
 struct Box {
     int left, top, width, height;
     bool operator==(const Box&) const = default;
@@ -184,6 +187,8 @@ private slots:
         opened_ = vga_;
         QVERIFY(miEdit->isEnabled());
         QVERIFY(Find<QPushButton>(main_, "btnPoster")->isEnabled());
+        QVERIFY(Find<QPushButton>(main_, "btnEdit")->isEnabled());
+        QVERIFY(main_->grab().save(OutputFolder() + "/edit-home.png"));
         miEdit->trigger();
         QVERIFY(edit()->isVisible());
         QVERIFY(!main_->home()->isVisible());
@@ -201,9 +206,8 @@ private slots:
     }
 
     void trimSpinEdits_data() {
-        QTest::addColumn<QList<QPair<QString, int>>>("typed");
+        QTest::addColumn<Typed>("typed");
         QTest::addColumn<Box>("expected");
-        using Typed = QList<QPair<QString, int>>;
         // Sides pushed past the frame shrink the box; they never move it.
         QTest::newRow("left shrinks width") << Typed{{"spTrimLeft", 100}} << Box{100, 0, 540, 480};
         QTest::newRow("top shrinks height") << Typed{{"spTrimTop", 50}} << Box{0, 50, 640, 430};
@@ -218,7 +222,7 @@ private slots:
     }
 
     void trimSpinEdits() {
-        QFETCH(QList<QPair<QString, int>>, typed);
+        QFETCH(Typed, typed);
         QFETCH(Box, expected);
         EditFresh(vga_);
         QCOMPARE(SpinBox(), (Box{0, 0, 640, 480}));
