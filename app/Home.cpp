@@ -166,6 +166,8 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     addRow(1, tr("Width:"), spWidth_);
     addRow(2, tr("Height:"), spHeight_);
     form->addWidget(lblAspect_, 1, 2, 2, 1);
+    // Room for the widest ratio the sizes give, so that it is never cut.
+    lblAspect_->setMinimumWidth(lblAspect_->fontMetrics().horizontalAdvance(QStringLiteral("000:000")));
     addRow(3, tr("Frame Rate:"), cmbFrameRate_);
     form->setColumnStretch(1, 1);
     layout->addWidget(gbResolution);
