@@ -579,6 +579,8 @@ void TfrmMain::OnPreviewRestart() {
     show();
     TfrmProcessing restart(this, TfrmProcessing::kRestartPreview);
     restart.exec();
+    // A new player starts without an editing mode: the visible edit panel's comes back.
+    if (FCurrentControl == 1) Low().BeginTrimEdit();
     TrackBar1_->SetPosition(0);
     FPlaying = false;
     btnPlay_->SetImage(SharedImage("Play.png"));
