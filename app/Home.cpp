@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCommandLinkButton>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -166,6 +166,8 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     addRow(1, tr("Width:"), spWidth_);
     addRow(2, tr("Height:"), spHeight_);
     form->addWidget(lblAspect_, 1, 2, 2, 1);
+    // Room for the widest ratio the sizes give, so that it is never cut.
+    lblAspect_->setMinimumWidth(lblAspect_->fontMetrics().horizontalAdvance(QStringLiteral("000:000")));
     addRow(3, tr("Frame Rate:"), cmbFrameRate_);
     form->setColumnStretch(1, 1);
     layout->addWidget(gbResolution);
@@ -194,6 +196,14 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     Aspect16x9_->setObjectName(QStringLiteral("Aspect16x9"));
     for (QAction* a : {Aspect4x3_, Aspect16x9_}) a->setCheckable(true);
 
+    btnEdit_ = new QCommandLinkButton(tr("Edit Video"),
+                                      tr("Trim, Brightness,Contrast,Hue,Saturation,Rotate,Flip."), this);
+    btnEdit_->setObjectName(QStringLiteral("btnEdit"));
+    btnEdit_->setEnabled(false);
+    connect(btnEdit_, &QPushButton::clicked, this, [] {
+        if (TfrmMain* main = MainWindow()) main->SetCurrentControl(1);
+    });
+    layout->addWidget(btnEdit_);
     btnWater_ = new QCommandLinkButton(tr("Business"), tr("Watermak && Advertisement"), this);
     btnWater_->setObjectName(QStringLiteral("btnWater"));
     connect(btnWater_, &QPushButton::clicked, this, [] {
@@ -260,8 +270,20 @@ void TfrmHome::OnTaskInfoChang() {
     cmbFrameRate_->setEnabled(true);
     cmbFrameRate_->setCurrentIndex(std::clamp(task->m_FrameRate - 1, 0, 3));
     btnStart_->setEnabled(true);
+    btnEdit_->setEnabled(true);
     btnWater_->setEnabled(true);
     FChanging = false;
+}
+
+void TfrmHome::ShowOriginalResolution() {
+    TaskInfo* task = CurrentTask();
+    if (!task) return;
+    const bool was = FChanging;
+    FChanging = true;
+    cmbResolution_->setCurrentIndex(0);
+    ShowOutputSize();
+    lblAspect_->setText(FormatAspect(task->m_Width, task->m_Height, false));
+    FChanging = was;
 }
 
 void TfrmHome::SetTitle(const QString& title) { edTitle_->setText(title); }

@@ -13,6 +13,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QSpinBox;
+class QPushButton;
 
 namespace app {
 
@@ -32,6 +33,9 @@ public:
     void CheckTrimed();
     // Sets the title as if typed (stores it in the task record).
     void SetTitle(const QString& title);
+    // Selects "Original" and shows the output size of the task record with its aspect ratio
+    // (the edit panel changed the trim while the choice is "Original").
+    void ShowOriginalResolution();
 
     // The browser-support row of the list for the format flags: caption, tip and picture name.
     struct SupportRow {
@@ -65,6 +69,7 @@ private:
     QLabel* lblAspect_ = nullptr;
     QComboBox* cmbFrameRate_ = nullptr;
     TGraphicsButton* btnStart_ = nullptr;
+    QPushButton* btnEdit_ = nullptr;
     QCommandLinkButton* btnWater_ = nullptr;
     QMenu* PopupMenu1_ = nullptr;
     QAction* Aspect4x3_ = nullptr;

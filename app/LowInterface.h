@@ -25,6 +25,14 @@ namespace app {
     X(Pause, PFN_Pause)                                                          \
     X(Seek, PFN_Seek)                                                            \
     X(GrabFrame, PFN_GrabFrame)                                                  \
+    X(IsVistaOrLater, PFN_IsVistaOrLater)                                        \
+    X(BeginTrimEdit, PFN_PlayerCommand)                                          \
+    X(EndTrimEdit, PFN_PlayerCommand)                                            \
+    X(TrimChanged, PFN_PlayerCommand)                                            \
+    X(GetImageEncoder, PFN_GetImageEncoder)                                      \
+    X(GetPicturesFolder, PFN_GetPicturesFolder)                                  \
+    X(ConvertPicture, PFN_ConvertPicture)                                        \
+    X(SetImagePaths, PFN_SetImagePaths)                                          \
     X(ResizePreview, PFN_PlayerCommand)                                          \
     X(SendPlayerMessage, PFN_SendPlayerMessage)                                  \
     X(StopPlayer, PFN_StopPlayer)                                                \

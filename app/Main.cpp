@@ -18,12 +18,14 @@
 
 #include "app/About.h"
 #include "app/Defines.h"
+#include "app/Edit.h"
 #include "app/FlashInfo.h"
 #include "app/Functions.h"
 #include "app/Home.h"
 #include "app/ImageResource.h"
 #include "app/LowInterface.h"
 #include "app/Options.h"
+#include "app/Poster.h"
 #include "app/PreviewHost.h"
 #include "app/Processing.h"
 #include "app/StartPage.h"
@@ -95,6 +97,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     miHome_->setCheckable(true);
     miHome_->setChecked(true);
     miHome_->setEnabled(false);
+    miEdit_ = edit->addAction(tr("Edit ..."), this, [this] { SetCurrentControl(1); });
+    miEdit_->setObjectName(QStringLiteral("miEdit"));
+    miEdit_->setCheckable(true);
+    miEdit_->setEnabled(false);
     miWater_ = edit->addAction(tr("Watermark ..."), this, [this] { SetCurrentControl(2); });
     miWater_->setObjectName(QStringLiteral("miWater"));
     miWater_->setCheckable(true);
@@ -173,6 +179,11 @@ TfrmMain::TfrmMain(QWidget* parent)
     lblTotalFrame_ = new QLabel(palPlayer_);
     lblTotalFrame_->setObjectName(QStringLiteral("lblTotalFrame"));
     lblTotalFrame_->setToolTip(tr("Clip Duration."));
+    btnPoster_ = new TGraphicsButton(palPlayer_);
+    btnPoster_->setObjectName(QStringLiteral("btnPoster"));
+    btnPoster_->setToolTip(tr("Grab current image"));
+    btnPoster_->setEnabled(false);
+    connect(btnPoster_, &QPushButton::clicked, this, [this] { btnPosterClick(); });
     for (TGraphicsButton* b : {btnPlay_, btnClipStart_, btnClipStop_, btnClipReset_}) {
         b->setEnabled(false);
     }
@@ -195,13 +206,18 @@ TfrmMain::TfrmMain(QWidget* parent)
     ReloadHistory();
     home_ = new TfrmHome(palControl_);
     controlLayout->addWidget(home_);
+    edit_ = new TfrmEdit(home_, palControl_);
+    edit_->hide();
+    controlLayout->addWidget(edit_);
     watermark_ = new TfrmWatermark(palControl_);
+    connect(edit_, &TfrmEdit::VideoSizeChanged, this, [this] { OnVideoSizeChanged(); });
     watermark_->hide();
     controlLayout->addWidget(watermark_);
     btnPlay_->SetImage(SharedImage("Play.png"));
     btnClipStart_->SetImage(SharedImage("Clip.png"));
     btnClipStop_->SetImage(SharedImage("Clip.png"));
     btnClipReset_->SetImage(SharedImage("Reset.png"));
+    btnPoster_->SetImage(SharedImage("Capture.png"));
     SetCurrentControl(0);
 
     // Client 1008 x 572 (menu and status bar come on top), centred on the desktop.
@@ -258,6 +274,7 @@ void TfrmMain::LayoutPlayerPanel() {
     // The reset button sits in the middle, the clip length 8 pixels right of it.
     const int resetLeft = (w - 32) / 2;
     btnClipReset_->setGeometry(resetLeft, 46, 32, 28);
+    btnPoster_->setGeometry(112, 46, 32, 28);
     lblTotalFrame_->setGeometry(resetLeft + 32 + 8, 52, 160, 16);
 }
 
@@ -274,6 +291,9 @@ intptr_t TfrmMain::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam
             SetStatus(0, tr("Stop"));
             btnPlay_->SetImage(SharedImage("Play.png"));
             Low().Pause();
+            break;
+        case mervane::WM_PLAYER_TRIM_MOVED:
+            edit_->OnTrimChanged();
             break;
         case mervane::WM_PLAYER_WATERMARK_MOVED:
             watermark_->OnWatermakPosChanged();
@@ -349,12 +369,14 @@ bool TfrmMain::LoadFlashFile(const QString& fileName) {
     TrackBar1_->setEnabled(longMovie);
     for (TGraphicsButton* b : {btnClipStart_, btnClipStop_, btnClipReset_}) b->setVisible(longMovie);
     btnPlay_->setEnabled(true);
+    btnPoster_->setEnabled(true);
     TrackBar1_->SetMax(task->m_TotalFrames - 1);
     TrackBar1_->SetPosition(0);
     SetStatus(2, QStringLiteral("0"));
     SetStatus(4, QString::number(task->m_TotalFrames - 1));
     UpdateClipRange();
     miHome_->setEnabled(true);
+    miEdit_->setEnabled(true);
     miWater_->setEnabled(true);
     WebBrowser1_->hide();
     home_->OnTaskInfoChang();
@@ -362,10 +384,7 @@ bool TfrmMain::LoadFlashFile(const QString& fileName) {
     FileInformation1_->setEnabled(true);
     // The first frame is the default poster.
     Low().GrabFrame();
-    const QString grab = QString::fromStdU16String(Low().GetGrabImagePath());
-    const QString poster = QString::fromStdU16String(Low().GetPosterImagePath());
-    QFile::remove(poster);
-    QFile::copy(grab, poster);
+    MakeGrabThePoster();
     FPlaying = false;
     btnPlayClick();
     return true;
@@ -421,11 +440,14 @@ void TfrmMain::SetCurrentControl(int currentControl) {
     if (currentControl == FCurrentControl) return;
     FCurrentControl = currentControl;
     // The new panel shows before the old one hides.
+    if (currentControl == 1) edit_->setVisible(true);
     if (currentControl == 2) watermark_->setVisible(true);
     home_->setVisible(currentControl == 0);
+    edit_->setVisible(currentControl == 1);
     palPlayer_->setVisible(true);
     watermark_->setVisible(currentControl == 2);
     miHome_->setChecked(currentControl == 0);
+    miEdit_->setChecked(currentControl == 1);
     miWater_->setChecked(currentControl == 2);
 }
 
@@ -579,7 +601,8 @@ void TfrmMain::OnPreviewRestart() {
     btnPlay_->SetImage(SharedImage("Play.png"));
     SetStatus(2, QStringLiteral("0"));
     SetStatus(0, tr("Ready"));
-    // The new player starts without moving mode: the shown watermark panel asks for it again.
+    // A new player starts without an editing mode: the visible panel's comes back.
+    if (FCurrentControl == 1) Low().BeginTrimEdit();
     if (FCurrentControl == 2) Low().BeginWatermarkEdit();
 }
 
@@ -587,6 +610,13 @@ void TfrmMain::FileInformation1Click() {
     if (!g_Task) return;
     TfrmFlashInfo info(this, *g_Task);
     info.exec();
+}
+
+void TfrmMain::btnPosterClick() {
+    if (!g_Task) return;
+    Low().GrabFrame();
+    TfrmPoster poster(this);
+    poster.exec();
 }
 
 void TfrmMain::About1Click() {

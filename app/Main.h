@@ -19,6 +19,7 @@ namespace app {
 
 class PreviewHost;
 class StartPage;
+class TfrmEdit;
 class TfrmHome;
 class TfrmWatermark;
 class TGraphicsButton;
@@ -48,6 +49,7 @@ public:
     HWND notifyHandle() const { return notify_.handle(); }
     PreviewHost* palRender() const { return palRender_; }
     TfrmHome* home() const { return home_; }
+    TfrmEdit* edit() const { return edit_; }
     TfrmWatermark* watermark() const { return watermark_; }
     bool playing() const { return FPlaying; }
 
@@ -79,6 +81,7 @@ private:
     void LayoutPlayerPanel();
     void FileInformation1Click();
     void About1Click();
+    void btnPosterClick();
 
     MessageTarget notify_;
     bool FFirstShow = false;
@@ -104,6 +107,9 @@ private:
     QAction* miHome_ = nullptr;
     QAction* miWater_ = nullptr;
     TfrmHome* home_ = nullptr;
+    TfrmEdit* edit_ = nullptr;
+    QAction* miEdit_ = nullptr;
+    TGraphicsButton* btnPoster_ = nullptr;
     TfrmWatermark* watermark_ = nullptr;
     swfinfo info_{};
 };
