@@ -30,6 +30,8 @@ int32_t g_BrowserEmulation = 7000;
 namespace {
 
 std::string g_WebEngineVersion;
+// Set once the running kernel passed the start-up check.
+bool g_SupportedSystem = false;
 
 // The oldest kernel with everything the engine relies on (memfd_create, eventfd, timerfd).
 constexpr int kOldestKernelMajor = 3;
@@ -157,10 +159,12 @@ BOOL32 ReportOperatingSystem(const MachineFacts& facts) {
     int minor = 0;
     KernelVersion(facts.kernelRelease, major, minor);
     g_OsMajorVersion = major;
+    g_SupportedSystem = false;
     if (major < kOldestKernelMajor || (major == kOldestKernelMajor && minor < kOldestKernelMinor)) {
         LogMessage(kLogError, "Error System Version=%d.%d !\n", major, minor);
         return 0;
     }
+    g_SupportedSystem = true;
     LogMessage(kLogInfo, "%s\n", ProcessorLine(facts.machine).c_str());
     LogMessage(kLogInfo, "%s\n", OperatingSystemLine(facts).c_str());
     return 1;
@@ -269,7 +273,9 @@ extern "C" int InitEnvironment() {
     return LogBrowserVersion();
 }
 
-extern "C" BOOL32 IsVistaOrLater() { return g_OsMajorVersion > 5 ? 1 : 0; }
+// Whether the system has what the full picture adjustments need. Every kernel that passed the
+// start-up check does: the adjustments are our own code, not the system's.
+extern "C" BOOL32 IsVistaOrLater() { return g_SupportedSystem ? 1 : 0; }
 
 extern "C" int GetProcessorCount() { return g_ProcessorCount; }
 

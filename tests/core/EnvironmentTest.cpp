@@ -95,6 +95,28 @@ TEST(Environment, TooOldKernelGetsOneErrorLine) {
     EXPECT_EQ(log, " *** Error System Version=3.10 !\n");
 }
 
+TEST(Environment, EveryKernelThatStartsHasTheFullAdjustments) {
+    // The effects dialog is offered on every supported kernel, 5.x ones included.
+    const struct {
+        const char* release;
+        int expected;
+    } cases[] = {{"3.10.0", 0}, {"3.17.0", 1}, {"5.15.0-91-generic", 1}, {"6.1.0-18-amd64", 1}};
+    for (const auto& c : cases) {
+        IsolatedHome home;
+        int code = -1;
+        RunLogged(
+            home,
+            [&c] {
+                MachineFacts facts = SampleFacts();
+                facts.kernelRelease = c.release;
+                ReportOperatingSystem(facts);
+                std::_Exit(IsVistaOrLater() == c.expected ? 0 : 10);
+            },
+            &code);
+        EXPECT_EQ(code, 0) << c.release;
+    }
+}
+
 TEST(Environment, CpuTypeNames) {
     IsolatedHome home;
     std::string log = RunLogged(home, [] {
