@@ -46,15 +46,17 @@ void Guarded(bool& changing, Work work) {
     changing = false;
 }
 
-// The preview shows only the page made for it: links followed in it, scripts that navigate
-// and new windows are refused (the page is opened in a real browser with "Open in browser").
+// The preview shows only the page made for it (or the window's own note that there is none):
+// links followed in it, scripts that navigate and new windows are refused (the page is opened
+// in a real browser with "Open in browser").
 class PreviewPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     void Expect(const QUrl& page) { page_ = page; }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
+        if (type == NavigationTypeTyped && url.scheme() == QLatin1String("data")) return true;
         return url.adjusted(QUrl::RemoveFragment) == page_;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }

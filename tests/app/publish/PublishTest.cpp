@@ -295,6 +295,24 @@ private slots:
         QVERIFY(driver_->PageText().contains("https://other.example/"));
     }
 
+    // Without its folder no page can be made: the preview says so, and the next change makes
+    // the page again once the folder is back.
+    void missingFolderShowsANote() {
+        QVERIFY(publish_);
+        const QString folder = QString::fromStdU16String(Low().GetOutputFolder());
+        QVERIFY(QDir().rename(folder, folder + ".away"));
+        int before = driver_->loads();
+        QTest::mouseClick(Find<QCheckBox>(publish_, "cbxLoop"), Qt::LeftButton);
+        const bool noted = driver_->WaitForLoad(before) &&
+                           driver_->PreviewHtml().contains("The web page could not be made");
+        QVERIFY(QDir().rename(folder + ".away", folder));
+        QVERIFY(noted);
+        before = driver_->loads();
+        QTest::mouseClick(Find<QCheckBox>(publish_, "cbxLoop"), Qt::LeftButton);
+        QVERIFY(driver_->WaitForLoad(before));
+        QVERIFY(driver_->PreviewHtml().contains("sponsor-link"));
+    }
+
     void unreadablePictureIsRefused() {
         QVERIFY(publish_);
         const QString before = QString::fromStdU16String(CurrentTask()->m_AdImageFile);
