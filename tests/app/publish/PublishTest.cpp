@@ -198,6 +198,18 @@ private slots:
         // The template's own files came along; the video stayed.
         QVERIFY(driver_->Folder().exists("style.css"));
         QVERIFY(driver_->Folder().exists("video.webm"));
+        // The page's script made the player fitted to its frame, whichever of it and video.js's
+        // own set-up ran first.
+        bool fitted = false, answered = false;
+        publish_->browser()->page()->runJavaScript(
+            "(function(){var p=videojs.getPlayer(document.querySelector('.video-js'));"
+            "return !!p && p.fluid();})()",
+            [&](const QVariant& v) {
+                fitted = v.toBool();
+                answered = true;
+            });
+        QTRY_VERIFY(answered);
+        QVERIFY(fitted);
         if (name == "Plain") Shoot("publish-plain.png");
     }
 
