@@ -8,8 +8,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,8 +181,8 @@ TfrmPublish::TfrmPublish() {
     ad->setColumnStretch(1, 1);
     left->addWidget(GroupBox3_);
 
-    btnOpen_ = new QCommandLinkButton(tr("Open in browser"), tr("Use the default browser"),
-                                      Panel1_);
+    btnOpen_ =
+        new QCommandLinkButton(tr("Open in browser"), tr("Use the default browser"), Panel1_);
     btnOpen_->setObjectName(QStringLiteral("btnOpen"));
     left->addWidget(btnOpen_);
     left->addStretch(1);
@@ -323,9 +323,9 @@ void TfrmPublish::InitForm() {
     FChanging = true;
     const QString folder = QString::fromStdU16String(Low().GetOutputFolder());
     // The folder is shown as text: a name with markup characters stays a name.
-    lblOutputFolder_->setText(tr("Output Folder(Click link to open folder):") +
-                              QStringLiteral("<br><a href=\"folder\">%1</a>")
-                                  .arg(folder.toHtmlEscaped()));
+    lblOutputFolder_->setText(
+        tr("Output Folder(Click link to open folder):") +
+        QStringLiteral("<br><a href=\"folder\">%1</a>").arg(folder.toHtmlEscaped()));
     lblOutputFolder_->setFixedHeight(lblOutputFolder_->heightForWidth(lblOutputFolder_->width()) +
                                      4);
     cmbTemplates_->setCurrentIndex(task->m_Template < cmbTemplates_->count() ? task->m_Template
@@ -375,14 +375,13 @@ void TfrmPublish::EnableAdvertisement(bool hasPicture, bool supported) {
         w->setEnabled(hasPicture);
     }
     const TaskInfo* task = CurrentTask();
-    lblSizeHintAd_->setText(
-        hasPicture && task
-            ? tr("Video output size:%1*%2, Advertisement image size:%3*%4")
-                  .arg(task->m_Width)
-                  .arg(task->m_Height)
-                  .arg(task->m_AdImageWidth)
-                  .arg(task->m_AdImageHeight)
-            : QString());
+    lblSizeHintAd_->setText(hasPicture && task
+                                ? tr("Video output size:%1*%2, Advertisement image size:%3*%4")
+                                      .arg(task->m_Width)
+                                      .arg(task->m_Height)
+                                      .arg(task->m_AdImageWidth)
+                                      .arg(task->m_AdImageHeight)
+                                : QString());
     GroupBox3_->setVisible(supported);
 }
 
@@ -398,8 +397,8 @@ void TfrmPublish::PlayerOptionClicked() {
 
 void TfrmPublish::btnAddAdClick() {
     if (FChanging) return;
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("Select Advertisement Picture"), QString(), ImageFilter());
+    const QString file = QFileDialog::getOpenFileName(this, tr("Select Advertisement Picture"),
+                                                      QString(), ImageFilter());
     if (!file.isEmpty()) AddAdvertisement(file);
 }
 
@@ -446,22 +445,22 @@ void TfrmPublish::AdSizeChanged(bool width) {
     Guarded(FChanging, [&] {
         TaskInfo* task = CurrentTask();
         if (!task) return;
-        const bool keep = cbxKeepScaleAd_->isChecked() && task->m_AdImageWidth > 0 &&
-                          task->m_AdImageHeight > 0;
+        const bool keep =
+            cbxKeepScaleAd_->isChecked() && task->m_AdImageWidth > 0 && task->m_AdImageHeight > 0;
         if (width) {
             SetTaskWord(task->m_AdWidth, seWidthAd_->value());
             if (keep) {
-                SetTaskWord(task->m_AdHeight, static_cast<int32_t>(int64_t{task->m_AdWidth} *
-                                                                   task->m_AdImageHeight /
-                                                                   task->m_AdImageWidth));
+                SetTaskWord(task->m_AdHeight,
+                            static_cast<int32_t>(int64_t{task->m_AdWidth} * task->m_AdImageHeight /
+                                                 task->m_AdImageWidth));
                 seHeightAd_->setValue(task->m_AdHeight);
             }
         } else {
             SetTaskWord(task->m_AdHeight, seHeightAd_->value());
             if (keep) {
-                SetTaskWord(task->m_AdWidth, static_cast<int32_t>(int64_t{task->m_AdHeight} *
-                                                                  task->m_AdImageWidth /
-                                                                  task->m_AdImageHeight));
+                SetTaskWord(task->m_AdWidth,
+                            static_cast<int32_t>(int64_t{task->m_AdHeight} * task->m_AdImageWidth /
+                                                 task->m_AdImageHeight));
                 seWidthAd_->setValue(task->m_AdWidth);
             }
         }

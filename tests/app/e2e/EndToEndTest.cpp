@@ -82,7 +82,8 @@ private:
                  qPrintable(first));
         QVERIFY(first.contains("poster=\"poster.png\""));
         QCOMPARE(QImage(folder.filePath("poster.png")).size(), QSize(320, 240));
-        for (const char* name : {"style.css", "script.js", "video-js.min.css", "video.core.min.js"}) {
+        for (const char* name :
+             {"style.css", "script.js", "video-js.min.css", "video.core.min.js"}) {
             QVERIFY2(folder.exists(name), name);
         }
 
@@ -92,8 +93,8 @@ private:
         const QString picture = QString::fromStdString(dir_.File("logo.png"));
         QVERIFY(logo.save(picture));
         QVERIFY(publish.SetAdvertisementPicture(picture));
-        QVERIFY(publish.SetAdvertisementLink(
-            "https://shop.example/?q=\"><script>alert(1)</script>&x='y'"));
+        const QString link = "https://shop.example/?q=\"><script>alert(1)</script>&x='y'";
+        QVERIFY(publish.SetAdvertisementLink(link));
         const QString page = publish.PageText();
         QVERIFY2(page.contains("href=\"https://shop.example/?q=&quot;><script>alert(1)</script>"
                                "&amp;x='y'\""),
@@ -101,9 +102,11 @@ private:
         QVERIFY(!page.contains("q=\"><script>"));
         QVERIFY(page.contains("src=\"ad/logo.png\" width=\"200\" height=\"100\""));
         QCOMPARE(QImage(folder.filePath("ad/logo.png")).size(), QSize(200, 100));
-        // The preview shows the link as one attribute value, not as a script of its own.
-        QVERIFY(publish.PreviewHtml().contains("sponsor-link"));
-        QVERIFY(!publish.PreviewHtml().contains("<script>alert(1)</script></a>"));
+        // In the preview the link is one attribute value, not a script of its own.
+        QCOMPARE(publish.Evaluate("document.querySelector('.sponsor-link').getAttribute('href')")
+                     .toString(),
+                 link);
+        QCOMPARE(publish.Evaluate("document.scripts.length").toInt(), 2);
     }
 
 private slots:
@@ -185,8 +188,8 @@ private slots:
         // The second format is encoded in the encoding window; then the publish window shows the
         // page while the main window stays hidden.
         TfrmPublish* publishWindow = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (publishWindow = TopLevel<TfrmPublish>("frmPublish")) != nullptr, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT((publishWindow = TopLevel<TfrmPublish>("frmPublish")) != nullptr,
+                                 120000);
         QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
         QVERIFY(!main->isVisible());
         app_test::PublishDriver publish(publishWindow);

@@ -68,7 +68,9 @@ QString WritePicture(const testing_support::TempDir& dir, const char* name, int 
     return path;
 }
 
-QString ShotFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString ShotFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 }  // namespace
 
@@ -130,7 +132,8 @@ private slots:
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<QSize>("fitted");
-        QTest::newRow("smaller keeps its size") << QSize(100, 50) << QSize(640, 480) << QSize(100, 50);
+        QTest::newRow("smaller keeps its size")
+            << QSize(100, 50) << QSize(640, 480) << QSize(100, 50);
         QTest::newRow("exactly the frame") << QSize(640, 480) << QSize(640, 480) << QSize(640, 480);
         QTest::newRow("wide") << QSize(1000, 500) << QSize(640, 480) << QSize(640, 320);
         QTest::newRow("tall") << QSize(500, 1000) << QSize(640, 480) << QSize(240, 480);
@@ -166,9 +169,9 @@ private slots:
         QCOMPARE(publish_->windowTitle(), QString("Publish"));
         // The first page is made by InitForm; its load may have finished before the driver
         // listened.
-        QTRY_VERIFY_WITH_TIMEOUT(publish_->browser()->url().isLocalFile() &&
-                                     !publish_->browser()->page()->isLoading(),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            publish_->browser()->url().isLocalFile() && !publish_->browser()->page()->isLoading(),
+            30000);
         QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
         const QString folder = QString::fromStdU16String(Low().GetOutputFolder());
         QCOMPARE(driver_->PageFile(), folder + "/index.html");
@@ -182,8 +185,10 @@ private slots:
     void templateChangeMakesThePageAnew_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("marker");
-        QTest::newRow("Cinema") << "Cinema" << "vjs-cinema";
-        QTest::newRow("Plain") << "Plain" << "vjs-plain";
+        QTest::newRow("Cinema") << "Cinema"
+                                << "vjs-cinema";
+        QTest::newRow("Plain") << "Plain"
+                               << "vjs-plain";
     }
 
     void templateChangeMakesThePageAnew() {
@@ -245,8 +250,7 @@ private slots:
             QCOMPARE(Find<QSpinBox>(publish_, "seHeightAd")->value(), 80);
         }
         QCOMPARE(Find<QGroupBox>(publish_, "GroupBox3")->isVisible(), groupShown);
-        QCOMPARE(Find<QCheckBox>(publish_, "cbxAutoplay")->isEnabled(),
-                 autoplayEnabled);
+        QCOMPARE(Find<QCheckBox>(publish_, "cbxAutoplay")->isEnabled(), autoplayEnabled);
         const QString page = driver_->PageText();
         QCOMPARE(page.contains("ad/logo.png"), adInPage);
         QCOMPARE(driver_->Folder().exists("ad/logo.png"), adInPage);
@@ -332,8 +336,9 @@ private slots:
         testing_support::WriteBytes(bad.toStdString(), std::vector<uint8_t>{'n', 'o', 'p', 'e'});
         boxes_.texts.clear();
         QVERIFY(!publish_->AddAdvertisement(bad));
-        QTRY_COMPARE(boxes_.texts,
-                     QStringList{"Does not support the file or the file is not a valid image file."});
+        QTRY_COMPARE(
+            boxes_.texts,
+            QStringList{"Does not support the file or the file is not a valid image file."});
         QCOMPARE(QString::fromStdU16String(CurrentTask()->m_AdImageFile), before);
         QCOMPARE(Find<QLineEdit>(publish_, "edAd")->text(), before);
     }

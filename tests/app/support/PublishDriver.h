@@ -25,10 +25,10 @@ class PublishDriver {
 public:
     explicit PublishDriver(app::TfrmPublish* window) : window_(window) {
         loaded_ = QObject::connect(window->browser(), &QWebEngineView::loadFinished, window,
-                         [this](bool ok) {
-                             ++loads_;
-                             lastLoadOk_ = ok;
-                         });
+                                   [this](bool ok) {
+                                       ++loads_;
+                                       lastLoadOk_ = ok;
+                                   });
     }
     ~PublishDriver() { QObject::disconnect(loaded_); }
     PublishDriver(const PublishDriver&) = delete;
@@ -63,6 +63,18 @@ public:
         });
         if (!QTest::qWaitFor([&] { return done; }, 10000)) return {};
         return html;
+    }
+
+    // The value of a script run in the preview's page.
+    QVariant Evaluate(const QString& script) const {
+        QVariant value;
+        bool done = false;
+        window_->browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+            value = v;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 10000)) return {};
+        return value;
     }
 
     // Chooses the template by name; true once the preview has loaded its page.
