@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -17,6 +16,7 @@
 #include "app/Main.h"
 #include "app/PreviewHost.h"
 #include "app/Processing.h"
+#include "app/Publish.h"
 #include "app/StartPage.h"
 #include "app/Waiting.h"
 #include "app/controls/GraphicsButton.h"
@@ -276,28 +276,21 @@ void TfrmTask::closeEvent(QCloseEvent* event) {
 }
 
 void FinishRun(QWidget* parent) {
-    char16_t page[260] = {};
-    Low().PublishPage(1, page);
-    const int32_t result = Low().GetPublishResult();
-    const QString folder = QString::fromStdU16String(Low().GetOutputFolder());
     if (Low().GetRecordingResult() != mervane::kRecordingOk) {
         ShowError(parent, QCoreApplication::translate(
                               "Task", "The conversion failed; the details are in the log."));
-    } else if (result != mervane::kPublishOk || page[0] == 0) {
-        // The videos are made; only the page is missing. The folder shows what there is.
-        ShowWarning(parent, QCoreApplication::translate(
-                                "Task", "The videos are in %1, but the web page could not be "
-                                        "made; the details are in the log.")
-                                .arg(folder));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(page)));
+        if (TfrmMain* main = MainWindow()) {
+            main->show();
+            main->raise();
+            Low().PostWindowMessage(main->notifyHandle(), WM_PREVIEW_RESTART, 0, 0);
+        }
+        return;
     }
-    if (TfrmMain* main = MainWindow()) {
-        main->show();
-        main->raise();
-        Low().PostWindowMessage(main->notifyHandle(), WM_PREVIEW_RESTART, 0, 0);
-    }
+    // The publish window stands alone while the main window stays hidden; closing it brings
+    // the main window back.
+    auto* publish = new TfrmPublish();
+    publish->show();
+    publish->InitForm();
 }
 
 }  // namespace app

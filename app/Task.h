@@ -61,8 +61,8 @@ private:
 };
 
 // Where a run goes once recording (and the encoding window, when more formats remain) is over:
-// the page is made in the output folder and opened, and the main window comes back with a
-// restarted preview.
+// the publish window, which makes the page and shows it; a failed recording says so and brings
+// the main window back with a restarted preview.
 void FinishRun(QWidget* parent);
 
 }  // namespace app

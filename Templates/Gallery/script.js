@@ -28,8 +28,26 @@
     nav.hidden = false;
   }
 
-  function start() {
+  // The page's player. video.js also sets up every video with a data-setup of its own, on a
+  // timer that can run before this script has loaded; the player it made then is used, fitted
+  // to its frame the same way.
+  function makePlayer() {
     var video = document.querySelector('video.video-js');
+    if (video) {
+      return window.videojs(video, {
+        fluid: true,
+        userActions: { hotkeys: true }
+      });
+    }
+    var made = document.querySelector('.video-js');
+    var player = made ? window.videojs.getPlayer(made) : null;
+    if (player) player.fluid(true);
+    return player;
+  }
+
+  function start() {
+    var video = document.querySelector('video.video-js') ||
+        document.querySelector('.video-js video');
     if (!video) return;
     // The sources as the page lists them, before the player takes the video element over.
     var sources = Array.prototype.map.call(video.querySelectorAll('source'), function (source) {
@@ -39,10 +57,8 @@
     if (typeof window.videojs !== 'function') return;
     var title = document.getElementById('work-title');
     var length = document.querySelector('.facts .length');
-    var player = window.videojs(video, {
-      fluid: true,
-      userActions: { hotkeys: true }
-    });
+    var player = makePlayer();
+    if (!player) return;
     if (title) player.el().setAttribute('aria-label', 'Video player: ' + title.textContent);
     player.on('loadedmetadata', function () {
       var duration = player.duration();
@@ -53,9 +69,9 @@
     });
   }
 
-  // The player must be made before video.js sets up every video with a data-setup of its own,
-  // so this runs at once when the page has the video already (the script stands after it).
-  if (document.querySelector('video.video-js')) {
+  // Runs at once when the page has the video already (the script stands after it), so that
+  // the player is usually made here before video.js makes one of its own.
+  if (document.querySelector('.video-js')) {
     start();
   } else {
     document.addEventListener('DOMContentLoaded', start);

@@ -1,12 +1,14 @@
 // The whole run through the application's windows, as a person does it: start, open the demo
 // movie, play, pause, seek, cut the clip, pick two formats and a size, Start, go through the
-// hint page, record at full speed, finish, wait for the encoding window, and check the files
-// the run made with ffprobe.
+// hint page, record at full speed, finish, wait for the encoding window, publish the page with
+// an advertisement in the publish window, open it in the browser, check the files the run made
+// with ffprobe, and finish back to the main window.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -16,12 +18,15 @@
 #include "app/Application.h"
 #include "app/Encoding.h"
 #include "app/Main.h"
+#include "app/Publish.h"
 #include "app/StartPage.h"
 #include "app/Task.h"
 #include "app/controls/GraphicsCheckButton.h"
 #include "app/controls/MediaPlayTrackBar.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/PublishDriver.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
 
 using namespace app;
 using app_test::Find;
@@ -63,6 +68,46 @@ public slots:
 private:
     QList<QUrl> opened_;
     app_test::MessageBoxes boxes_;
+    testing_support::TempDir dir_;
+
+    // The end of the run in the publish window: the page of the default template with the
+    // recorded videos and the poster, then the advertisement template with a picture and a
+    // link full of quotes and markup, which lands in the page escaped. Leaves the window open
+    // on that page.
+    void PublishWithAdvertisement(app_test::PublishDriver& publish) {
+        const QDir folder = publish.Folder();
+        const QString first = publish.PageText();
+        QVERIFY2(first.contains("<source src=\"video.webm\" type='video/webm' />"
+                                "<source src=\"video.mp4\" type='video/mp4' />"),
+                 qPrintable(first));
+        QVERIFY(first.contains("poster=\"poster.png\""));
+        QCOMPARE(QImage(folder.filePath("poster.png")).size(), QSize(320, 240));
+        for (const char* name :
+             {"style.css", "script.js", "video-js.min.css", "video.core.min.js"}) {
+            QVERIFY2(folder.exists(name), name);
+        }
+
+        QVERIFY(publish.ChooseTemplate("Showcase"));
+        QImage logo(200, 100, QImage::Format_RGB32);
+        logo.fill(QColor(0x30, 0x90, 0xE0));
+        const QString picture = QString::fromStdString(dir_.File("logo.png"));
+        QVERIFY(logo.save(picture));
+        QVERIFY(publish.SetAdvertisementPicture(picture));
+        const QString link = "https://shop.example/?q=\"><script>alert(1)</script>&x='y'";
+        QVERIFY(publish.SetAdvertisementLink(link));
+        const QString page = publish.PageText();
+        QVERIFY2(page.contains("href=\"https://shop.example/?q=&quot;><script>alert(1)</script>"
+                               "&amp;x='y'\""),
+                 qPrintable(page));
+        QVERIFY(!page.contains("q=\"><script>"));
+        QVERIFY(page.contains("src=\"ad/logo.png\" width=\"200\" height=\"100\""));
+        QCOMPARE(QImage(folder.filePath("ad/logo.png")).size(), QSize(200, 100));
+        // In the preview the link is one attribute value, not a script of its own.
+        QCOMPARE(publish.Evaluate("document.querySelector('.sponsor-link').getAttribute('href')")
+                     .toString(),
+                 link);
+        QCOMPARE(publish.Evaluate("document.scripts.length").toInt(), 2);
+    }
 
 private slots:
     void wholeRun() {
@@ -140,9 +185,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!TopLevel<TfrmTask>("frmTask") || finish->isEnabled(), 60000);
         if (TopLevel<TfrmTask>("frmTask")) QTest::mouseClick(finish, Qt::LeftButton);
 
-        // The second format is encoded in the encoding window; then the page is made and opened.
-        QTRY_VERIFY_WITH_TIMEOUT(!opened_.isEmpty(), 120000);
+        // The second format is encoded in the encoding window; then the publish window shows the
+        // page while the main window stays hidden.
+        TfrmPublish* publishWindow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((publishWindow = TopLevel<TfrmPublish>("frmPublish")) != nullptr,
+                                 120000);
         QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
+        QVERIFY(!main->isVisible());
+        app_test::PublishDriver publish(publishWindow);
+        QTRY_VERIFY_WITH_TIMEOUT(publishWindow->browser()->url().isLocalFile() &&
+                                     !publishWindow->browser()->page()->isLoading(),
+                                 30000);
+        PublishWithAdvertisement(publish);
+        if (QTest::currentTestFailed()) return;
+
+        // "Open in browser" hands the page to the desktop.
+        QTest::mouseClick(Find<QPushButton>(publishWindow, "btnOpen"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened_.isEmpty(), 5000);
         const QString page = opened_.first().toLocalFile();
         QVERIFY2(page.endsWith("/index.html"), qPrintable(page));
         const QDir folder = QFileInfo(page).dir();
@@ -159,7 +218,9 @@ private slots:
         QVERIFY(!folder.exists("video.ogv"));
         QVERIFY(folder.exists("poster.png"));
 
-        // The main window comes back with a fresh preview.
+        // "Finish": the main window comes back with a fresh preview.
+        publish.Finish();
+        QTRY_VERIFY_WITH_TIMEOUT(!TopLevel<TfrmPublish>("frmPublish"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(main->StatusText(0), QString("Ready"), 10000);
         main->close();
