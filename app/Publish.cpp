@@ -67,16 +67,6 @@ private:
 
 }  // namespace
 
-QSize TfrmPublish::FitIntoFrame(int w, int h, int W, int H) {
-    if (W >= w && H >= h) return {w, h};
-    if (w <= 0 || h <= 0) return {0, 0};
-    // 64-bit products: a huge picture cannot overflow them.
-    if (int64_t{H} * w < int64_t{W} * h) {
-        return {static_cast<int>(int64_t{w} * H / h), H};
-    }
-    return {W, static_cast<int>(int64_t{W} * h / w)};
-}
-
 TfrmPublish::TfrmPublish() {
     setObjectName(QStringLiteral("frmPublish"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -419,12 +409,12 @@ bool TfrmPublish::AddAdvertisement(const QString& file) {
     ToField(task->m_AdImageFile, file);
     SetTaskWord(task->m_AdImageWidth, width);
     SetTaskWord(task->m_AdImageHeight, height);
-    const QSize shown = FitIntoFrame(width, height, task->m_Width, task->m_Height);
-    SetTaskWord(task->m_AdWidth, shown.width());
-    SetTaskWord(task->m_AdHeight, shown.height());
+    const SizePair shown = FitPicture(width, height, task->m_Width, task->m_Height);
+    SetTaskWord(task->m_AdWidth, shown.width);
+    SetTaskWord(task->m_AdHeight, shown.height);
     Guarded(FChanging, [&] {
-        seWidthAd_->setValue(shown.width());
-        seHeightAd_->setValue(shown.height());
+        seWidthAd_->setValue(shown.width);
+        seHeightAd_->setValue(shown.height);
     });
     EnableAdvertisement(true, true);
     RefreshPreview();

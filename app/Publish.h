@@ -46,10 +46,6 @@ public:
     QMenu* zoomMenu() const { return PopupMenu1_; }
     QWebEngineView* browser() const { return WebBrowser1_; }
 
-    // Size of a w x h picture fitted into a W x H frame: kept when it fits, otherwise scaled
-    // down to touch the frame on its relatively larger side (integer division truncates).
-    static QSize FitIntoFrame(int w, int h, int W, int H);
-
 protected:
     void showEvent(QShowEvent* event) override;
 

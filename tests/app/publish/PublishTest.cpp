@@ -21,6 +21,7 @@
 #include <QWebEngineView>
 
 #include "app/Application.h"
+#include "app/Functions.h"
 #include "app/LowInterface.h"
 #include "app/Main.h"
 #include "app/Publish.h"
@@ -143,9 +144,9 @@ private slots:
     void fitIntoFrame() {
         QFETCH(QSize, picture);
         QFETCH(QSize, frame);
-        QTEST(TfrmPublish::FitIntoFrame(picture.width(), picture.height(), frame.width(),
-                                        frame.height()),
-              "fitted");
+        const SizePair fitted =
+            FitPicture(picture.width(), picture.height(), frame.width(), frame.height());
+        QTEST(QSize(fitted.width, fitted.height), "fitted");
     }
 
     // A recording ends in the publish window with the main window hidden.
