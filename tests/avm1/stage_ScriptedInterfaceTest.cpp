@@ -1,5 +1,5 @@
-// What scripts that build an interface rely on: text formats copied property by property, and
-// shapes measured by the bounds their definitions state.
+// What scripts that build an interface rely on: text formats copied property by property, shapes
+// measured by the bounds their definitions state, and getTimer moving while a frame's scripts run.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -121,6 +121,47 @@ TEST_F(ScriptedInterfaceTest, AShapeWithoutStatedBoundsMeasuresByItsEdges) {
     movie.ShowFrame();
     Load(movie);
     EXPECT_EQ(traces, (Lines{"30", "40"}));
+}
+
+TEST_F(ScriptedInterfaceTest, ALoopWaitingForGetTimerEndsWithinTheFrame) {
+    // stop = getTimer() + 50; n = 0; while (getTimer() < stop) n++; trace("done"); trace(n);
+    ActionBuilder a;
+    a.Push("stop").Op(kGetTime).Push(50).Op(kAdd2).Op(kSetVariable);
+    a.Push("n").Push(int32_t(0)).Op(kSetVariable);
+    a.Label("loop").Op(kGetTime).Push("stop").Op(kGetVariable).Op(kLess2).Op(kNot).If("end");
+    a.Push("n").Push("n").Op(kGetVariable).Op(kIncrement).Op(kSetVariable).Jump("loop");
+    a.Label("end");
+    a.Push("done").Op(kTrace);
+    a.Push("n").Op(kGetVariable).Op(kTrace);
+    RunFrame(a);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[0], "done");
+    EXPECT_TRUE(logs.empty()) << logs.front();
+    // The same script waits the same number of rounds every run.
+    const std::string rounds = traces[1];
+    EXPECT_GT(std::stoi(rounds), 0);
+    traces.clear();
+    RunFrame(a);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[1], rounds);
+}
+
+TEST_F(ScriptedInterfaceTest, GetTimerNeverGoesBackAcrossFrames) {
+    // Frame 1 spends script time; frame 2 must not read an earlier time than frame 1 ended at.
+    ActionBuilder spend;
+    spend.Push("stop").Op(kGetTime).Push(500).Op(kAdd2).Op(kSetVariable);
+    spend.Label("loop").Op(kGetTime).Push("stop").Op(kGetVariable).Op(kLess2).If("loop");
+    spend.Push("last").Op(kGetTime).Op(kSetVariable);
+    ActionBuilder check;
+    check.Op(kGetTime).Push("last").Op(kGetVariable).Op(kLess2).Op(kNot).Op(kTrace);
+    MovieBuilder movie(200, 200, 12, 2, 8);
+    movie.Add(Actions(spend));
+    movie.ShowFrame();
+    movie.Add(Actions(check));
+    movie.ShowFrame();
+    Load(movie);
+    Frames(1);
+    EXPECT_EQ(traces, (Lines{"true"}));
 }
 
 }  // namespace
