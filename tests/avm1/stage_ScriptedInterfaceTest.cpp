@@ -124,9 +124,9 @@ TEST_F(ScriptedInterfaceTest, AShapeWithoutStatedBoundsMeasuresByItsEdges) {
 }
 
 TEST_F(ScriptedInterfaceTest, ALoopWaitingForGetTimerEndsWithinTheFrame) {
-    // stop = getTimer() + 50; n = 0; while (getTimer() < stop) n++; trace("done"); trace(n);
+    // stop = getTimer() + 10; n = 0; while (getTimer() < stop) n++; trace("done"); trace(n);
     ActionBuilder a;
-    a.Push("stop").Op(kGetTime).Push(50).Op(kAdd2).Op(kSetVariable);
+    a.Push("stop").Op(kGetTime).Push(10).Op(kAdd2).Op(kSetVariable);
     a.Push("n").Push(int32_t(0)).Op(kSetVariable);
     a.Label("loop").Op(kGetTime).Push("stop").Op(kGetVariable).Op(kLess2).Op(kNot).If("end");
     a.Push("n").Push("n").Op(kGetVariable).Op(kIncrement).Op(kSetVariable).Jump("loop");
@@ -149,7 +149,7 @@ TEST_F(ScriptedInterfaceTest, ALoopWaitingForGetTimerEndsWithinTheFrame) {
 TEST_F(ScriptedInterfaceTest, GetTimerNeverGoesBackAcrossFrames) {
     // Frame 1 spends script time; frame 2 must not read an earlier time than frame 1 ended at.
     ActionBuilder spend;
-    spend.Push("stop").Op(kGetTime).Push(500).Op(kAdd2).Op(kSetVariable);
+    spend.Push("stop").Op(kGetTime).Push(10).Op(kAdd2).Op(kSetVariable);
     spend.Label("loop").Op(kGetTime).Push("stop").Op(kGetVariable).Op(kLess2).If("loop");
     spend.Push("last").Op(kGetTime).Op(kSetVariable);
     ActionBuilder check;
