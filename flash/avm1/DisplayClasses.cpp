@@ -605,7 +605,7 @@ void InstallDisplayClasses(Machine& machine) {
     InstallTextField(machine);
     InstallStageObject(machine);
     machine.Global()->DefineNative("getTimer", [](Machine& m, const Value&, std::span<const Value>) {
-        return Value(std::floor(m.Now()));
+        return Value(std::floor(m.ScriptTime()));
     });
 }
 

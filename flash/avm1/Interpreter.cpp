@@ -971,7 +971,7 @@ Flow Runner::Step(Frame& f, const Record& r, size_t begin, size_t end, size_t& p
             return Flow::Next;
         }
         case kGetTime:
-            o.Push(Value(std::floor(m_.Now())));
+            o.Push(Value(std::floor(m_.ScriptTime())));
             return Flow::Next;
         case kJump:
         case kIf: {

@@ -468,4 +468,10 @@ void Machine::Log(std::string_view message) {
 
 double Machine::Now() const { return clock_ ? clock_() : 0.0; }
 
+double Machine::ScriptTime() {
+    const double time = Now() + double(actionsThisFrame_) * kActionTime;
+    lastScriptTime_ = std::max(lastScriptTime_, time);
+    return lastScriptTime_;
+}
+
 }  // namespace flash::avm1

@@ -236,6 +236,13 @@ public:
     // ---- time: milliseconds on the player's clock since the movie started ----
     double Now() const;
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // getTimer: the clock plus the time the frame's scripts have taken so far, at kActionTime
+    // milliseconds an action, never less than it answered before. The player's clock stands
+    // still during a frame; with script time a loop that waits for getTimer to pass a mark
+    // ends, as it does in Flash Player, and the answer stays the same run after run. 20 ns an
+    // action: Flash Player's pace, and a wait of tens of milliseconds stays within the budget.
+    static constexpr double kActionTime = 0.00002;
+    double ScriptTime();
 
     // ---- the parts ----
     Interpreter& GetInterpreter() { return *interpreter_; }
@@ -268,6 +275,7 @@ private:
     bool constructing_ = false;
     int callDepth_ = 0;
     size_t actionsThisFrame_ = 0;
+    double lastScriptTime_ = 0;
     std::function<void(std::string_view)> trace_;
     std::function<void(std::string_view)> log_;
     std::function<double()> clock_;

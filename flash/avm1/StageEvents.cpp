@@ -119,6 +119,7 @@ void Machine::Reset() {
     overCap_ = false;
     constructing_ = false;
     actionsThisFrame_ = 0;
+    lastScriptTime_ = 0;
     InstallBuiltins();
     NewFrame();
 }

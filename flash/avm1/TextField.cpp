@@ -356,7 +356,8 @@ void InstallTextFormat(Machine& m) {
             if (name == "none" || name == "inline" || name == "block") tf->display = name;
             return Value();
         });
-    // Flash Player lists them newest first: the constructor's arguments come out last.
+    // The attributes are enumerable: for..in over a TextFormat lists them (scripts copy formats
+    // that way), newest first, so the constructor's arguments come out last.
     for (size_t i = kAttrCount; i-- > 0;) {
         accessor(
             kAttrNames[i],
@@ -371,7 +372,6 @@ void InstallTextFormat(Machine& m) {
                 return Value();
             });
     }
-    proto->SetAllFlags(PropFlag::DontEnum, 0);
 }
 
 // ---- TextField.StyleSheet ---------------------------------------------------------------------

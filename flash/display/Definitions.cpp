@@ -75,7 +75,8 @@ struct DefinitionPass {
     }
 
     void Define(const swf::DefineShape& shape) {
-        Add(std::make_shared<ShapeCharacter>(shape.id, ConvertShape(shape, bitmaps)));
+        Add(std::make_shared<ShapeCharacter>(shape.id, ConvertShape(shape, bitmaps),
+                                             ToRender(shape.bounds)));
     }
     void Define(const swf::DefineMorphShape& morph) {
         Add(std::make_shared<MorphShapeCharacter>(morph, bitmaps));

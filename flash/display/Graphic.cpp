@@ -16,8 +16,15 @@ void Graphic::Render(RenderContext& context, const WorldTransform& world) {
     context.renderer.DrawShape(shape_->GetShape(), world.matrix, world.colorTransform);
 }
 
+render::Rect ShapeCharacter::Bounds() const {
+    if (declared_.Empty() || (declared_.Width() == 0 && declared_.Height() == 0)) {
+        return shape_.bounds;
+    }
+    return declared_;
+}
+
 render::Rect Graphic::LocalBounds() const {
-    return shape_->GetShape().bounds;
+    return shape_->Bounds();
 }
 
 bool Graphic::HitTest(render::Point local) const {

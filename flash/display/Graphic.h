@@ -12,13 +12,20 @@ namespace flash::display {
 
 class ShapeCharacter final : public Character {
 public:
-    ShapeCharacter(uint16_t id, render::Shape shape) : Character(id), shape_(std::move(shape)) {}
+    // `declared`: the bounds the definition states (an empty rectangle when it states none).
+    ShapeCharacter(uint16_t id, render::Shape shape, render::Rect declared = {})
+        : Character(id), shape_(std::move(shape)), declared_(declared) {}
     CharacterKind Kind() const override { return CharacterKind::Shape; }
     std::shared_ptr<DisplayObject> CreateInstance(MoviePlayer& player) const override;
     const render::Shape& GetShape() const { return shape_; }
+    // The shape's bounds as scripts measure them (_width, _height, getBounds): the bounds its
+    // definition states, which hug curves tighter than their control points do; the edges'
+    // bounds when the definition states none (a point-sized or empty rectangle).
+    render::Rect Bounds() const;
 
 private:
     render::Shape shape_;
+    render::Rect declared_;
 };
 
 class Graphic final : public DisplayObject {
