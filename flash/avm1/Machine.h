@@ -239,9 +239,11 @@ public:
     // getTimer: the clock plus the time the frame's scripts have taken so far, at kActionTime
     // milliseconds an action, never less than it answered before. The player's clock stands
     // still during a frame; with script time a loop that waits for getTimer to pass a mark
-    // ends, as it does in Flash Player, and the answer stays the same run after run. 20 ns an
-    // action: Flash Player's pace, and a wait of tens of milliseconds stays within the budget.
-    static constexpr double kActionTime = 0.00002;
+    // ends, as it does in Flash Player, and the answer stays the same run after run. 0.1 us an
+    // action: the pace of the machines these movies were made for, and within the action budget
+    // a frame's scripts may wait up to half a second, as interfaces that pause between building
+    // steps do.
+    static constexpr double kActionTime = 0.0001;
     double ScriptTime();
 
     // ---- the parts ----
