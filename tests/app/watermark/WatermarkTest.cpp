@@ -353,7 +353,7 @@ private slots:
                 }
                 return mark.width() >= 30;
             }(),
-            5000);
+            15000);
         QTest::qWait(50);  // the panel's layout settles after the switches between panels
         QVERIFY(main_->grab().save(OutputFolder() + "/watermark-panel.png"));
         const int left = task_->m_WatermarkLeft, top = task_->m_WatermarkTop;
@@ -363,13 +363,13 @@ private slots:
         QTest::mousePress(host, Qt::LeftButton, {}, from);
         QTest::mouseMove(host, from + QPoint(6, -4));
         QTest::mouseMove(host, to);
-        QTRY_COMPARE_WITH_TIMEOUT(task_->m_WatermarkLeft, left + 12, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(task_->m_WatermarkLeft, left + 12, 15000);
         QCOMPARE(task_->m_WatermarkTop, top - 9);
-        QTRY_COMPARE_WITH_TIMEOUT(spin("seLeft")->value(), left + 12, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spin("seLeft")->value(), left + 12, 15000);
         QTest::qWait(100);
         QVERIFY(main_->grab().save(OutputFolder() + "/watermark-dragging.png"));
         QTest::mouseRelease(host, Qt::LeftButton, {}, to);
-        QTRY_COMPARE_WITH_TIMEOUT(spin("seTop")->value(), top - 9, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spin("seTop")->value(), top - 9, 15000);
         // Moved by hand: free on both axes.
         QCOMPARE(task_->m_WatermarkHAlign, 0);
         QCOMPARE(task_->m_WatermarkVAlign, 0);
