@@ -27,6 +27,7 @@
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
 #include "engine/ipc/Ipc.h"
+#include "engine/platform/SharedWord.h"
 #include "engine/platform/UniqueFd.h"
 #include "engine/player/InputReplay.h"
 #include "engine/player/PlayerThread.h"
@@ -304,8 +305,15 @@ int RecordDrawDC(flash::HDC* dc) {
     return 0;
 }
 
+// Once the clip or the movie has ended, the steps until the stop arrives are not part of the
+// recording: the desktop run stops from its window's next turn, which may come many steps later
+// on a busy machine.
+bool RecordingEnded() {
+    return Word(g_Player.finished).load() != 0;
+}
+
 int RecordFrame(BOOL32 forced) {
-    if (!g_Live.target.pixels()) return 0;
+    if (!g_Live.target.pixels() || RecordingEnded()) return 0;
     const uint8_t* picture = ProcessFrame();
     // A clock step's draw: the step records the picture it began with. Redraws, seeks and the
     // first picture only replace the picture the next step records.
@@ -317,11 +325,13 @@ int RecordFrame(BOOL32 forced) {
 }
 
 int RepeatLastFrame() {
+    if (RecordingEnded()) return 0;
     RecordPending();
     return 0;
 }
 
 int RecordAudio(const uint8_t* data, UINT bytes) {
+    if (RecordingEnded()) return 0;
     AudioRing& ring = g_Job.audioRings[0];
     if (g_Job.tempAudio) {
         [[maybe_unused]] ssize_t n = ::write(g_Job.tempAudio.get(), data, bytes);

@@ -420,7 +420,7 @@ private slots:
             QCOMPARE(video.height, 240);
             // The clip is 75 frames at 25 fps; the recording holds at least the three seconds
             // after which "Complete" was allowed.
-            QVERIFY2(video.duration > 2.5,
+            QVERIFY2(video.duration > 2.5 && video.duration < 3.6,
                      qPrintable(QString("%1: %2 s").arg(name).arg(video.duration)));
         }
         QVERIFY(!folder.exists("video.ogv"));
