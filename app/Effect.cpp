@@ -31,9 +31,9 @@ int WholeNumber(float value) {
 
 }  // namespace
 
-const std::vector<TfrmEffect::SliderSpec>& TfrmEffect::Sliders() {
+const std::vector<TfrmEffect::SliderDef>& TfrmEffect::Sliders() {
     using T = TaskInfo;
-    static const std::vector<SliderSpec> sliders = {
+    static const std::vector<SliderDef> sliders = {
         {"tbBrightness", "Brightness:", -100, 100, 9, 10, 0, &T::m_Brightness, nullptr},
         {"tbContrast", "Contrast:", -50, 50, 5, 5, 0, &T::m_Contrast, nullptr},
         {"tbHue", "Hue:", -90, 90, 9, 9, 1, &T::m_Hue, nullptr},
@@ -147,18 +147,18 @@ TfrmEffect::TfrmEffect(TfrmEdit* owner) : QDialog(owner), owner_(owner) {
         });
         tabs->button(0)->setChecked(true);
     }
-    for (const SliderSpec& spec : Sliders()) {
-        QGridLayout* grid = grids[size_t(spec.page)];
+    for (const SliderDef& def : Sliders()) {
+        QGridLayout* grid = grids[size_t(def.page)];
         QWidget* sheet = grid->parentWidget();
         const int row = grid->rowCount() == 1 && !grid->itemAtPosition(0, 1) ? 0 : grid->rowCount();
         auto* slider = new QSlider(Qt::Horizontal, sheet);
-        slider->setObjectName(QString::fromLatin1(spec.name));
-        slider->setRange(spec.minimum, spec.maximum);
-        slider->setPageStep(spec.pageStep);
-        slider->setTickInterval(spec.tickInterval);
+        slider->setObjectName(QString::fromLatin1(def.name));
+        slider->setRange(def.minimum, def.maximum);
+        slider->setPageStep(def.pageStep);
+        slider->setTickInterval(def.tickInterval);
         slider->setTickPosition(QSlider::TicksBelow);
-        if (spec.caption[0] != 0) {
-            auto* label = new QLabel(tr(spec.caption), sheet);
+        if (def.caption[0] != 0) {
+            auto* label = new QLabel(tr(def.caption), sheet);
             label->setBuddy(slider);
             grid->addWidget(label, row, 0);
         }
@@ -208,11 +208,11 @@ TfrmEffect::TfrmEffect(TfrmEdit* owner) : QDialog(owner), owner_(owner) {
     // FormCreate: the controls from the task record.
     FChanging = true;
     if (const TaskInfo* task = CurrentTask()) {
-        const auto& specs = Sliders();
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const SliderSpec& spec = specs[i];
-            sliders_[i]->setValue(spec.intField ? task->*spec.intField
-                                                : WholeNumber(task->*spec.floatField));
+        const auto& defs = Sliders();
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const SliderDef& def = defs[i];
+            sliders_[i]->setValue(def.intField ? task->*def.intField
+                                                : WholeNumber(task->*def.floatField));
         }
         cbxExpandEdge_->setChecked(task->m_bBlurExpandEdge != 0);
     }
@@ -225,14 +225,14 @@ void TfrmEffect::OnAdjustChanged() {
     if (FChanging) return;
     TaskInfo* task = CurrentTask();
     if (!task) return;
-    const auto& specs = Sliders();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const SliderSpec& spec = specs[i];
+    const auto& defs = Sliders();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const SliderDef& def = defs[i];
         const int value = sliders_[i]->value();
-        if (spec.intField) {
-            SetTaskWord(task->*spec.intField, value);
+        if (def.intField) {
+            SetTaskWord(task->*def.intField, value);
         } else {
-            std::atomic_ref<float>(task->*spec.floatField).store(static_cast<float>(value));
+            std::atomic_ref<float>(task->*def.floatField).store(static_cast<float>(value));
         }
     }
     SetTaskWord(task->m_bBlurExpandEdge, cbxExpandEdge_->isChecked() ? -1 : 0);
@@ -243,10 +243,10 @@ void TfrmEffect::OnAdjustChanged() {
 
 bool TfrmEffect::PageHasValues(const TaskInfo& task, int page) const {
     if (page == 2 && task.m_bBlurExpandEdge != 0) return true;
-    for (const SliderSpec& spec : Sliders()) {
-        if (spec.page != page) continue;
+    for (const SliderDef& def : Sliders()) {
+        if (def.page != page) continue;
         const int value =
-            spec.intField ? task.*spec.intField : WholeNumber(task.*spec.floatField);
+            def.intField ? task.*def.intField : WholeNumber(task.*def.floatField);
         if (value != 0) return true;
     }
     return false;
@@ -264,9 +264,9 @@ void TfrmEffect::UpdateResetButtons() {
 }
 
 void TfrmEffect::ResetPage(int page) {
-    const auto& specs = Sliders();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].page == page) sliders_[i]->setValue(0);
+    const auto& defs = Sliders();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].page == page) sliders_[i]->setValue(0);
     }
     if (page == 2) cbxExpandEdge_->setChecked(false);
     resets_[size_t(page)]->setEnabled(false);

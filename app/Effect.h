@@ -26,7 +26,7 @@ public:
     // One slider of the dialog: its name, caption ("" for the single slider of a page), range,
     // page size, tick frequency, page, and the task field it edits (a float field holds whole
     // numbers).
-    struct SliderSpec {
+    struct SliderDef {
         const char* name;
         const char* caption;
         int minimum;
@@ -37,7 +37,7 @@ public:
         int32_t TaskInfo::*intField;
         float TaskInfo::*floatField;
     };
-    static const std::vector<SliderSpec>& Sliders();
+    static const std::vector<SliderDef>& Sliders();
     // The page captions, in page order.
     static const std::vector<const char*>& PageCaptions();
 
