@@ -67,8 +67,8 @@ TfrmEdit::TfrmEdit(TfrmHome* home, QWidget* parent) : QWidget(parent), home_(hom
     auto* gbAdjust = new QGroupBox(tr("Adjust"), this);
     gbAdjust->setObjectName(QStringLiteral("gbAdjust"));
     auto* adjust = new QGridLayout(gbAdjust);
-    auto addSlider = [&](int row, const char* labelName, const QString& caption,
-                         const char* name, int minimum, int maximum, TGraphicsButton* reset) {
+    auto addSlider = [&](int row, const char* labelName, const QString& caption, const char* name,
+                         int minimum, int maximum, TGraphicsButton* reset) {
         auto* label = new QLabel(caption, gbAdjust);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* slider = new QSlider(Qt::Horizontal, gbAdjust);
@@ -79,17 +79,16 @@ TfrmEdit::TfrmEdit(TfrmHome* home, QWidget* parent) : QWidget(parent), home_(hom
         adjust->addWidget(label, row, 0);
         adjust->addWidget(slider, row, 1);
         adjust->addWidget(reset, row, 2);
-        connect(slider, &QSlider::valueChanged, this, [this] {
-            Guarded(FChanging, [this] { StoreAdjustValues(); });
-        });
+        connect(slider, &QSlider::valueChanged, this,
+                [this] { Guarded(FChanging, [this] { StoreAdjustValues(); }); });
         return slider;
     };
     btnResetBrightness_ = makeReset("btnResetBrightness", tr("Reset"), gbAdjust);
     btnResetContrast_ = makeReset("btnResetContrast", tr("Reset"), gbAdjust);
     tbBrightness_ = addSlider(0, "lblBrightness", tr("Brightness:"), "tbBrightness", -100, 100,
                               btnResetBrightness_);
-    tbContrast_ = addSlider(1, "lblContrast", tr("Contrast:"), "tbContrast", -50, 50,
-                            btnResetContrast_);
+    tbContrast_ =
+        addSlider(1, "lblContrast", tr("Contrast:"), "tbContrast", -50, 50, btnResetContrast_);
     adjust->setColumnStretch(1, 1);
     connect(btnResetBrightness_, &QPushButton::clicked, this,
             [this] { ResetAdjust(tbBrightness_, btnResetBrightness_); });
@@ -128,7 +127,7 @@ TfrmEdit::TfrmEdit(TfrmHome* home, QWidget* parent) : QWidget(parent), home_(hom
     lblClipAspect_->setObjectName(QStringLiteral("lblClipAspect"));
     lblClipAspect_->setTextFormat(Qt::RichText);
     lblClipAspect_->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
-                                           Qt::LinksAccessibleByKeyboard);
+                                            Qt::LinksAccessibleByKeyboard);
     connect(lblClipAspect_, &QLabel::linkActivated, this, [this] { lblClipAspectLinkClick(); });
     trim->addWidget(lblClipAspect_, 2, 1);
     auto* Label4 = new QLabel(tr("You can drag the box to trim the video."), gbTrim);
@@ -149,8 +148,7 @@ TfrmEdit::TfrmEdit(TfrmHome* home, QWidget* parent) : QWidget(parent), home_(hom
     PopupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
     ClipAspect4x3_ = PopupMenu3_->addAction(tr("4:3"), this, [this] { ApplyClipAspect(4, 3); });
     ClipAspect4x3_->setObjectName(QStringLiteral("ClipAspect4x3"));
-    ClipAspect16x9_ =
-        PopupMenu3_->addAction(tr("16:9"), this, [this] { ApplyClipAspect(16, 9); });
+    ClipAspect16x9_ = PopupMenu3_->addAction(tr("16:9"), this, [this] { ApplyClipAspect(16, 9); });
     ClipAspect16x9_->setObjectName(QStringLiteral("ClipAspect16x9"));
     for (QAction* a : {ClipAspect4x3_, ClipAspect16x9_}) a->setCheckable(true);
 
@@ -230,13 +228,8 @@ void TfrmEdit::btnTrimResetClick() {
 void TfrmEdit::lblClipAspectLinkClick() {
     TaskInfo* task = CurrentTask();
     if (!task) return;
-    const bool is4x3 = task->m_TrimWidth * 3 == task->m_TrimHeight * 4;
-    const bool is16x9 = task->m_TrimWidth * 9 == task->m_TrimHeight * 16;
-    ClipAspect4x3_->setEnabled(!is4x3);
-    ClipAspect4x3_->setChecked(is4x3);
-    ClipAspect16x9_->setEnabled(!is16x9);
-    ClipAspect16x9_->setChecked(is16x9);
-    PopupMenu3_->popup(lblClipAspect_->mapToGlobal(QPoint(0, lblClipAspect_->height())));
+    PopupAspectMenu(task->m_TrimWidth, task->m_TrimHeight, ClipAspect4x3_, ClipAspect16x9_,
+                    PopupMenu3_, lblClipAspect_);
 }
 
 void TfrmEdit::ApplyClipAspect(int a, int b) {

@@ -23,13 +23,27 @@ QString FormatAspect(int32_t w, int32_t h, bool link) {
     return text;
 }
 
-int32_t RoundUp16(int32_t a) { return (a + 15) & ~15; }
+void PopupAspectMenu(int32_t w, int32_t h, QAction* aspect4x3, QAction* aspect16x9, QMenu* menu,
+                     QLabel* label) {
+    const bool is4x3 = w * 3 == h * 4;
+    const bool is16x9 = w * 9 == h * 16;
+    aspect4x3->setEnabled(!is4x3);
+    aspect4x3->setChecked(is4x3);
+    aspect16x9->setEnabled(!is16x9);
+    aspect16x9->setChecked(is16x9);
+    menu->popup(label->mapToGlobal(QPoint(0, label->height())));
+}
+
+int32_t RoundUp16(int32_t a) {
+    return (a + 15) & ~15;
+}
 
 void FillResolutionList(QComboBox* list) {
     list->clear();
     list->addItem(QCoreApplication::translate("Functions", "Original"));
     for (int i = 1; i <= 8; ++i) {
-        list->addItem(QStringLiteral("%1 x %2").arg(kResolutions[i].width).arg(kResolutions[i].height));
+        list->addItem(
+            QStringLiteral("%1 x %2").arg(kResolutions[i].width).arg(kResolutions[i].height));
     }
     list->addItem(QCoreApplication::translate("Functions", "Custom ..."));
 }

@@ -1,10 +1,12 @@
 // Helpers several windows share: number and text formats, the resource folder, pictures.
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QString>
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,10 @@ namespace app {
 // Empty when w or h is 0; "16:9" for exactly 854 x 480; otherwise w/g:h/g with g their greatest
 // common divisor. With `link` the text is a link ("<a href=...>...</a>").
 QString FormatAspect(int32_t w, int32_t h, bool link);
+// The 4:3 / 16:9 menu of an aspect link for a w x h size: the ratio the size already has is
+// checked and disabled, the other enabled; the menu pops up under the label's left edge.
+void PopupAspectMenu(int32_t w, int32_t h, QAction* aspect4x3, QAction* aspect16x9, QMenu* menu,
+                     QLabel* label);
 // a + 15 rounded down to a multiple of 16.
 int32_t RoundUp16(int32_t a);
 // The eight fixed output sizes; index 0 is (0, 0) so that a resolution choice selects its pair.

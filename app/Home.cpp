@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCommandLinkButton>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,14 +45,16 @@ const QString kOggHint = QStringLiteral("Firefox 3.5+\nGoogle Chrome 3+\nOpera 1
 TfrmHome::SupportRow TfrmHome::SupportFor(int row, bool w, bool m, bool o) {
     switch (row) {
         case 0:  // Internet Explorer
-            return m ? SupportRow{QStringLiteral("9+"), QStringLiteral("Internet Explorer 9+"), "IE.png"}
+            return m ? SupportRow{QStringLiteral("9+"), QStringLiteral("Internet Explorer 9+"),
+                                  "IE.png"}
                      : SupportRow{QString(), QStringLiteral(" Internet Explorer "), "IE2.png"};
         case 1:  // Firefox
             if (o) return {QStringLiteral("3.5+"), QStringLiteral("Firefox 3.5+"), "FireFox.png"};
             if (w) return {QStringLiteral("4+"), QStringLiteral("Firefox 4+"), "FireFox.png"};
             return {QString(), QStringLiteral("Firefox"), "FireFox2.png"};
         case 2:  // Safari
-            return m ? SupportRow{QStringLiteral("3.1+"), QStringLiteral("Safari 3.1+"), "Safari.png"}
+            return m ? SupportRow{QStringLiteral("3.1+"), QStringLiteral("Safari 3.1+"),
+                                  "Safari.png"}
                      : SupportRow{QString(), QStringLiteral("Safari"), "Safari2.png"};
         case 3:  // Google Chrome
             if (o) return {QStringLiteral("3+"), QStringLiteral("Google Chrome 3+"), "Chrome.png"};
@@ -167,14 +169,17 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     addRow(2, tr("Height:"), spHeight_);
     form->addWidget(lblAspect_, 1, 2, 2, 1);
     // Room for the widest ratio the sizes give, so that it is never cut.
-    lblAspect_->setMinimumWidth(lblAspect_->fontMetrics().horizontalAdvance(QStringLiteral("000:000")));
+    lblAspect_->setMinimumWidth(
+        lblAspect_->fontMetrics().horizontalAdvance(QStringLiteral("000:000")));
     addRow(3, tr("Frame Rate:"), cmbFrameRate_);
     form->setColumnStretch(1, 1);
     layout->addWidget(gbResolution);
-    connect(cmbResolution_, &QComboBox::currentIndexChanged, this, [this] { cmbResolutionChange(); });
+    connect(cmbResolution_, &QComboBox::currentIndexChanged, this,
+            [this] { cmbResolutionChange(); });
     connect(cmbFrameRate_, &QComboBox::currentIndexChanged, this, [this](int index) {
         Guarded(FChanging, [&] {
-            if (TaskInfo* task = CurrentTask(); task && index >= 0) SetTaskWord(task->m_FrameRate, index + 1);
+            if (TaskInfo* task = CurrentTask(); task && index >= 0)
+                SetTaskWord(task->m_FrameRate, index + 1);
         });
     });
     connect(edTitle_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -196,8 +201,8 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     Aspect16x9_->setObjectName(QStringLiteral("Aspect16x9"));
     for (QAction* a : {Aspect4x3_, Aspect16x9_}) a->setCheckable(true);
 
-    btnEdit_ = new QCommandLinkButton(tr("Edit Video"),
-                                      tr("Trim, Brightness,Contrast,Hue,Saturation,Rotate,Flip."), this);
+    btnEdit_ = new QCommandLinkButton(
+        tr("Edit Video"), tr("Trim, Brightness,Contrast,Hue,Saturation,Rotate,Flip."), this);
     btnEdit_->setObjectName(QStringLiteral("btnEdit"));
     btnEdit_->setEnabled(false);
     connect(btnEdit_, &QPushButton::clicked, this, [] {
@@ -236,10 +241,9 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     });
 
     // Nothing but the open buttons works before a movie is loaded.
-    for (QWidget* w : std::initializer_list<QWidget*>{edTitle_, cbxWebm_, cbxMp4_, cbxOgg_,
-                                                      lvSupport_, cmbResolution_, spWidth_,
-                                                      spHeight_, cmbFrameRate_, btnStart_,
-                                                      btnWater_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             edTitle_, cbxWebm_, cbxMp4_, cbxOgg_, lvSupport_, cmbResolution_, spWidth_, spHeight_,
+             cmbFrameRate_, btnStart_, btnWater_}) {
         w->setEnabled(false);
     }
     lblAspect_->clear();
@@ -286,7 +290,9 @@ void TfrmHome::ShowOriginalResolution() {
     FChanging = was;
 }
 
-void TfrmHome::SetTitle(const QString& title) { edTitle_->setText(title); }
+void TfrmHome::SetTitle(const QString& title) {
+    edTitle_->setText(title);
+}
 
 void TfrmHome::CheckTrimed() {
     TaskInfo* task = CurrentTask();
@@ -376,13 +382,8 @@ void TfrmHome::SizeChanged() {
 void TfrmHome::lblAspectLinkClick() {
     TaskInfo* task = CurrentTask();
     if (!task) return;
-    const bool is4x3 = task->m_Width * 3 == task->m_Height * 4;
-    const bool is16x9 = task->m_Width * 9 == task->m_Height * 16;
-    Aspect4x3_->setEnabled(!is4x3);
-    Aspect4x3_->setChecked(is4x3);
-    Aspect16x9_->setEnabled(!is16x9);
-    Aspect16x9_->setChecked(is16x9);
-    PopupMenu1_->popup(lblAspect_->mapToGlobal(QPoint(0, lblAspect_->height())));
+    PopupAspectMenu(task->m_Width, task->m_Height, Aspect4x3_, Aspect16x9_, PopupMenu1_,
+                    lblAspect_);
 }
 
 void TfrmHome::ApplyAspect(int unitWidth, int unitHeight, int step) {

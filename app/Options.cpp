@@ -500,13 +500,7 @@ void TfrmOptions::SizeChanged() {
 
 void TfrmOptions::lblAspectLinkClick() {
     const Settings& s = Record();
-    const bool is4x3 = s.m_Width * 3 == s.m_Height * 4;
-    const bool is16x9 = s.m_Width * 9 == s.m_Height * 16;
-    Aspect4x3_->setEnabled(!is4x3);
-    Aspect4x3_->setChecked(is4x3);
-    Aspect16x9_->setEnabled(!is16x9);
-    Aspect16x9_->setChecked(is16x9);
-    PopupMenu1_->popup(lblAspect_->mapToGlobal(QPoint(0, lblAspect_->height())));
+    PopupAspectMenu(s.m_Width, s.m_Height, Aspect4x3_, Aspect16x9_, PopupMenu1_, lblAspect_);
 }
 
 void TfrmOptions::ApplyAspect(int unitWidth, int unitHeight, int step) {
