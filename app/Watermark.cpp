@@ -510,21 +510,22 @@ void TfrmWatermark::AlignClick(TGraphicsGroupRadio* button, bool down) {
             SetTaskWord(horizontal ? task->m_WatermarkHAlign : task->m_WatermarkVAlign, 0);
             return;
         }
-        // The buttons place the watermark inside the trim rectangle.
+        // The buttons place the watermark inside the output frame, the frame its position is
+        // kept in.
         const int32_t code = (button == btnLeft_ || button == btnTop_)         ? 1
                              : (button == btnCenter_ || button == btnCenterd_) ? 2
                                                                                : 4;
         if (horizontal) {
             SetTaskWord(task->m_WatermarkHAlign, code);
             SetTaskWord(task->m_WatermarkLeft,
-                        AlignedStart(code, task->m_TrimLeft, task->m_TrimWidth,
-                                     task->m_WatermarkWidth, task->m_WatermarkLeft));
+                        AlignedStart(code, 0, task->m_Width, task->m_WatermarkWidth,
+                                     task->m_WatermarkLeft));
             seLeft_->setValue(task->m_WatermarkLeft);
         } else {
             SetTaskWord(task->m_WatermarkVAlign, code);
             SetTaskWord(task->m_WatermarkTop,
-                        AlignedStart(code, task->m_TrimTop, task->m_TrimHeight,
-                                     task->m_WatermarkHeight, task->m_WatermarkTop));
+                        AlignedStart(code, 0, task->m_Height, task->m_WatermarkHeight,
+                                     task->m_WatermarkTop));
             seTop_->setValue(task->m_WatermarkTop);
         }
         Low().RedrawPreview();

@@ -68,6 +68,65 @@ CropGeometry ComputeCropGeometry(int32_t SW, int32_t SH, int32_t TL, int32_t TT,
     return g;
 }
 
+namespace {
+
+// round(value * num / den) for den > 0, halves away from zero, in 64 bits.
+int32_t MulDivRound(int64_t value, int64_t num, int64_t den) {
+    const int64_t product = value * num;
+    const int64_t half = den / 2;
+    const int64_t q = product >= 0 ? (product + half) / den : -((-product + half) / den);
+    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+OutputView ComputeOutputView(int32_t SW, int32_t SH, int32_t TL, int32_t TT, int32_t TW,
+                             int32_t TH, int32_t W, int32_t H) {
+    OutputView v;
+    v.outputWidth = W;
+    v.outputHeight = H;
+    const CropGeometry g = ComputeCropGeometry(SW, SH, TL, TT, TW, TH, W, H);
+    if (g.active && g.contentWidth > 0 && g.contentHeight > 0) {
+        v.trimLeft = TL;
+        v.trimTop = TT;
+        v.trimWidth = TW;
+        v.trimHeight = TH;
+        v.offsetX = g.offsetX;
+        v.offsetY = g.offsetY;
+        v.contentWidth = g.contentWidth;
+        v.contentHeight = g.contentHeight;
+    } else {
+        v.trimWidth = std::max(SW, 1);
+        v.trimHeight = std::max(SH, 1);
+        v.contentWidth = std::max(W, 1);
+        v.contentHeight = std::max(H, 1);
+    }
+    return v;
+}
+
+int32_t OutputView::ToMovieX(int32_t x) const {
+    return trimLeft + MulDivRound(int64_t{x} - offsetX, trimWidth, contentWidth);
+}
+int32_t OutputView::ToMovieY(int32_t y) const {
+    return trimTop + MulDivRound(int64_t{y} - offsetY, trimHeight, contentHeight);
+}
+int32_t OutputView::ToOutputX(int32_t x) const {
+    return offsetX + MulDivRound(int64_t{x} - trimLeft, contentWidth, trimWidth);
+}
+int32_t OutputView::ToOutputY(int32_t y) const {
+    return offsetY + MulDivRound(int64_t{y} - trimTop, contentHeight, trimHeight);
+}
+int32_t OutputView::LengthToOutputX(int32_t dx) const {
+    return MulDivRound(dx, contentWidth, trimWidth);
+}
+int32_t OutputView::LengthToOutputY(int32_t dy) const {
+    return MulDivRound(dy, contentHeight, trimHeight);
+}
+bool OutputView::Identity() const {
+    return trimLeft == 0 && trimTop == 0 && offsetX == 0 && offsetY == 0 &&
+           trimWidth == contentWidth && trimHeight == contentHeight;
+}
+
 EffectTable BuildEffectTable(int32_t brightness, int32_t contrast) {
     EffectTable table{};
     const int32_t k = contrast + 100;

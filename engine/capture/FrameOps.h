@@ -27,6 +27,34 @@ CropGeometry ComputeCropGeometry(int32_t sourceWidth, int32_t sourceHeight, int3
                                  int32_t trimTop, int32_t trimWidth, int32_t trimHeight,
                                  int32_t outputWidth, int32_t outputHeight);
 
+// How the output frame lies over the movie: it shows the trim box (the whole movie without one)
+// scaled to contentWidth x contentHeight output pixels at (offsetX, offsetY), as the recording
+// draws it (ComputeCropGeometry). Without a trim the whole movie fills the frame, each axis scaled
+// on its own. Per axis a point maps as
+//   movie = trimOrigin + (output - offset) * trimSize / contentSize
+//   output = offset + (movie - trimOrigin) * contentSize / trimSize
+// rounded to the nearest pixel. The watermark's rectangle is kept in output pixels; the preview,
+// which shows the whole movie at its own size, draws and drags it through this mapping.
+struct OutputView {
+    int32_t trimLeft = 0, trimTop = 0, trimWidth = 1, trimHeight = 1;  // movie pixels
+    int32_t offsetX = 0, offsetY = 0, contentWidth = 1, contentHeight = 1;  // output pixels
+    int32_t outputWidth = 0, outputHeight = 0;
+
+    int32_t ToMovieX(int32_t x) const;
+    int32_t ToMovieY(int32_t y) const;
+    int32_t ToOutputX(int32_t x) const;
+    int32_t ToOutputY(int32_t y) const;
+    // A distance in movie pixels as output pixels, rounded.
+    int32_t LengthToOutputX(int32_t dx) const;
+    int32_t LengthToOutputY(int32_t dy) const;
+    // True when output and movie pixels are the same.
+    bool Identity() const;
+};
+
+OutputView ComputeOutputView(int32_t sourceWidth, int32_t sourceHeight, int32_t trimLeft,
+                             int32_t trimTop, int32_t trimWidth, int32_t trimHeight,
+                             int32_t outputWidth, int32_t outputHeight);
+
 // table[i] = clamp(((i + b - 128) * (100 + c) + 12800) / 100, 0, 255).
 using EffectTable = std::array<uint8_t, 256>;
 EffectTable BuildEffectTable(int32_t brightness, int32_t contrast);

@@ -193,9 +193,17 @@ const uint8_t* ProcessFrame() {
     uint8_t* render = g_Live.target.pixels();
     const int32_t pw = g_Live.target.width(), ph = g_Live.target.height();
     g_Live.target.Adjust();
+    // The watermark's rectangle is in output pixels: drawn into the output picture after the
+    // crop copy, and into the shown frame where that picture lies in it.
+    const int32_t markLeft = Word(g_TaskInfo.m_WatermarkLeft).load();
+    const int32_t markTop = Word(g_TaskInfo.m_WatermarkTop).load();
+    const int32_t markWidth = Word(g_TaskInfo.m_WatermarkWidth).load();
+    const int32_t markHeight = Word(g_TaskInfo.m_WatermarkHeight).load();
     const uint8_t* result = render;
     const CropGeometry& c = g_Live.crop;
-    if (c.active) {
+    if (!c.active) {
+        g_Live.target.DrawWatermark(render, pw, ph, markLeft, markTop, markWidth, markHeight);
+    } else {
         const int32_t w = g_Job.width;
         for (int32_t row = 0; row < c.contentHeight; ++row) {
             const int32_t sy = c.cropY + row, dy = c.offsetY + row;
@@ -205,8 +213,12 @@ const uint8_t* ProcessFrame() {
             std::memcpy(&g_Live.cropOutput[(size_t(dy) * w + c.offsetX) * 4],
                         render + (size_t(sy) * pw + c.cropX) * 4, size_t(columns) * 4);
         }
+        g_Live.target.DrawWatermark(g_Live.cropOutput.data(), w, g_Job.height, markLeft, markTop,
+                                    markWidth, markHeight);
         TrimShading(render, pw, ph, c.cropX, c.cropY, c.cropX + c.contentWidth,
                     c.cropY + c.contentHeight);
+        g_Live.target.DrawWatermark(render, pw, ph, markLeft - c.offsetX + c.cropX,
+                                    markTop - c.offsetY + c.cropY, markWidth, markHeight);
         result = g_Live.cropOutput.data();
     }
     PostMessage(std::atomic_ref<HWND>(g_Player.rendererWindow).load(), WM_RENDERER_FRAME,

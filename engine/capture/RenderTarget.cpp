@@ -31,6 +31,19 @@ AdjustmentValues ReadAdjustments(TaskInfo& task) {
     return a;
 }
 
+OutputView ReadOutputView(TaskInfo& task) {
+    const int32_t sw = Word(task.m_SrcWidth).load(), sh = Word(task.m_SrcHeight).load();
+    int32_t w = Word(task.m_Width).load(), h = Word(task.m_Height).load();
+    // A task without an output size yet records the movie as it is.
+    if (w <= 0 || h <= 0) {
+        w = sw;
+        h = sh;
+    }
+    return ComputeOutputView(sw, sh, Word(task.m_TrimLeft).load(), Word(task.m_TrimTop).load(),
+                             Word(task.m_TrimWidth).load(), Word(task.m_TrimHeight).load(), w,
+                             h);
+}
+
 bool RenderTarget::Create(int32_t width, int32_t height, int32_t spare) {
     memory_.Reset();
     dc_ = {};
@@ -44,6 +57,7 @@ bool RenderTarget::Create(int32_t width, int32_t height, int32_t spare) {
 void RenderTarget::Release() {
     tableInUse_ = false;
     adjuster_ = {};
+    watermarkSource_ = {};
     watermark_ = {};
     memory_.Reset();
     dc_ = {};
@@ -58,11 +72,24 @@ void RenderTarget::ChooseEffects() {
 }
 
 void RenderTarget::PrepareWatermark() {
+    watermarkSource_ = {};
     watermark_ = {};
     if (g_TaskInfo.m_WatermarkFile[0] == 0) return;
-    watermark_ = mervane::PrepareWatermark(
-        ToUtf8(View(g_TaskInfo.m_WatermarkFile)), Word(g_TaskInfo.m_WatermarkWidth).load(),
-        Word(g_TaskInfo.m_WatermarkHeight).load(), Word(g_TaskInfo.m_WatermarkTransparency).load());
+    std::string error;
+    if (!LoadPicture(ToUtf8(View(g_TaskInfo.m_WatermarkFile)), watermarkSource_, error)) {
+        watermarkSource_ = {};
+    }
+    watermarkTransparency_ = Word(g_TaskInfo.m_WatermarkTransparency).load();
+}
+
+void RenderTarget::DrawWatermark(uint8_t* frame, int32_t frameWidth, int32_t frameHeight,
+                                 int32_t left, int32_t top, int32_t width, int32_t height) {
+    if (!frame || watermarkSource_.Empty()) return;
+    if (watermark_.Empty() || watermark_.width != width || watermark_.height != height) {
+        watermark_ = ScaleWatermark(watermarkSource_, width, height, watermarkTransparency_);
+    }
+    if (watermark_.Empty()) return;
+    mervane::DrawWatermark(frame, frameWidth, frameHeight, frameWidth * 4, watermark_, left, top);
 }
 
 void RenderTarget::Adjust() {
@@ -71,11 +98,6 @@ void RenderTarget::Adjust() {
     const int32_t width = dc_.width, height = dc_.height;
     if (tableInUse_) ApplyEffectTable(table_, pixels, size_t(width) * height);
     adjuster_.Apply(pixels, width, height);
-    if (!watermark_.Empty()) {
-        DrawWatermark(pixels, width, height, width * 4, watermark_,
-                      Word(g_TaskInfo.m_WatermarkLeft).load(),
-                      Word(g_TaskInfo.m_WatermarkTop).load());
-    }
 }
 
 }  // namespace mervane

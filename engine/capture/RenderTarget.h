@@ -18,6 +18,8 @@ namespace mervane {
 
 // The task's adjustment fields, each read as an interlocked word.
 AdjustmentValues ReadAdjustments(::TaskInfo& task);
+// How the task's output frame lies over its movie (FrameOps.h), from the task's words.
+OutputView ReadOutputView(::TaskInfo& task);
 
 class RenderTarget {
 public:
@@ -37,11 +39,16 @@ public:
     // The table for the task's brightness and contrast (none when both are 0) and the task's
     // other picture adjustments (none when all are 0), read from the task now.
     void ChooseEffects();
-    // The task's watermark picture, prepared again; none when the task names no file.
+    // The task's watermark picture, loaded again; none when the task names no file.
     void PrepareWatermark();
-    // The table, the adjustments (Adjustments.h), then the watermark at the task's watermark
-    // position (clipped to the frame): the watermark is never adjusted.
+    // The table, then the adjustments (Adjustments.h).
     void Adjust();
+    // Blends the watermark, scaled to width x height, at (left, top) of a frame of the given size
+    // (stride frameWidth x 4), clipped to it. Drawn after Adjust: the watermark is never adjusted.
+    // The scaled picture is kept until another size is asked for.
+    void DrawWatermark(uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t left,
+                       int32_t top, int32_t width, int32_t height);
+    bool HasWatermark() const { return !watermarkSource_.Empty(); }
 
 private:
     Mapping memory_;
@@ -49,7 +56,9 @@ private:
     bool tableInUse_ = false;
     EffectTable table_{};
     PictureAdjuster adjuster_;
-    Picture watermark_;
+    Picture watermarkSource_;
+    int32_t watermarkTransparency_ = 0;
+    Picture watermark_;  // scaled and faded
 };
 
 }  // namespace mervane

@@ -13,6 +13,12 @@ Picture PrepareWatermark(const std::string& path, int32_t width, int32_t height,
     Picture loaded;
     std::string error;
     if (!LoadPicture(path, loaded, error) || loaded.Empty()) return Picture{};
+    return ScaleWatermark(loaded, width, height, transparency);
+}
+
+Picture ScaleWatermark(const Picture& loaded, int32_t width, int32_t height,
+                       int32_t transparency) {
+    if (loaded.Empty() || !PictureSizeAllowed(width, height)) return Picture{};
     Picture watermark = ScalePicture(loaded, width, height);
     if (watermark.Empty()) return Picture{};
     watermark.hasAlpha = true;

@@ -15,6 +15,9 @@ namespace mervane {
 // path is empty, the file does not load, or a size is zero or not allowed: no watermark is drawn.
 Picture PrepareWatermark(const std::string& path, int32_t width, int32_t height,
                          int32_t transparency);
+// The same from a picture already loaded.
+Picture ScaleWatermark(const Picture& loaded, int32_t width, int32_t height,
+                       int32_t transparency);
 
 // Blends a prepared watermark at (left, top) of a frame (BGRX), clipped to the frame.
 void DrawWatermark(uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t frameStride,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/capture/RenderTarget.h"
 #include "engine/core/Records.h"
 #include "engine/platform/HostWindows.h"
 #include "engine/platform/SharedWord.h"
@@ -141,25 +142,26 @@ void SetWatermark(int32_t left, int32_t top) {
     RedrawAndNotify(WM_PLAYER_WATERMARK_MOVED);
 }
 
+// The drag's distance in movie pixels becomes output pixels; the watermark stays inside the
+// output frame where it fits.
 void DragWatermark(int32_t x, int32_t y) {
-    int32_t left = g_Watermark.left0 + x - g_Watermark.x0;
-    int32_t top = g_Watermark.top0 + y - g_Watermark.y0;
+    const OutputView view = ReadOutputView(g_TaskInfo);
+    int32_t left = g_Watermark.left0 + view.LengthToOutputX(x - g_Watermark.x0);
+    int32_t top = g_Watermark.top0 + view.LengthToOutputY(y - g_Watermark.y0);
     if (left < 0) left = 0;
     if (top < 0) top = 0;
-    if (left + g_TaskInfo.m_WatermarkWidth > g_Player.playerWidth) {
-        left = g_Player.playerWidth - g_TaskInfo.m_WatermarkWidth;
+    if (left + g_TaskInfo.m_WatermarkWidth > view.outputWidth) {
+        left = view.outputWidth - g_TaskInfo.m_WatermarkWidth;
     }
-    if (top + g_TaskInfo.m_WatermarkHeight > g_Player.playerHeight) {
-        top = g_Player.playerHeight - g_TaskInfo.m_WatermarkHeight;
+    if (top + g_TaskInfo.m_WatermarkHeight > view.outputHeight) {
+        top = view.outputHeight - g_TaskInfo.m_WatermarkHeight;
     }
     SetWatermark(left, top);
 }
 
 bool InsideWatermark(int32_t x, int32_t y) {
-    const int32_t left = g_TaskInfo.m_WatermarkLeft;
-    const int32_t top = g_TaskInfo.m_WatermarkTop;
-    return x >= left && x < left + g_TaskInfo.m_WatermarkWidth && y >= top &&
-           y < top + g_TaskInfo.m_WatermarkHeight;
+    const MovieRect r = WatermarkInMovie();
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
 bool IsPress(UINT message) {
@@ -262,6 +264,18 @@ void WatermarkEditor(UINT message, int32_t x, int32_t y) {
         HostReleaseCapture(Host());
         SetWatermark(g_Watermark.left0, g_Watermark.top0);
     }
+}
+
+MovieRect WatermarkInMovie() {
+    const OutputView view = ReadOutputView(g_TaskInfo);
+    const int32_t left = Word(g_TaskInfo.m_WatermarkLeft).load();
+    const int32_t top = Word(g_TaskInfo.m_WatermarkTop).load();
+    MovieRect r;
+    r.left = view.ToMovieX(left);
+    r.top = view.ToMovieY(top);
+    r.right = view.ToMovieX(left + Word(g_TaskInfo.m_WatermarkWidth).load());
+    r.bottom = view.ToMovieY(top + Word(g_TaskInfo.m_WatermarkHeight).load());
+    return r;
 }
 
 void ResetEditors() {

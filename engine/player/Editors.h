@@ -1,5 +1,6 @@
-// Editing on the preview with the mouse: the trim rectangle (crop box) and the watermark position,
-// both in movie pixels on the task record. Every change is written at once, redraws the preview
+// Editing on the preview with the mouse: the trim rectangle (crop box), in movie pixels, and the
+// watermark position, in output pixels (shown and dragged through the output view, FrameOps.h),
+// on the task record. Every change is written at once, redraws the preview
 // through the player and tells the notify window. Run on the thread that owns the player message
 // window.
 #pragma once
@@ -32,6 +33,12 @@ TrimDragKind TrimHitTest(int32_t x, int32_t y, uintptr_t* cursor);
 // WM_CAPTURECHANGED); others are ignored.
 void TrimEditor(UINT message, int32_t x, int32_t y);
 void WatermarkEditor(UINT message, int32_t x, int32_t y);
+
+// The task's watermark rectangle in movie pixels, [left, right) x [top, bottom).
+struct MovieRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+MovieRect WatermarkInMovie();
 
 // Forgets any drag (a new movie was opened).
 void ResetEditors();

@@ -11,6 +11,7 @@
 #include "engine/imaging/Encoders.h"
 #include "engine/imaging/Watermark.h"
 #include "engine/platform/SharedWord.h"
+#include "engine/player/Editors.h"
 #include "engine/player/PlayerThread.h"
 #include "engine/player/PlayerMessages.h"
 #include "engine/player/PreviewRenderer.h"
@@ -75,18 +76,20 @@ int OnFrameDrawn(BOOL32) {
         trimHeight != Word(g_TaskInfo.m_SrcHeight).load()) {
         TrimShading(pixels, width, height, left, top, right, bottom);
     }
+    // Over the shading: the watermark is recorded as it is, wherever it lies.
+    const MovieRect mark = WatermarkInMovie();
+    if (g_Preview.HasWatermark()) {
+        g_Preview.DrawWatermark(pixels, width, height, mark.left, mark.top,
+                                mark.right - mark.left, mark.bottom - mark.top);
+    }
     switch (Word(g_Player.mouseMode).load()) {
         case kMouseModeTrim:
             DashedFrame(pixels, width, height, width * 4, left, top, right, bottom);
             break;
-        case kMouseModeWatermark: {
-            const int32_t markLeft = Word(g_TaskInfo.m_WatermarkLeft).load();
-            const int32_t markTop = Word(g_TaskInfo.m_WatermarkTop).load();
-            DashedFrame(pixels, width, height, width * 4, markLeft, markTop,
-                        markLeft + Word(g_TaskInfo.m_WatermarkWidth).load(),
-                        markTop + Word(g_TaskInfo.m_WatermarkHeight).load());
+        case kMouseModeWatermark:
+            DashedFrame(pixels, width, height, width * 4, mark.left, mark.top, mark.right,
+                        mark.bottom);
             break;
-        }
         default:
             break;
     }

@@ -154,8 +154,10 @@ void RendererThread(int readyFd, std::atomic<int>* started) {
     Word(g_Player.displayWidth).store(r.width);
     Word(g_Player.displayHeight).store(r.height);
     Fit(r);
-    signal(1);
+    // The arrow is set before the starter hears of the start, so that it is there when
+    // StartRenderer returns.
     HostSetCursor(r.host, r.window, MERVANE_CURSOR_ARROW);
+    signal(1);
 
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);

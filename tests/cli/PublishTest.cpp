@@ -230,6 +230,40 @@ TEST_F(Publish, ThePosterIsTheFirstRecordedPictureAsThePreviewShowsIt) {
     }
 }
 
+// The watermark's place is kept in output pixels. With the bottom-right quarter of the movie
+// filling a 320 x 240 video, a 32 x 24 watermark aligned right and bottom lies in the video's
+// corner at its own size (drawn before the crop, it would have missed the picture).
+TEST_F(Publish, TheWatermarkLiesInTheVideosCornerWhateverTheTrim) {
+    const std::string movie = Write("flat.swf", ColourMovie({0x2040C0}, 10));
+    const std::string mark = Picture("mark.png", 32, 24, 0xFFFFFF);
+    auto result = Cli({"convert", movie, "--out", root_, "--formats", "mp4", "--size", "320x240",
+                       "--trim", "80,60,80,60", "--watermark", mark, "--watermark-align",
+                       "right,bottom"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string png = home_.Path() + "/first.png";
+    auto decoded = RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i",
+                               root_ + "/flat/video.mp4", "-frames:v", "1", png});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    const mervane::Picture frame = Load(png);
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 240);
+    auto at = [&](int x, int y) -> Rgb {
+        const uint8_t* p = frame.Row(y) + x * 4;
+        return {p[2], p[1], p[0]};
+    };
+    const Rgb white = {255, 255, 255}, movieColour = RgbOf(0x2040C0);
+    struct Point {
+        int x, y;
+        const Rgb& expected;
+    } points[] = {{304, 228, white}, {294, 222, white}, {316, 236, white},
+                  {280, 228, movieColour}, {304, 210, movieColour}, {160, 120, movieColour},
+                  {10, 10, movieColour}};
+    for (const Point& p : points) {
+        EXPECT_TRUE(Near(at(p.x, p.y), p.expected, 16))
+            << p.x << "," << p.y << ": " << Show(at(p.x, p.y));
+    }
+}
+
 TEST_F(Publish, ConversionsSideBySideKeepTheirOwnPosters) {
     // Same user, same moment: the long conversion takes its poster long before it publishes, the
     // short one grabs in between.

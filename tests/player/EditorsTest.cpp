@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/capture/FrameOps.h"
 #include "engine/core/Records.h"
 #include "engine/player/Editors.h"
 #include "engine/player/PlayerThread.h"
@@ -214,6 +215,62 @@ TEST_F(EditorsTest, AWatermarkLargerThanTheMovieIsPinnedToItsRightAndBottom) {
     Drag(WatermarkEditor, 10, 10, 30, 30);
     EXPECT_EQ(g_TaskInfo.m_WatermarkLeft, 320 - 400);
     EXPECT_EQ(g_TaskInfo.m_WatermarkTop, 240 - 300);
+}
+
+// The watermark's rectangle is in output pixels; the preview shows the whole movie. With the
+// right half trimmed away and a 640 x 480 output, the trim box (160 x 240) fills 320 x 480 of the
+// output, centred with 160 to its left: one movie pixel is two output pixels.
+TEST_F(EditorsTest, WatermarkIsHitAndDraggedThroughTheOutputView) {
+    SetTrim(0, 0, 160, 240);
+    g_TaskInfo.m_Width = 640;
+    g_TaskInfo.m_Height = 480;
+    g_TaskInfo.m_WatermarkLeft = 200;
+    g_TaskInfo.m_WatermarkTop = 100;
+    g_TaskInfo.m_WatermarkWidth = 40;
+    g_TaskInfo.m_WatermarkHeight = 20;
+    const MovieRect r = WatermarkInMovie();
+    EXPECT_EQ(r.left, 20);   // (200 - 160) / 2
+    EXPECT_EQ(r.top, 50);    // 100 / 2
+    EXPECT_EQ(r.right, 40);  // (240 - 160) / 2
+    EXPECT_EQ(r.bottom, 60);
+
+    WatermarkEditor(WM_LBUTTONDOWN, 19, 55);  // left of it in the movie: nothing
+    EXPECT_EQ(g_TaskInfo.m_WatermarkLeft, 200);
+    Drag(WatermarkEditor, 25, 55, 35, 60);  // 10 and 5 movie pixels
+    EXPECT_EQ(g_TaskInfo.m_WatermarkLeft, 220);
+    EXPECT_EQ(g_TaskInfo.m_WatermarkTop, 110);
+    // Kept inside the output frame, not the movie.
+    Drag(WatermarkEditor, 35, 60, 300, 300);
+    EXPECT_EQ(g_TaskInfo.m_WatermarkLeft, 640 - 40);
+    EXPECT_EQ(g_TaskInfo.m_WatermarkTop, 480 - 20);
+}
+
+TEST(OutputView, MapsBothWaysAndIsIdentityOnlyForTheMovieAsItIs) {
+    struct Case {
+        int32_t sw, sh, tl, tt, tw, th, w, h;
+        int32_t outX, movieX, outY, movieY;
+        bool identity;
+    };
+    const Case cases[] = {
+        {320, 240, 0, 0, 320, 240, 320, 240, 100, 100, 50, 50, true},
+        // The whole movie stretched on each axis on its own.
+        {320, 240, 0, 0, 320, 240, 640, 240, 100, 50, 50, 50, false},
+        // The top-left quarter doubled.
+        {320, 240, 0, 0, 160, 120, 320, 240, 288, 144, 216, 108, false},
+        // A wide trim in a square output: letterboxed above and below.
+        {320, 240, 40, 60, 200, 100, 200, 200, 0, 40, 50, 60, false},
+        // A degenerate trim is no trim.
+        {320, 240, 0, 0, 0, 0, 320, 240, 7, 7, 9, 9, true},
+    };
+    for (const Case& c : cases) {
+        const OutputView v = ComputeOutputView(c.sw, c.sh, c.tl, c.tt, c.tw, c.th, c.w, c.h);
+        SCOPED_TRACE(testing::Message() << c.tw << "x" << c.th << " in " << c.w << "x" << c.h);
+        EXPECT_EQ(v.ToMovieX(c.outX), c.movieX);
+        EXPECT_EQ(v.ToMovieY(c.outY), c.movieY);
+        EXPECT_EQ(v.ToOutputX(c.movieX), c.outX);
+        EXPECT_EQ(v.ToOutputY(c.movieY), c.outY);
+        EXPECT_EQ(v.Identity(), c.identity);
+    }
 }
 
 }  // namespace

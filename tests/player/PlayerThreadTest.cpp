@@ -328,6 +328,21 @@ TEST_F(PlayerTest, EffectsWatermarkAndEditingAidsChangeThePreviewAsTheRecordingW
     SendPlayerMessage(WM_PLAYER_EFFECTS_CHANGED, 0, 0);
     EXPECT_EQ(pixel(40, 30), plain);
 
+    // The watermark's place is in output pixels: with a 128 x 96 output the preview, which
+    // shows the movie at its own size, draws it at half its place and size.
+    g_TaskInfo.m_Width = 128;
+    g_TaskInfo.m_Height = 96;
+    g_TaskInfo.m_WatermarkLeft = 40;
+    g_TaskInfo.m_WatermarkTop = 20;
+    g_TaskInfo.m_WatermarkWidth = 20;
+    g_TaskInfo.m_WatermarkHeight = 12;
+    WatermarkChanged();
+    EXPECT_EQ(pixel(20, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixel(29, 15), 0xFFFFFFu);
+    EXPECT_EQ(pixel(30, 15), plain);
+    EXPECT_EQ(pixel(19, 10), plain);
+    EXPECT_EQ(pixel(8, 4), plain);
+
     // Trim: shading outside, the dashed frame while editing.
     g_TaskInfo.m_WatermarkFile[0] = 0;
     WatermarkChanged();

@@ -252,9 +252,9 @@ private:
         QCOMPARE(task->m_WatermarkVAlign, 4);
         QCOMPARE(task->m_WatermarkWidth, 32);
         QCOMPARE(task->m_WatermarkHeight, 24);
-        // Aligned inside the trim box, in movie pixels.
-        QCOMPARE(task->m_WatermarkLeft, 160 - 32);
-        QCOMPARE(task->m_WatermarkTop, 120 - 24);
+        // Aligned inside the 320 x 240 output frame, in output pixels, whatever the trim.
+        QCOMPARE(task->m_WatermarkLeft, 320 - 32);
+        QCOMPARE(task->m_WatermarkTop, 240 - 24);
 
         QImage banner(120, 60, QImage::Format_RGB32);
         banner.fill(QColor(0xE0, 0x40, 0x40));
@@ -284,9 +284,8 @@ private:
         };
         const QColor movie(adjusted(qRed(kQuarter)), adjusted(qGreen(kQuarter)),
                            adjusted(qBlue(kQuarter)));
-        // With a trim the watermark is drawn on the movie at player size before the crop: its
-        // left/top count from the player's corner, less the crop box's corner (0, 0 here), and
-        // it keeps its own size.
+        // The watermark lies in the output frame, in the corner the panel put it, at its own
+        // size.
         const TaskInfo* task = CurrentTask();
         const QRect mark(task->m_WatermarkLeft, task->m_WatermarkTop, task->m_WatermarkWidth,
                          task->m_WatermarkHeight);

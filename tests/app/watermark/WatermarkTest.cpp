@@ -205,15 +205,15 @@ private slots:
         QCOMPARE(task_->m_WatermarkTop, (480 - 45) / 2);
     }
 
-    void alignmentButtonsPlaceInsideTheTrimAndRelease() {
-        // The buttons use the trim rectangle (the whole 160 x 120 source here).
+    void alignmentButtonsPlaceInsideTheOutputFrameAndRelease() {
+        // The buttons use the output frame, whatever the trim.
         QTest::mouseClick(align("btnRight"), Qt::LeftButton);
         QCOMPARE(task_->m_WatermarkHAlign, 4);
-        QCOMPARE(task_->m_WatermarkLeft, task_->m_TrimLeft + task_->m_TrimWidth - 90);
+        QCOMPARE(task_->m_WatermarkLeft, task_->m_Width - 90);
         QCOMPARE(spin("seLeft")->value(), task_->m_WatermarkLeft);
         QTest::mouseClick(align("btnTop"), Qt::LeftButton);
         QCOMPARE(task_->m_WatermarkVAlign, 1);
-        QCOMPARE(task_->m_WatermarkTop, task_->m_TrimTop);
+        QCOMPARE(task_->m_WatermarkTop, 0);
         QVERIFY(!align("btnCenterd")->isChecked());
         // Pressing the pressed button releases it; nothing moves.
         const int left = task_->m_WatermarkLeft;
