@@ -1,6 +1,8 @@
 // The watermark panel in the main window against the real engine: fitting a chosen picture into
 // the output frame, alignment and its release, the spin edits, removing, refusing pictures, the
 // transparency in the processed frame and dragging the watermark in the preview.
+#include <cmath>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -363,13 +365,17 @@ private slots:
         QTest::mousePress(host, Qt::LeftButton, {}, from);
         QTest::mouseMove(host, from + QPoint(6, -4));
         QTest::mouseMove(host, to);
+        // The preview shows the movie (160 x 120); the watermark's place is in output pixels
+        // (160 x 128 here): 9 movie pixels up are 9.6, rounded to 10, output pixels.
+        const int up = int(std::lround(9.0 * task_->m_Height / task_->m_SrcHeight));
+        QCOMPARE(up, 10);
         QTRY_COMPARE_WITH_TIMEOUT(task_->m_WatermarkLeft, left + 12, 15000);
-        QCOMPARE(task_->m_WatermarkTop, top - 9);
+        QCOMPARE(task_->m_WatermarkTop, top - up);
         QTRY_COMPARE_WITH_TIMEOUT(spin("seLeft")->value(), left + 12, 15000);
         QTest::qWait(100);
         QVERIFY(main_->grab().save(OutputFolder() + "/watermark-dragging.png"));
         QTest::mouseRelease(host, Qt::LeftButton, {}, to);
-        QTRY_COMPARE_WITH_TIMEOUT(spin("seTop")->value(), top - 9, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(spin("seTop")->value(), top - up, 15000);
         // Moved by hand: free on both axes.
         QCOMPARE(task_->m_WatermarkHAlign, 0);
         QCOMPARE(task_->m_WatermarkVAlign, 0);
