@@ -5,7 +5,10 @@
 #include <QStatusBar>
 #include <numeric>
 
+#include "app/ImageResource.h"
 #include "app/LowInterface.h"
+#include "app/Main.h"
+#include "app/controls/GraphicsButton.h"
 #include "mervane/Version.h"
 
 namespace app {
@@ -123,6 +126,10 @@ SizePair FitPicture(int32_t w, int32_t h, int32_t frameWidth, int32_t frameHeigh
     return {frameWidth, static_cast<int32_t>(int64_t{frameWidth} * h / w)};
 }
 
+int32_t KeptSide(int32_t changed, int32_t pictureChanged, int32_t pictureOther) {
+    return static_cast<int32_t>(int64_t{changed} * pictureOther / pictureChanged);
+}
+
 QString ImageFilter() {
     // Qt's filter form of the picture pairs: "description (patterns)" joined by ";;".
     return QStringLiteral(
@@ -130,6 +137,33 @@ QString ImageFilter() {
         "JPEG Image File (*.jpg *.jpeg);;Bitmaps (*.bmp);;Portable Network Graphics (*.png);;"
         "GIF Image (*.gif);;TIFF Images (*.tif *.tiff);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
         "Metafiles (*.wmf);;All Files (*)");
+}
+
+bool AcceptPicture(QWidget* parent, const QString& file, size_t pathUnits, int* width,
+                   int* height) {
+    // The length first: a path the field would cut names another file.
+    if (static_cast<size_t>(file.size()) >= pathUnits) {
+        ShowError(parent,
+                  QCoreApplication::translate("Functions", "The path of the file is too long."));
+        return false;
+    }
+    if (!IsValidImage(file, width, height)) {
+        ShowError(parent, QCoreApplication::translate(
+                              "Functions",
+                              "Does not support the file or the file is not a valid image file."));
+        return false;
+    }
+    return true;
+}
+
+TGraphicsButton* MakePictureButton(const char* name, const char* image, const QString& hint,
+                                   QWidget* parent) {
+    auto* b = new TGraphicsButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->SetImage(SharedImage(image));
+    b->setToolTip(hint);
+    b->setFixedSize(28, 26);
+    return b;
 }
 
 QString FromField(const char16_t* field) {

@@ -14,6 +14,8 @@
 
 namespace app {
 
+class TGraphicsButton;
+
 // Empty when w or h is 0; "16:9" for exactly 854 x 480; otherwise w/g:h/g with g their greatest
 // common divisor. With `link` the text is a link ("<a href=...>...</a>").
 QString FormatAspect(int32_t w, int32_t h, bool link);
@@ -54,8 +56,20 @@ bool IsValidImage(const QString& path, int* width, int* height);
 // ways; otherwise the frame's height when the picture is relatively taller (width := w x H div h),
 // else the frame's width (height := W x h div w). Divisions truncate.
 SizePair FitPicture(int32_t w, int32_t h, int32_t frameWidth, int32_t frameHeight);
+// The side of a resized picture that follows the changed one when its proportions are kept
+// ("Keep aspect ratio"): changed x the picture's other side div its changed side, with a 64-bit
+// product; the division truncates. `pictureChanged` must not be 0.
+int32_t KeptSide(int32_t changed, int32_t pictureChanged, int32_t pictureOther);
 // The open-dialog filter for pictures.
 QString ImageFilter();
+// Checks a picture file the user chose for a record field of `pathUnits` units: its path must fit
+// the field with its terminator ("The path of the file is too long.") and the engine must read
+// it (`IsValidImage`; "Does not support the file or the file is not a valid image file."). False
+// after the message when it is refused; otherwise its pixel size is in width and height.
+bool AcceptPicture(QWidget* parent, const QString& file, size_t pathUnits, int* width, int* height);
+// A picture button without caption (28 x 26) showing a shared picture, with its hint.
+TGraphicsButton* MakePictureButton(const char* name, const char* image, const QString& hint,
+                                   QWidget* parent);
 
 // The player reads the task's int32 fields from its own threads: a field changed while it runs
 // is written as an interlocked word.

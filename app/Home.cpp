@@ -1,7 +1,6 @@
 #include "app/Home.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QFormLayout>
@@ -10,19 +9,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <atomic>
 
+#include "app/FormatGroup.h"
 #include "app/Functions.h"
 #include "app/ImageResource.h"
 #include "app/LowInterface.h"
 #include "app/Main.h"
 #include "app/controls/GraphicsButton.h"
-#include "app/controls/GraphicsGPImage.h"
-#include "app/controls/ListViewEx.h"
 
 namespace app {
 namespace {
@@ -36,36 +33,7 @@ void Guarded(bool& changing, Work work) {
     changing = false;
 }
 
-const QString kWebmHint = QStringLiteral("Firefox 4+\nGoogle Chrome 6+\nOpera 10.6+");
-const QString kMp4Hint = QStringLiteral("Internet Explorer 9+\nSafari 3.1+");
-const QString kOggHint = QStringLiteral("Firefox 3.5+\nGoogle Chrome 3+\nOpera 10.5+");
-
 }  // namespace
-
-TfrmHome::SupportRow TfrmHome::SupportFor(int row, bool w, bool m, bool o) {
-    switch (row) {
-        case 0:  // Internet Explorer
-            return m ? SupportRow{QStringLiteral("9+"), QStringLiteral("Internet Explorer 9+"),
-                                  "IE.png"}
-                     : SupportRow{QString(), QStringLiteral(" Internet Explorer "), "IE2.png"};
-        case 1:  // Firefox
-            if (o) return {QStringLiteral("3.5+"), QStringLiteral("Firefox 3.5+"), "FireFox.png"};
-            if (w) return {QStringLiteral("4+"), QStringLiteral("Firefox 4+"), "FireFox.png"};
-            return {QString(), QStringLiteral("Firefox"), "FireFox2.png"};
-        case 2:  // Safari
-            return m ? SupportRow{QStringLiteral("3.1+"), QStringLiteral("Safari 3.1+"),
-                                  "Safari.png"}
-                     : SupportRow{QString(), QStringLiteral("Safari"), "Safari2.png"};
-        case 3:  // Google Chrome
-            if (o) return {QStringLiteral("3+"), QStringLiteral("Google Chrome 3+"), "Chrome.png"};
-            if (w) return {QStringLiteral("6+"), QStringLiteral("Google Chrome 6+"), "Chrome.png"};
-            return {QString(), QStringLiteral("Google Chrome"), "Chrome2.png"};
-        default:  // Opera
-            if (o) return {QStringLiteral("10.5+"), QStringLiteral("Opera 10.5+"), "Opera.png"};
-            if (w) return {QStringLiteral("10.6+"), QStringLiteral("Opera 10.6+"), "Opera.png"};
-            return {QString(), QStringLiteral("Opera"), "Opera2.png"};
-    }
-}
 
 TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmHome"));
@@ -94,43 +62,9 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(edTitle_, 1);
     layout->addLayout(titleRow);
 
-    auto* gbFormat = new QGroupBox(tr("Output Formats"), this);
-    gbFormat->setObjectName(QStringLiteral("gbFormat"));
-    auto* formatLayout = new QGridLayout(gbFormat);
-    cbxWebm_ = new QCheckBox(tr("Webm"), gbFormat);
-    cbxWebm_->setObjectName(QStringLiteral("cbxWebm"));
-    cbxMp4_ = new QCheckBox(tr("MP4"), gbFormat);
-    cbxMp4_->setObjectName(QStringLiteral("cbxMp4"));
-    cbxOgg_ = new QCheckBox(tr("OGG"), gbFormat);
-    cbxOgg_->setObjectName(QStringLiteral("cbxOgg"));
-    const QString hints[3] = {kWebmHint, kMp4Hint, kOggHint};
-    QCheckBox* boxes[3] = {cbxWebm_, cbxMp4_, cbxOgg_};
-    for (int i = 0; i < 3; ++i) {
-        auto* info = new TGraphicsGPImage(gbFormat);
-        info->setObjectName(QStringLiteral("Image%1").arg(i + 1));
-        info->SetImage(SharedImage("Info.png"));
-        info->setFixedSize(18, 18);
-        info->setToolTip(hints[i]);
-        boxes[i]->setToolTip(hints[i]);
-        formatLayout->addWidget(boxes[i], 0, i * 2);
-        formatLayout->addWidget(info, 0, i * 2 + 1, Qt::AlignLeft);
-        QCheckBox* box = boxes[i];
-        connect(box, &QCheckBox::clicked, this, [this, box] { FormatClicked(box); });
-    }
-    auto* Label2 = new QLabel(tr("Browsers support:"), gbFormat);
-    formatLayout->addWidget(Label2, 1, 0, 1, 6);
-    lvSupport_ = new TListViewEx(gbFormat);
-    lvSupport_->setObjectName(QStringLiteral("lvSupport"));
-    lvSupport_->SetNoScroll(true);
-    lvSupport_->SetIconWidth(48);
-    lvSupport_->SetIconHeight(48);
-    lvSupport_->setFixedHeight(70);
-    for (int row = 0; row < 5; ++row) {
-        const SupportRow grey = SupportFor(row, false, false, false);
-        lvSupport_->AddIcon(QString(), SharedImage(grey.image), QString());
-    }
-    formatLayout->addWidget(lvSupport_, 2, 0, 1, 6);
-    layout->addWidget(gbFormat);
+    gbFormat_ = new FormatGroup(tr("Output Formats"), "gbFormat", "Label2", this);
+    connect(gbFormat_, &FormatGroup::FormatsChanged, this, &TfrmHome::FormatsChanged);
+    layout->addWidget(gbFormat_);
 
     auto* gbResolution = new QGroupBox(tr("Output Video Resolution"), this);
     gbResolution->setObjectName(QStringLiteral("gbResolution"));
@@ -241,11 +175,11 @@ TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent) {
     });
 
     // Nothing but the open buttons works before a movie is loaded.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             edTitle_, cbxWebm_, cbxMp4_, cbxOgg_, lvSupport_, cmbResolution_, spWidth_, spHeight_,
-             cmbFrameRate_, btnStart_, btnWater_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{edTitle_, cmbResolution_, spWidth_, spHeight_,
+                                                      cmbFrameRate_, btnStart_, btnWater_}) {
         w->setEnabled(false);
     }
+    gbFormat_->SetChoiceEnabled(false);
     lblAspect_->clear();
 }
 
@@ -255,12 +189,8 @@ void TfrmHome::OnTaskInfoChang() {
     FChanging = true;
     edTitle_->setEnabled(true);
     edTitle_->setText(FromField(task->m_Title));
-    for (QCheckBox* box : {cbxWebm_, cbxMp4_, cbxOgg_}) box->setEnabled(true);
-    cbxWebm_->setChecked(task->m_bWebM != 0);
-    cbxMp4_->setChecked(task->m_bMP4 != 0);
-    cbxOgg_->setChecked(task->m_bOgg != 0);
-    lvSupport_->setEnabled(true);
-    UpdateSupport();
+    gbFormat_->SetChoiceEnabled(true);
+    gbFormat_->ShowFormats(task->m_bWebM != 0, task->m_bMP4 != 0, task->m_bOgg != 0);
     cmbResolution_->setEnabled(true);
     CheckTrimed();
     cmbResolution_->setCurrentIndex(std::clamp(task->m_Resolution, 0, 9));
@@ -307,32 +237,13 @@ void TfrmHome::CheckTrimed() {
     FChanging = was;
 }
 
-void TfrmHome::UpdateSupport() {
-    const bool w = cbxWebm_->isChecked(), m = cbxMp4_->isChecked(), o = cbxOgg_->isChecked();
-    for (int row = 0; row < 5; ++row) {
-        const SupportRow r = SupportFor(row, w, m, o);
-        lvSupport_->SetIcon(row, SharedImage(r.image), r.infoTip);
-        lvSupport_->item(row)->setText(r.caption);
-    }
-}
-
-void TfrmHome::FormatClicked(QCheckBox* box) {
+void TfrmHome::FormatsChanged(bool webm, bool mp4, bool ogg) {
     Guarded(FChanging, [&] {
         TaskInfo* task = CurrentTask();
         if (!task) return;
-        auto flag = [this, task](QCheckBox* b) -> int32_t& {
-            return b == cbxWebm_ ? task->m_bWebM : b == cbxMp4_ ? task->m_bMP4 : task->m_bOgg;
-        };
-        SetTaskWord(flag(box), box->isChecked() ? -1 : 0);
-        if (task->m_bWebM == 0 && task->m_bMP4 == 0 && task->m_bOgg == 0) {
-            // One format is always chosen: taking the last one away chooses the other two.
-            for (QCheckBox* other : {cbxWebm_, cbxMp4_, cbxOgg_}) {
-                if (other == box) continue;
-                SetTaskWord(flag(other), -1);
-                other->setChecked(true);
-            }
-        }
-        UpdateSupport();
+        SetTaskWord(task->m_bWebM, webm ? -1 : 0);
+        SetTaskWord(task->m_bMP4, mp4 ? -1 : 0);
+        SetTaskWord(task->m_bOgg, ogg ? -1 : 0);
     });
 }
 

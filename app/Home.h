@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QCheckBox;
 class QCommandLinkButton;
 class QComboBox;
 class QGroupBox;
@@ -17,9 +16,8 @@ class QPushButton;
 
 namespace app {
 
+class FormatGroup;
 class TGraphicsButton;
-class TGraphicsGPImage;
-class TListViewEx;
 
 class TfrmHome : public QWidget {
     Q_OBJECT
@@ -37,17 +35,9 @@ public:
     // (the edit panel changed the trim while the choice is "Original").
     void ShowOriginalResolution();
 
-    // The browser-support row of the list for the format flags: caption, tip and picture name.
-    struct SupportRow {
-        QString caption;
-        QString infoTip;
-        const char* image;
-    };
-    static SupportRow SupportFor(int row, bool webm, bool mp4, bool ogg);
-
 private:
-    void UpdateSupport();
-    void FormatClicked(QCheckBox* box);
+    // The user changed the output formats.
+    void FormatsChanged(bool webm, bool mp4, bool ogg);
     void cmbResolutionChange();
     void SizeChanged();
     void lblAspectLinkClick();
@@ -59,10 +49,7 @@ private:
     TGraphicsButton* btnOpen_ = nullptr;
     TGraphicsButton* btnDownload_ = nullptr;
     QLineEdit* edTitle_ = nullptr;
-    QCheckBox* cbxWebm_ = nullptr;
-    QCheckBox* cbxMp4_ = nullptr;
-    QCheckBox* cbxOgg_ = nullptr;
-    TListViewEx* lvSupport_ = nullptr;
+    FormatGroup* gbFormat_ = nullptr;
     QComboBox* cmbResolution_ = nullptr;
     QSpinBox* spWidth_ = nullptr;
     QSpinBox* spHeight_ = nullptr;

@@ -3,35 +3,30 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QCursor>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
 
+#include "app/AdvertisementGroup.h"
 #include "app/Defines.h"
+#include "app/FormatGroup.h"
 #include "app/Functions.h"
-#include "app/Home.h"
 #include "app/ImageResource.h"
 #include "app/LowInterface.h"
 #include "app/Main.h"
+#include "app/controls/GraphicsButton.h"
 #include "app/controls/GraphicsGPImage.h"
-#include "app/controls/ListViewEx.h"
 
 namespace app {
 namespace {
@@ -49,10 +44,6 @@ constexpr int32_t kFalse = 0;
 int32_t Flag(bool on) {
     return on ? kTrue : kFalse;
 }
-
-const QString kWebmHint = QStringLiteral("Firefox 4+\nGoogle Chrome 6+\nOpera 10.6+");
-const QString kMp4Hint = QStringLiteral("Internet Explorer 9+\nSafari 3.1+");
-const QString kOggHint = QStringLiteral("Firefox 3.5+\nGoogle Chrome 3+\nOpera 10.5+");
 
 Settings& Record() {
     return *CurrentSettings();
@@ -109,15 +100,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
-    auto pictureButton = [](const char* name, const char* image, QWidget* owner) {
-        auto* b = new QPushButton(owner);
-        b->setObjectName(QString::fromLatin1(name));
-        if (const QImage* picture = SharedImage(image); !picture->isNull()) {
-            b->setIcon(QIcon(QPixmap::fromImage(*picture)));
-        }
-        b->setFixedSize(28, 26);
-        return b;
-    };
 
     // General.
     auto* TabSheet1 = new QWidget;
@@ -134,43 +116,9 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     folderRow->addWidget(edFolder_, 1);
     folderRow->addWidget(btnBrowse);
     general->addLayout(folderRow);
-    auto* GroupBox1 = new QGroupBox(tr("Default Output Formats"), TabSheet1);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* formats = new QGridLayout(GroupBox1);
-    cbxWebm_ = check(tr("Webm"), "cbxWebm", GroupBox1);
-    cbxMp4_ = check(tr("MP4"), "cbxMp4", GroupBox1);
-    cbxOgg_ = check(tr("OGG"), "cbxOgg", GroupBox1);
-    const QString hints[3] = {kWebmHint, kMp4Hint, kOggHint};
-    QCheckBox* boxes[3] = {cbxWebm_, cbxMp4_, cbxOgg_};
-    for (int i = 0; i < 3; ++i) {
-        auto* info = new TGraphicsGPImage(GroupBox1);
-        info->setObjectName(QStringLiteral("Image%1").arg(i + 1));
-        info->SetImage(SharedImage("Info.png"));
-        info->setFixedSize(18, 18);
-        info->setToolTip(hints[i]);
-        boxes[i]->setToolTip(hints[i]);
-        formats->addWidget(boxes[i], 0, i * 2);
-        formats->addWidget(info, 0, i * 2 + 1, Qt::AlignLeft);
-        QCheckBox* box = boxes[i];
-        connect(box, &QCheckBox::clicked, this, [this, box] { FormatClicked(box); });
-        if (i == 0) {
-            connect(info, &TGraphicsGPImage::OnClick, this,
-                    [info] { QToolTip::showText(QCursor::pos(), info->toolTip(), info); });
-        }
-    }
-    formats->addWidget(label(tr("Browsers support:"), "Label3", GroupBox1, nullptr), 1, 0, 1, 6);
-    lvSupport_ = new TListViewEx(GroupBox1);
-    lvSupport_->setObjectName(QStringLiteral("lvSupport"));
-    lvSupport_->SetNoScroll(true);
-    lvSupport_->SetIconWidth(48);
-    lvSupport_->SetIconHeight(48);
-    lvSupport_->setFixedHeight(70);
-    for (int row = 0; row < 5; ++row) {
-        const TfrmHome::SupportRow grey = TfrmHome::SupportFor(row, false, false, false);
-        lvSupport_->AddIcon(QString(), SharedImage(grey.image), QString());
-    }
-    formats->addWidget(lvSupport_, 2, 0, 1, 6);
-    general->addWidget(GroupBox1);
+    GroupBox1_ = new FormatGroup(tr("Default Output Formats"), "GroupBox1", "Label3", TabSheet1);
+    connect(GroupBox1_, &FormatGroup::FormatsChanged, this, &TfrmOptions::FormatsChanged);
+    general->addWidget(GroupBox1_);
     auto* gbWebPlayer = new QGroupBox(tr("Default web player"), TabSheet1);
     gbWebPlayer->setObjectName(QStringLiteral("gbWebPlayer"));
     auto* player = new QHBoxLayout(gbWebPlayer);
@@ -247,8 +195,10 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     edWatermark_ = new QLineEdit(GroupBox2);
     edWatermark_->setObjectName(QStringLiteral("edWatermark"));
     edWatermark_->setReadOnly(true);
-    auto* btnImage = pictureButton("btnImage", "AddFile.png", GroupBox2);
-    auto* btnDelete = pictureButton("btnDelete", "Delete.png", GroupBox2);
+    auto* btnImage =
+        MakePictureButton("btnImage", "AddFile.png", tr("Select Watermark Image"), GroupBox2);
+    auto* btnDelete =
+        MakePictureButton("btnDelete", "Delete.png", tr("Remove Watermark"), GroupBox2);
     auto* markRow = new QHBoxLayout;
     markRow->addWidget(edWatermark_, 1);
     markRow->addWidget(btnImage);
@@ -274,26 +224,13 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     mark->setColumnStretch(1, 1);
     mark->setColumnStretch(3, 1);
     business->addWidget(GroupBox2);
-    auto* GroupBox3 = new QGroupBox(tr("Default Advertisement add to output video"), TabSheet3);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    auto* ad = new QGridLayout(GroupBox3);
-    edAd_ = new QLineEdit(GroupBox3);
-    edAd_->setObjectName(QStringLiteral("edAd"));
-    edAd_->setReadOnly(true);
-    auto* btnImageAd = pictureButton("btnImageAd", "AddFile.png", GroupBox3);
-    auto* btnDeleteAd = pictureButton("btnDeleteAd", "Delete.png", GroupBox3);
-    auto* adRow = new QHBoxLayout;
-    adRow->addWidget(edAd_, 1);
-    adRow->addWidget(btnImageAd);
-    adRow->addWidget(btnDeleteAd);
-    ad->addWidget(label(tr("Picture File:"), "Label10", GroupBox3, edAd_), 0, 0);
-    ad->addLayout(adRow, 0, 1);
-    edAdLink_ = new QLineEdit(GroupBox3);
-    edAdLink_->setObjectName(QStringLiteral("edAdLink"));
-    edAdLink_->setMaxLength(1024);
-    ad->addWidget(label(tr("Link:"), "Label11", GroupBox3, edAdLink_), 1, 0);
-    ad->addWidget(edAdLink_, 1, 1);
-    business->addWidget(GroupBox3);
+    GroupBox3_ = new AdvertisementGroup(tr("Default Advertisement add to output video"),
+                                        {.pictureCaption = tr("Picture File:"),
+                                         .addButtonName = "btnImageAd",
+                                         .size = false,
+                                         .sizeWhenComplete = false},
+                                        TabSheet3);
+    business->addWidget(GroupBox3_);
     business->addStretch(1);
     PageControl1_->addTab(TabSheet3, tr("Business"));
 
@@ -346,10 +283,11 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
             Record().m_WatermarkFile[0] = 0;
         });
     });
-    connect(btnImageAd, &QPushButton::clicked, this, [this] { btnImageAdClick(); });
-    connect(btnDeleteAd, &QPushButton::clicked, this, [this] {
+    connect(GroupBox3_, &AdvertisementGroup::PictureChosen, this,
+            [this](const QString& file) { ChooseAdvertisement(file); });
+    connect(GroupBox3_, &AdvertisementGroup::DeleteClicked, this, [this] {
         Guarded(FChanging, [&] {
-            edAd_->clear();
+            GroupBox3_->ShowPicture(QString(), 0, 0);
             Record().m_AdImageFile[0] = 0;
         });
     });
@@ -362,7 +300,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     connect(tbTransparency_, &QSlider::valueChanged, this, [this](int value) {
         Guarded(FChanging, [&] { Record().m_WatermarkTransparency = value; });
     });
-    connect(edAdLink_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(GroupBox3_, &AdvertisementGroup::LinkChanged, this, [this](const QString& text) {
         // The field keeps 1023 characters and its terminator.
         Guarded(FChanging, [&] { ToField(Record().m_AdLink, text); });
     });
@@ -386,10 +324,7 @@ void TfrmOptions::FormCreate() {
     FChanging = true;
     PageControl1_->setCurrentIndex(0);
     edFolder_->setText(FromField(s.m_OutputFolder));
-    cbxWebm_->setChecked(s.m_bWebM != 0);
-    cbxMp4_->setChecked(s.m_bMP4 != 0);
-    cbxOgg_->setChecked(s.m_bOgg != 0);
-    UpdateSupport();
+    GroupBox1_->ShowFormats(s.m_bWebM != 0, s.m_bMP4 != 0, s.m_bOgg != 0);
     const int choice = s.m_Resolution >= 0 && s.m_Resolution <= 9 ? s.m_Resolution : -1;
     cmbResolution_->setCurrentIndex(choice);
     ShowDefaultSize();
@@ -411,8 +346,8 @@ void TfrmOptions::FormCreate() {
     }
     cmbTemplates_->setCurrentIndex(
         s.m_DefaultTemplate >= 0 && s.m_DefaultTemplate < count ? s.m_DefaultTemplate : -1);
-    edAd_->setText(FromField(s.m_AdImageFile));
-    edAdLink_->setText(FromField(s.m_AdLink));
+    GroupBox3_->ShowPicture(FromField(s.m_AdImageFile), s.m_AdImageWidth, s.m_AdImageHeight);
+    GroupBox3_->ShowLink(FromField(s.m_AdLink));
     cbxUpdate_->setVisible(UpdateCheckConfigured());
     cbxUpdate_->setChecked(s.m_bNoUpdateCheck == 0);
     FChanging = false;
@@ -426,31 +361,12 @@ void TfrmOptions::FormCreate() {
     imgTemplates_->SetImage(&FImageTemplete);
 }
 
-void TfrmOptions::UpdateSupport() {
-    const bool w = cbxWebm_->isChecked(), m = cbxMp4_->isChecked(), o = cbxOgg_->isChecked();
-    for (int row = 0; row < 5; ++row) {
-        const TfrmHome::SupportRow r = TfrmHome::SupportFor(row, w, m, o);
-        lvSupport_->SetIcon(row, SharedImage(r.image), r.infoTip);
-        lvSupport_->item(row)->setText(r.caption);
-    }
-}
-
-void TfrmOptions::FormatClicked(QCheckBox* box) {
+void TfrmOptions::FormatsChanged(bool webm, bool mp4, bool ogg) {
     Guarded(FChanging, [&] {
         Settings& s = Record();
-        auto flag = [&](QCheckBox* b) -> int32_t& {
-            return b == cbxWebm_ ? s.m_bWebM : b == cbxMp4_ ? s.m_bMP4 : s.m_bOgg;
-        };
-        flag(box) = Flag(box->isChecked());
-        if (s.m_bWebM == 0 && s.m_bMP4 == 0 && s.m_bOgg == 0) {
-            // One format is always chosen: taking the last one away chooses the other two.
-            for (QCheckBox* other : {cbxWebm_, cbxMp4_, cbxOgg_}) {
-                if (other == box) continue;
-                flag(other) = kTrue;
-                other->setChecked(true);
-            }
-        }
-        UpdateSupport();
+        s.m_bWebM = Flag(webm);
+        s.m_bMP4 = Flag(mp4);
+        s.m_bOgg = Flag(ogg);
     });
 }
 
@@ -550,27 +466,6 @@ bool TfrmOptions::ChooseFolder(const QString& folder) {
     return true;
 }
 
-namespace {
-
-// A chosen default picture: its path fits the field and the engine reads it.
-bool AcceptDefaultPicture(QWidget* parent, const QString& file, size_t pathUnits, int* width,
-                          int* height) {
-    if (static_cast<size_t>(file.size()) >= pathUnits) {
-        ShowError(parent,
-                  QCoreApplication::translate("TfrmOptions", "The path of the file is too long."));
-        return false;
-    }
-    if (!IsValidImage(file, width, height)) {
-        ShowError(parent, QCoreApplication::translate(
-                              "TfrmOptions",
-                              "Does not support the file or the file is not a valid image file."));
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void TfrmOptions::btnImageClick() {
     if (FChanging) return;
     const QString file = QFileDialog::getOpenFileName(this, tr("Select Watermark Picture"),
@@ -582,7 +477,7 @@ bool TfrmOptions::ChooseWatermark(const QString& file) {
     if (FChanging) return false;
     Settings& s = Record();
     int width = 0, height = 0;
-    if (!AcceptDefaultPicture(this, file, std::size(s.m_WatermarkFile), &width, &height)) {
+    if (!AcceptPicture(this, file, std::size(s.m_WatermarkFile), &width, &height)) {
         return false;
     }
     Guarded(FChanging, [&] {
@@ -594,22 +489,15 @@ bool TfrmOptions::ChooseWatermark(const QString& file) {
     return true;
 }
 
-void TfrmOptions::btnImageAdClick() {
-    if (FChanging) return;
-    const QString file = QFileDialog::getOpenFileName(this, tr("Select Advertisement Picture"),
-                                                      QString(), ImageFilter());
-    if (!file.isEmpty()) ChooseAdvertisement(file);
-}
-
 bool TfrmOptions::ChooseAdvertisement(const QString& file) {
     if (FChanging) return false;
     Settings& s = Record();
     int width = 0, height = 0;
-    if (!AcceptDefaultPicture(this, file, std::size(s.m_AdImageFile), &width, &height)) {
+    if (!AcceptPicture(this, file, std::size(s.m_AdImageFile), &width, &height)) {
         return false;
     }
     Guarded(FChanging, [&] {
-        edAd_->setText(file);
+        GroupBox3_->ShowPicture(file, width, height);
         ToField(s.m_AdImageFile, file);
         s.m_AdImageWidth = width;
         s.m_AdImageHeight = height;

@@ -19,8 +19,9 @@ class QTabWidget;
 
 namespace app {
 
+class AdvertisementGroup;
+class FormatGroup;
 class TGraphicsGPImage;
-class TListViewEx;
 
 class TfrmOptions : public QDialog {
     Q_OBJECT
@@ -44,8 +45,7 @@ public:
 
 private:
     void FormCreate();
-    void UpdateSupport();
-    void FormatClicked(QCheckBox* box);
+    void FormatsChanged(bool webm, bool mp4, bool ogg);
     void PlayerClicked();
     void cmbResolutionChange();
     void SizeChanged();
@@ -55,16 +55,12 @@ private:
     void cmbTemplatesChange();
     void btnBrowseClick();
     void btnImageClick();
-    void btnImageAdClick();
 
     bool FChanging = false;
     QImage FImageTemplete;
     QTabWidget* PageControl1_ = nullptr;
     QLineEdit* edFolder_ = nullptr;
-    QCheckBox* cbxWebm_ = nullptr;
-    QCheckBox* cbxMp4_ = nullptr;
-    QCheckBox* cbxOgg_ = nullptr;
-    TListViewEx* lvSupport_ = nullptr;
+    FormatGroup* GroupBox1_ = nullptr;
     QCheckBox* cbxAutoplay_ = nullptr;
     QCheckBox* cbxControls_ = nullptr;
     QCheckBox* cbxLoop_ = nullptr;
@@ -77,8 +73,7 @@ private:
     QComboBox* cmbHPosition_ = nullptr;
     QComboBox* cmbVPosition_ = nullptr;
     QSlider* tbTransparency_ = nullptr;
-    QLineEdit* edAd_ = nullptr;
-    QLineEdit* edAdLink_ = nullptr;
+    AdvertisementGroup* GroupBox3_ = nullptr;
     QComboBox* cmbTemplates_ = nullptr;
     TGraphicsGPImage* imgTemplates_ = nullptr;
     QCheckBox* cbxUpdate_ = nullptr;

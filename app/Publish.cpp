@@ -5,24 +5,21 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "app/AdvertisementGroup.h"
 #include "app/Defines.h"
 #include "app/Functions.h"
 #include "app/ImageResource.h"
@@ -113,62 +110,14 @@ TfrmPublish::TfrmPublish() {
     playerRow->addStretch(1);
     left->addLayout(playerRow);
 
-    GroupBox3_ = new QGroupBox(tr("Advertisement"), Panel1_);
-    GroupBox3_->setObjectName(QStringLiteral("GroupBox3"));
-    auto* ad = new QGridLayout(GroupBox3_);
-    auto* Label10 = new QLabel(tr("Picture:"), GroupBox3_);
-    Label10->setObjectName(QStringLiteral("Label10"));
-    edAd_ = new QLineEdit(GroupBox3_);
-    edAd_->setObjectName(QStringLiteral("edAd"));
-    edAd_->setReadOnly(true);
-    btnAddAd_ = new TGraphicsButton(GroupBox3_);
-    btnAddAd_->setObjectName(QStringLiteral("btnAddAd"));
-    btnAddAd_->setToolTip(tr("Select Advertisement Picture"));
-    btnDeleteAd_ = new TGraphicsButton(GroupBox3_);
-    btnDeleteAd_->setObjectName(QStringLiteral("btnDeleteAd"));
-    btnDeleteAd_->setToolTip(tr("Remove Advertisement"));
-    for (TGraphicsButton* b : {btnAddAd_, btnDeleteAd_}) b->setFixedSize(30, 26);
-    auto* pictureRow = new QHBoxLayout;
-    pictureRow->addWidget(edAd_, 1);
-    pictureRow->addWidget(btnAddAd_);
-    pictureRow->addWidget(btnDeleteAd_);
-    ad->addWidget(Label10, 0, 0);
-    ad->addLayout(pictureRow, 0, 1, 1, 3);
-    auto* Label11 = new QLabel(tr("Link:"), GroupBox3_);
-    Label11->setObjectName(QStringLiteral("Label11"));
-    edAdLink_ = new QLineEdit(GroupBox3_);
-    edAdLink_->setObjectName(QStringLiteral("edAdLink"));
-    edAdLink_->setMaxLength(1024);
-    ad->addWidget(Label11, 1, 0);
-    ad->addWidget(edAdLink_, 1, 1, 1, 3);
-    auto* Label2 = new QLabel(tr("Width:"), GroupBox3_);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    seWidthAd_ = new QSpinBox(GroupBox3_);
-    seWidthAd_->setObjectName(QStringLiteral("seWidthAd"));
-    auto* Label4 = new QLabel(tr("Height:"), GroupBox3_);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    seHeightAd_ = new QSpinBox(GroupBox3_);
-    seHeightAd_->setObjectName(QStringLiteral("seHeightAd"));
-    for (QSpinBox* s : {seWidthAd_, seHeightAd_}) {
-        // A typed number makes one page, when it is complete.
-        s->setKeyboardTracking(false);
-        s->setRange(1, 1);
-    }
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(seWidthAd_, 1);
-    sizeRow->addWidget(Label4);
-    sizeRow->addWidget(seHeightAd_, 1);
-    ad->addWidget(Label2, 2, 0);
-    ad->addLayout(sizeRow, 2, 1, 1, 3);
-    cbxKeepScaleAd_ = new QCheckBox(tr("Keep aspect ratio"), GroupBox3_);
-    cbxKeepScaleAd_->setObjectName(QStringLiteral("cbxKeepScaleAd"));
-    cbxKeepScaleAd_->setChecked(true);
-    ad->addWidget(cbxKeepScaleAd_, 3, 1, 1, 3);
-    lblSizeHintAd_ = new QLabel(GroupBox3_);
-    lblSizeHintAd_->setObjectName(QStringLiteral("lblSizeHintAd"));
-    lblSizeHintAd_->setWordWrap(true);
-    ad->addWidget(lblSizeHintAd_, 4, 0, 1, 4);
-    ad->setColumnStretch(1, 1);
+    // A typed width or height makes one page, when it is complete.
+    GroupBox3_ = new AdvertisementGroup(tr("Advertisement"),
+                                        {.pictureCaption = tr("Picture:"),
+                                         .addButtonName = "btnAddAd",
+                                         .size = true,
+                                         .sizeWhenComplete = true},
+                                        Panel1_);
+    GroupBox3_->SetSizeRange(1, 1, 1);
     left->addWidget(GroupBox3_);
 
     btnOpen_ =
@@ -239,8 +188,6 @@ TfrmPublish::TfrmPublish() {
     if (TfrmMain* main = MainWindow()) {
         setWindowState(main->windowState() & ~Qt::WindowMinimized);
     }
-    btnAddAd_->SetImage(SharedImage("AddFile.png"));
-    btnDeleteAd_->SetImage(SharedImage("Delete.png"));
     btnFinish_->SetImage(SharedImage("Finish.png"));
     const QImage* zoomImage = SharedImage("Zoom.png");
     if (!zoomImage->isNull()) btnZoom_->setIcon(QIcon(QPixmap::fromImage(*zoomImage)));
@@ -264,11 +211,12 @@ TfrmPublish::TfrmPublish() {
     for (QCheckBox* box : {cbxAutoplay_, cbxControls_, cbxLoop_}) {
         connect(box, &QCheckBox::clicked, this, &TfrmPublish::PlayerOptionClicked);
     }
-    connect(btnAddAd_, &QPushButton::clicked, this, &TfrmPublish::btnAddAdClick);
-    connect(btnDeleteAd_, &QPushButton::clicked, this, &TfrmPublish::btnDeleteAdClick);
-    connect(seWidthAd_, &QSpinBox::valueChanged, this, [this] { AdSizeChanged(true); });
-    connect(seHeightAd_, &QSpinBox::valueChanged, this, [this] { AdSizeChanged(false); });
-    connect(edAdLink_, &QLineEdit::editingFinished, this, &TfrmPublish::edAdLinkExit);
+    connect(GroupBox3_, &AdvertisementGroup::PictureChosen, this, [this](const QString& file) {
+        if (!FChanging) AddAdvertisement(file);
+    });
+    connect(GroupBox3_, &AdvertisementGroup::DeleteClicked, this, &TfrmPublish::btnDeleteAdClick);
+    connect(GroupBox3_, &AdvertisementGroup::SizeChanged, this, &TfrmPublish::AdSizeChanged);
+    connect(GroupBox3_, &AdvertisementGroup::LinkEditingFinished, this, &TfrmPublish::edAdLinkExit);
     connect(btnOpen_, &QPushButton::clicked, this, &TfrmPublish::OpenPage);
     connect(btnFinish_, &QPushButton::clicked, this, &QWidget::close);
     connect(btnZoom_, &QToolButton::clicked, this, [this] {
@@ -324,13 +272,11 @@ void TfrmPublish::InitForm() {
     cbxControls_->setChecked(task->m_bControls != 0);
     cbxLoop_->setChecked(task->m_bLoop != 0);
     const bool hasPicture = task->m_AdImageFile[0] != 0;
-    edAd_->setText(FromField(task->m_AdImageFile));
-    edAdLink_->setText(FromField(task->m_AdLink));
-    seWidthAd_->setRange(1, std::max(1, task->m_Width));
-    seHeightAd_->setRange(1, std::max(1, task->m_Height));
-    seWidthAd_->setValue(task->m_AdWidth);
-    seHeightAd_->setValue(task->m_AdHeight);
-    btnDeleteAd_->setEnabled(hasPicture);
+    GroupBox3_->ShowPicture(FromField(task->m_AdImageFile), task->m_AdImageWidth,
+                            task->m_AdImageHeight);
+    GroupBox3_->ShowLink(FromField(task->m_AdLink));
+    GroupBox3_->SetSizeRange(1, task->m_Width, task->m_Height);
+    GroupBox3_->ShowSize(task->m_AdWidth, task->m_AdHeight);
     EnableAdvertisement(hasPicture, TemplateSupportsAd(cmbTemplates_->currentIndex()));
     FChanging = false;
     RefreshPreview();
@@ -359,19 +305,10 @@ void TfrmPublish::RefreshPreview() {
 
 void TfrmPublish::EnableAdvertisement(bool hasPicture, bool supported) {
     cbxAutoplay_->setEnabled(!(hasPicture && supported));
-    btnAddAd_->setEnabled(supported);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnDeleteAd_, edAdLink_, seWidthAd_,
-                                                      seHeightAd_, cbxKeepScaleAd_}) {
-        w->setEnabled(hasPicture);
-    }
+    GroupBox3_->SetAddEnabled(supported);
     const TaskInfo* task = CurrentTask();
-    lblSizeHintAd_->setText(hasPicture && task
-                                ? tr("Video output size:%1*%2, Advertisement image size:%3*%4")
-                                      .arg(task->m_Width)
-                                      .arg(task->m_Height)
-                                      .arg(task->m_AdImageWidth)
-                                      .arg(task->m_AdImageHeight)
-                                : QString());
+    GroupBox3_->EnableControls(hasPicture && task, task ? task->m_Width : 0,
+                               task ? task->m_Height : 0);
     GroupBox3_->setVisible(supported);
 }
 
@@ -385,37 +322,19 @@ void TfrmPublish::PlayerOptionClicked() {
     RefreshPreview();
 }
 
-void TfrmPublish::btnAddAdClick() {
-    if (FChanging) return;
-    const QString file = QFileDialog::getOpenFileName(this, tr("Select Advertisement Picture"),
-                                                      QString(), ImageFilter());
-    if (!file.isEmpty()) AddAdvertisement(file);
-}
-
 bool TfrmPublish::AddAdvertisement(const QString& file) {
     TaskInfo* task = CurrentTask();
     if (!task) return false;
     int width = 0, height = 0;
-    if (!IsValidImage(file, &width, &height)) {
-        ShowError(this, tr("Does not support the file or the file is not a valid image file."));
-        return false;
-    }
-    if (file.size() >= int(std::size(task->m_AdImageFile))) {
-        // Cut to the field it would name another file.
-        ShowError(this, tr("The file's path is too long."));
-        return false;
-    }
-    edAd_->setText(file);
+    if (!AcceptPicture(this, file, std::size(task->m_AdImageFile), &width, &height)) return false;
+    GroupBox3_->ShowPicture(file, width, height);
     ToField(task->m_AdImageFile, file);
     SetTaskWord(task->m_AdImageWidth, width);
     SetTaskWord(task->m_AdImageHeight, height);
     const SizePair shown = FitPicture(width, height, task->m_Width, task->m_Height);
     SetTaskWord(task->m_AdWidth, shown.width);
     SetTaskWord(task->m_AdHeight, shown.height);
-    Guarded(FChanging, [&] {
-        seWidthAd_->setValue(shown.width);
-        seHeightAd_->setValue(shown.height);
-    });
+    GroupBox3_->ShowSize(shown.width, shown.height);
     EnableAdvertisement(true, true);
     RefreshPreview();
     return true;
@@ -425,35 +344,18 @@ void TfrmPublish::btnDeleteAdClick() {
     if (FChanging) return;
     TaskInfo* task = CurrentTask();
     if (!task) return;
-    edAd_->clear();
+    GroupBox3_->ShowPicture(QString(), 0, 0);
     ToField(task->m_AdImageFile, QString());
     EnableAdvertisement(false, true);
     RefreshPreview();
 }
 
-void TfrmPublish::AdSizeChanged(bool width) {
+void TfrmPublish::AdSizeChanged(int width, int height) {
     Guarded(FChanging, [&] {
         TaskInfo* task = CurrentTask();
         if (!task) return;
-        const bool keep =
-            cbxKeepScaleAd_->isChecked() && task->m_AdImageWidth > 0 && task->m_AdImageHeight > 0;
-        if (width) {
-            SetTaskWord(task->m_AdWidth, seWidthAd_->value());
-            if (keep) {
-                SetTaskWord(task->m_AdHeight,
-                            static_cast<int32_t>(int64_t{task->m_AdWidth} * task->m_AdImageHeight /
-                                                 task->m_AdImageWidth));
-                seHeightAd_->setValue(task->m_AdHeight);
-            }
-        } else {
-            SetTaskWord(task->m_AdHeight, seHeightAd_->value());
-            if (keep) {
-                SetTaskWord(task->m_AdWidth,
-                            static_cast<int32_t>(int64_t{task->m_AdHeight} * task->m_AdImageWidth /
-                                                 task->m_AdImageHeight));
-                seWidthAd_->setValue(task->m_AdWidth);
-            }
-        }
+        SetTaskWord(task->m_AdWidth, width);
+        SetTaskWord(task->m_AdHeight, height);
         RefreshPreview();
     });
 }
@@ -462,7 +364,7 @@ void TfrmPublish::edAdLinkExit() {
     if (FChanging) return;
     TaskInfo* task = CurrentTask();
     if (!task) return;
-    const QString link = edAdLink_->text().left(kMaxStoredLink);
+    const QString link = GroupBox3_->link().left(kMaxStoredLink);
     if (link == FromField(task->m_AdLink)) return;
     ToField(task->m_AdLink, link);
     RefreshPreview();

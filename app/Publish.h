@@ -10,19 +10,17 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QAction;
 class QCommandLinkButton;
 class QSlider;
-class QSpinBox;
 class QToolButton;
 class QWebEngineView;
 
 namespace app {
 
+class AdvertisementGroup;
 class TGraphicsButton;
 
 class TfrmPublish : public QWidget {
@@ -55,9 +53,9 @@ private:
     void SetZoom(int percent);
     void CheckZoomMenu();
     bool TemplateSupportsAd(int index) const;
-    void btnAddAdClick();
     void btnDeleteAdClick();
-    void AdSizeChanged(bool width);
+    // seWidthAd or seHeightAd changed (the other side followed with "Keep aspect ratio").
+    void AdSizeChanged(int width, int height);
     void edAdLinkExit();
     void PlayerOptionClicked();
     void OpenPage();
@@ -72,15 +70,7 @@ private:
     QCheckBox* cbxAutoplay_ = nullptr;
     QCheckBox* cbxControls_ = nullptr;
     QCheckBox* cbxLoop_ = nullptr;
-    QGroupBox* GroupBox3_ = nullptr;
-    QLineEdit* edAd_ = nullptr;
-    TGraphicsButton* btnAddAd_ = nullptr;
-    TGraphicsButton* btnDeleteAd_ = nullptr;
-    QLineEdit* edAdLink_ = nullptr;
-    QSpinBox* seWidthAd_ = nullptr;
-    QSpinBox* seHeightAd_ = nullptr;
-    QCheckBox* cbxKeepScaleAd_ = nullptr;
-    QLabel* lblSizeHintAd_ = nullptr;
+    AdvertisementGroup* GroupBox3_ = nullptr;
     QCommandLinkButton* btnOpen_ = nullptr;
     TGraphicsButton* btnFinish_ = nullptr;
     QWebEngineView* WebBrowser1_ = nullptr;

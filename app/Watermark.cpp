@@ -1,7 +1,6 @@
 #include "app/Watermark.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/AdvertisementGroup.h"
 #include "app/Functions.h"
 #include "app/ImageResource.h"
 #include "app/LowInterface.h"
@@ -81,20 +81,11 @@ TfrmWatermark::TfrmWatermark(QWidget* parent) : QWidget(parent) {
         s->setObjectName(QString::fromLatin1(name));
         return s;
     };
-    auto pictureButton = [](const char* name, const char* image, const QString& hint,
-                            QWidget* owner) {
-        auto* b = new TGraphicsButton(owner);
-        b->setObjectName(QString::fromLatin1(name));
-        b->SetImage(SharedImage(image));
-        b->setToolTip(hint);
-        b->setFixedSize(28, 26);
-        return b;
-    };
     edWatermark_ = new QLineEdit(GroupBox1);
     edWatermark_->setObjectName(QStringLiteral("edWatermark"));
     edWatermark_->setReadOnly(true);
-    btnAdd_ = pictureButton("btnAdd", "AddFile.png", tr("Select Watermark Image"), GroupBox1);
-    btnDelete_ = pictureButton("btnDelete", "Delete.png", tr("Remove Watermark"), GroupBox1);
+    btnAdd_ = MakePictureButton("btnAdd", "AddFile.png", tr("Select Watermark Image"), GroupBox1);
+    btnDelete_ = MakePictureButton("btnDelete", "Delete.png", tr("Remove Watermark"), GroupBox1);
     auto* pictureRow = new QHBoxLayout;
     pictureRow->addWidget(edWatermark_, 1);
     pictureRow->addWidget(btnAdd_);
@@ -168,42 +159,13 @@ TfrmWatermark::TfrmWatermark(QWidget* parent) : QWidget(parent) {
     layout->addWidget(GroupBox1);
 
     // Advertisement.
-    auto* GroupBox3 = new QGroupBox(tr("Advertisement"), this);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    auto* adGrid = new QGridLayout(GroupBox3);
-    edAd_ = new QLineEdit(GroupBox3);
-    edAd_->setObjectName(QStringLiteral("edAd"));
-    edAd_->setReadOnly(true);
-    btnAddAd_ = pictureButton("btnAddAd", "AddFile.png", QString(), GroupBox3);
-    btnDeleteAd_ = pictureButton("btnDeleteAd", "Delete.png", QString(), GroupBox3);
-    auto* adRow = new QHBoxLayout;
-    adRow->addWidget(edAd_, 1);
-    adRow->addWidget(btnAddAd_);
-    adRow->addWidget(btnDeleteAd_);
-    adGrid->addWidget(label(tr("Picture:"), "Label10", GroupBox3, edAd_), 0, 0);
-    adGrid->addLayout(adRow, 0, 1, 1, 3);
-    edAdLink_ = new QLineEdit(GroupBox3);
-    edAdLink_->setObjectName(QStringLiteral("edAdLink"));
-    edAdLink_->setMaxLength(1024);
-    adGrid->addWidget(label(tr("Link:"), "Label11", GroupBox3, edAdLink_), 1, 0);
-    adGrid->addWidget(edAdLink_, 1, 1, 1, 3);
-    seWidthAd_ = spin("seWidthAd", GroupBox3);
-    seHeightAd_ = spin("seHeightAd", GroupBox3);
-    adGrid->addWidget(label(tr("Width:"), "Label2", GroupBox3, seWidthAd_), 2, 0);
-    adGrid->addWidget(seWidthAd_, 2, 1);
-    adGrid->addWidget(label(tr("Height:"), "Label4", GroupBox3, seHeightAd_), 2, 2);
-    adGrid->addWidget(seHeightAd_, 2, 3);
-    cbxKeepScaleAd_ = new QCheckBox(tr("Keep aspect ratio"), GroupBox3);
-    cbxKeepScaleAd_->setObjectName(QStringLiteral("cbxKeepScaleAd"));
-    cbxKeepScaleAd_->setChecked(true);
-    adGrid->addWidget(cbxKeepScaleAd_, 3, 1, 1, 3);
-    lblSizeHintAd_ = new QLabel(GroupBox3);
-    lblSizeHintAd_->setObjectName(QStringLiteral("lblSizeHintAd"));
-    lblSizeHintAd_->setWordWrap(true);
-    adGrid->addWidget(lblSizeHintAd_, 4, 0, 1, 4);
-    adGrid->setColumnStretch(1, 1);
-    adGrid->setColumnStretch(3, 1);
-    layout->addWidget(GroupBox3);
+    GroupBox3_ = new AdvertisementGroup(tr("Advertisement"),
+                                        {.pictureCaption = tr("Picture:"),
+                                         .addButtonName = "btnAddAd",
+                                         .size = true,
+                                         .sizeWhenComplete = false},
+                                        this);
+    layout->addWidget(GroupBox3_);
     layout->addStretch(1);
 
     connect(btnReturn_, &QPushButton::clicked, this, [] {
@@ -220,12 +182,13 @@ TfrmWatermark::TfrmWatermark(QWidget* parent) : QWidget(parent) {
          {btnLeft_, btnCenter_, btnRight_, btnTop_, btnCenterd_, btnBottom_}) {
         connect(b, &QAbstractButton::clicked, this, [this, b](bool down) { AlignClick(b, down); });
     }
-    connect(btnAddAd_, &QPushButton::clicked, this, [this] { btnAddAdClick(); });
-    connect(btnDeleteAd_, &QPushButton::clicked, this, [this] { btnDeleteAdClick(); });
-    connect(edAdLink_, &QLineEdit::textChanged, this,
+    connect(GroupBox3_, &AdvertisementGroup::PictureChosen, this,
+            [this](const QString& file) { AddAdvertisement(file); });
+    connect(GroupBox3_, &AdvertisementGroup::DeleteClicked, this, [this] { btnDeleteAdClick(); });
+    connect(GroupBox3_, &AdvertisementGroup::LinkChanged, this,
             [this](const QString& text) { edAdLinkChange(text); });
-    connect(seWidthAd_, &QSpinBox::valueChanged, this, [this] { seWidthAdChange(); });
-    connect(seHeightAd_, &QSpinBox::valueChanged, this, [this] { seHeightAdChange(); });
+    connect(GroupBox3_, &AdvertisementGroup::SizeChanged, this,
+            [this](int width, int height) { AdSizeChange(width, height); });
 
     EnableWatermarkControls(false);
     EnableAdControls(false);
@@ -253,12 +216,11 @@ void TfrmWatermark::FormShow() {
         ShowWatermarkRect();
         EnableWatermarkControls(task->m_WatermarkFile[0] != 0);
         Low().BeginWatermarkEdit();
-        edAd_->setText(FromField(task->m_AdImageFile));
-        edAdLink_->setText(FromField(task->m_AdLink));
-        seWidthAd_->setRange(0, std::max(0, task->m_Width));
-        seHeightAd_->setRange(0, std::max(0, task->m_Height));
-        seWidthAd_->setValue(task->m_AdWidth);
-        seHeightAd_->setValue(task->m_AdHeight);
+        GroupBox3_->ShowPicture(FromField(task->m_AdImageFile), task->m_AdImageWidth,
+                                task->m_AdImageHeight);
+        GroupBox3_->ShowLink(FromField(task->m_AdLink));
+        GroupBox3_->SetSizeRange(0, task->m_Width, task->m_Height);
+        GroupBox3_->ShowSize(task->m_AdWidth, task->m_AdHeight);
         EnableAdControls(task->m_AdImageFile[0] != 0);
     });
 }
@@ -290,20 +252,8 @@ void TfrmWatermark::EnableWatermarkControls(bool on) {
 }
 
 void TfrmWatermark::EnableAdControls(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnDeleteAd_, edAdLink_, seWidthAd_,
-                                                      seHeightAd_, cbxKeepScaleAd_}) {
-        w->setEnabled(on);
-    }
-    TaskInfo* task = CurrentTask();
-    if (on && task) {
-        lblSizeHintAd_->setText(tr("Video output size:%1*%2, Advertisement image size:%3*%4")
-                                    .arg(task->m_Width)
-                                    .arg(task->m_Height)
-                                    .arg(task->m_AdImageWidth)
-                                    .arg(task->m_AdImageHeight));
-    } else {
-        lblSizeHintAd_->clear();
-    }
+    const TaskInfo* task = CurrentTask();
+    GroupBox3_->EnableControls(on && task, task ? task->m_Width : 0, task ? task->m_Height : 0);
 }
 
 void TfrmWatermark::AlignButtonsFromRecord() {
@@ -374,23 +324,6 @@ void TfrmWatermark::btnAddClick() {
     if (!file.isEmpty()) AddWatermark(file);
 }
 
-// Checks a chosen picture file; the message for a refused one.
-static bool AcceptPicture(QWidget* parent, const QString& file, size_t pathUnits, int* width,
-                          int* height) {
-    if (static_cast<size_t>(file.size()) >= pathUnits) {
-        ShowError(parent, QCoreApplication::translate("TfrmWatermark",
-                                                      "The path of the file is too long."));
-        return false;
-    }
-    if (!IsValidImage(file, width, height)) {
-        ShowError(parent, QCoreApplication::translate(
-                              "TfrmWatermark",
-                              "Does not support the file or the file is not a valid image file."));
-        return false;
-    }
-    return true;
-}
-
 bool TfrmWatermark::AddWatermark(const QString& file) {
     TaskInfo* task = CurrentTask();
     if (!task || FChanging) return false;
@@ -450,10 +383,9 @@ void TfrmWatermark::seWidthChange() {
     Guarded(FChanging, [&] {
         SetTaskWord(task->m_WatermarkWidth, seWidth_->value());
         if (cbxKeepScale_->isChecked() && task->m_WatermarkImageWidth > 0) {
-            SetTaskWord(
-                task->m_WatermarkHeight,
-                static_cast<int32_t>(int64_t{task->m_WatermarkWidth} *
-                                     task->m_WatermarkImageHeight / task->m_WatermarkImageWidth));
+            SetTaskWord(task->m_WatermarkHeight,
+                        KeptSide(task->m_WatermarkWidth, task->m_WatermarkImageWidth,
+                                 task->m_WatermarkImageHeight));
             seHeight_->setValue(task->m_WatermarkHeight);
         }
         RealignWatermark();
@@ -467,10 +399,9 @@ void TfrmWatermark::seHeightChange() {
     Guarded(FChanging, [&] {
         SetTaskWord(task->m_WatermarkHeight, seHeight_->value());
         if (cbxKeepScale_->isChecked() && task->m_WatermarkImageHeight > 0) {
-            SetTaskWord(
-                task->m_WatermarkWidth,
-                static_cast<int32_t>(int64_t{task->m_WatermarkHeight} *
-                                     task->m_WatermarkImageWidth / task->m_WatermarkImageHeight));
+            SetTaskWord(task->m_WatermarkWidth,
+                        KeptSide(task->m_WatermarkHeight, task->m_WatermarkImageHeight,
+                                 task->m_WatermarkImageWidth));
             seWidth_->setValue(task->m_WatermarkWidth);
         }
         RealignWatermark();
@@ -532,30 +463,21 @@ void TfrmWatermark::AlignClick(TGraphicsGroupRadio* button, bool down) {
     });
 }
 
-void TfrmWatermark::btnAddAdClick() {
-    if (FChanging) return;
-    const QString file = QFileDialog::getOpenFileName(this, tr("Select Advertisement Picture"),
-                                                      QString(), ImageFilter());
-    if (!file.isEmpty()) AddAdvertisement(file);
-}
-
 bool TfrmWatermark::AddAdvertisement(const QString& file) {
     TaskInfo* task = CurrentTask();
     if (!task || FChanging) return false;
     int width = 0, height = 0;
     if (!AcceptPicture(this, file, std::size(task->m_AdImageFile), &width, &height)) return false;
     Guarded(FChanging, [&] {
-        edAd_->setText(file);
+        GroupBox3_->ShowPicture(file, width, height);
         ToField(task->m_AdImageFile, file);
         SetTaskWord(task->m_AdImageWidth, width);
         SetTaskWord(task->m_AdImageHeight, height);
         const SizePair size = FitPicture(width, height, task->m_Width, task->m_Height);
         SetTaskWord(task->m_AdWidth, size.width);
         SetTaskWord(task->m_AdHeight, size.height);
-        seWidthAd_->setRange(0, std::max(0, task->m_Width));
-        seHeightAd_->setRange(0, std::max(0, task->m_Height));
-        seWidthAd_->setValue(size.width);
-        seHeightAd_->setValue(size.height);
+        GroupBox3_->SetSizeRange(0, task->m_Width, task->m_Height);
+        GroupBox3_->ShowSize(size.width, size.height);
     });
     EnableAdControls(true);
     return true;
@@ -565,9 +487,8 @@ void TfrmWatermark::btnDeleteAdClick() {
     TaskInfo* task = CurrentTask();
     if (!task) return;
     Guarded(FChanging, [&] {
-        btnDeleteAd_->setEnabled(false);
         task->m_AdImageFile[0] = 0;
-        edAd_->clear();
+        GroupBox3_->ShowPicture(QString(), 0, 0);
         EnableAdControls(false);
     });
 }
@@ -579,31 +500,12 @@ void TfrmWatermark::edAdLinkChange(const QString& text) {
     ToField(task->m_AdLink, text);
 }
 
-void TfrmWatermark::seWidthAdChange() {
+void TfrmWatermark::AdSizeChange(int width, int height) {
     TaskInfo* task = CurrentTask();
     if (!task) return;
     Guarded(FChanging, [&] {
-        SetTaskWord(task->m_AdWidth, seWidthAd_->value());
-        if (cbxKeepScaleAd_->isChecked() && task->m_AdImageWidth > 0) {
-            SetTaskWord(task->m_AdHeight,
-                        static_cast<int32_t>(int64_t{task->m_AdWidth} * task->m_AdImageHeight /
-                                             task->m_AdImageWidth));
-            seHeightAd_->setValue(task->m_AdHeight);
-        }
-    });
-}
-
-void TfrmWatermark::seHeightAdChange() {
-    TaskInfo* task = CurrentTask();
-    if (!task) return;
-    Guarded(FChanging, [&] {
-        SetTaskWord(task->m_AdHeight, seHeightAd_->value());
-        if (cbxKeepScaleAd_->isChecked() && task->m_AdImageHeight > 0) {
-            SetTaskWord(task->m_AdWidth,
-                        static_cast<int32_t>(int64_t{task->m_AdHeight} * task->m_AdImageWidth /
-                                             task->m_AdImageHeight));
-            seWidthAd_->setValue(task->m_AdWidth);
-        }
+        SetTaskWord(task->m_AdWidth, width);
+        SetTaskWord(task->m_AdHeight, height);
     });
 }
 

@@ -14,6 +14,7 @@ class QSpinBox;
 
 namespace app {
 
+class AdvertisementGroup;
 class TGraphicsButton;
 class TGraphicsGroupRadio;
 
@@ -54,11 +55,10 @@ private:
     void seLeftChange();
     void seTopChange();
     void AlignClick(TGraphicsGroupRadio* button, bool down);
-    void btnAddAdClick();
     void btnDeleteAdClick();
     void edAdLinkChange(const QString& text);
-    void seWidthAdChange();
-    void seHeightAdChange();
+    // seWidthAd or seHeightAd changed (the other side followed with "Keep aspect ratio").
+    void AdSizeChange(int width, int height);
 
     bool FChanging = false;
     TGraphicsButton* btnReturn_ = nullptr;
@@ -78,14 +78,7 @@ private:
     TGraphicsGroupRadio* btnCenterd_ = nullptr;
     TGraphicsGroupRadio* btnBottom_ = nullptr;
     QLabel* lblSizeHint_ = nullptr;
-    QLineEdit* edAd_ = nullptr;
-    TGraphicsButton* btnAddAd_ = nullptr;
-    TGraphicsButton* btnDeleteAd_ = nullptr;
-    QLineEdit* edAdLink_ = nullptr;
-    QSpinBox* seWidthAd_ = nullptr;
-    QSpinBox* seHeightAd_ = nullptr;
-    QCheckBox* cbxKeepScaleAd_ = nullptr;
-    QLabel* lblSizeHintAd_ = nullptr;
+    AdvertisementGroup* GroupBox3_ = nullptr;
 };
 
 }  // namespace app

@@ -12,28 +12,38 @@
 <context>
     <name>Functions</name>
     <message>
-        <location filename="../Functions.cpp" line="30"/>
+        <location filename="../Functions.cpp" line="46"/>
         <source>Original</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Functions.cpp" line="34"/>
+        <location filename="../Functions.cpp" line="51"/>
         <source>Custom ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Functions.cpp" line="80"/>
+        <location filename="../Functions.cpp" line="97"/>
         <source>Frame:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Functions.cpp" line="81"/>
+        <location filename="../Functions.cpp" line="98"/>
         <source>Total:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Functions.cpp" line="82"/>
+        <location filename="../Functions.cpp" line="99"/>
         <source>Time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Functions.cpp" line="147"/>
+        <source>The path of the file is too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Functions.cpp" line="151"/>
+        <source>Does not support the file or the file is not a valid image file.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -70,28 +80,64 @@
     </message>
 </context>
 <context>
-    <name>TfrmOptions</name>
+    <name>app::AdvertisementGroup</name>
     <message>
-        <location filename="../Options.cpp" line="566"/>
-        <source>The path of the file is too long.</source>
+        <location filename="../AdvertisementGroup.cpp" line="34"/>
+        <location filename="../AdvertisementGroup.cpp" line="77"/>
+        <source>Select Advertisement Picture</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="570"/>
-        <source>Does not support the file or the file is not a valid image file.</source>
+        <location filename="../AdvertisementGroup.cpp" line="35"/>
+        <source>Remove Advertisement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../AdvertisementGroup.cpp" line="46"/>
+        <source>Link:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../AdvertisementGroup.cpp" line="59"/>
+        <source>Width:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../AdvertisementGroup.cpp" line="61"/>
+        <source>Height:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../AdvertisementGroup.cpp" line="63"/>
+        <source>Keep aspect ratio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../AdvertisementGroup.cpp" line="124"/>
+        <source>Video output size:%1*%2, Advertisement image size:%3*%4</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>TfrmWatermark</name>
+    <name>app::FormatGroup</name>
     <message>
-        <location filename="../Watermark.cpp" line="381"/>
-        <source>The path of the file is too long.</source>
+        <location filename="../FormatGroup.cpp" line="55"/>
+        <source>Webm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="386"/>
-        <source>Does not support the file or the file is not a valid image file.</source>
+        <location filename="../FormatGroup.cpp" line="57"/>
+        <source>MP4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../FormatGroup.cpp" line="59"/>
+        <source>OGG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../FormatGroup.cpp" line="78"/>
+        <source>Browsers support:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -136,13 +182,13 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="../Edit.cpp" line="86"/>
         <location filename="../Edit.cpp" line="87"/>
-        <location filename="../Edit.cpp" line="88"/>
         <source>Reset</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="89"/>
+        <location filename="../Edit.cpp" line="88"/>
         <source>Brightness:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -152,57 +198,57 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="98"/>
+        <location filename="../Edit.cpp" line="97"/>
         <source>More ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="105"/>
+        <location filename="../Edit.cpp" line="104"/>
         <source>Trim</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="121"/>
+        <location filename="../Edit.cpp" line="120"/>
         <source>Left:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="122"/>
+        <location filename="../Edit.cpp" line="121"/>
         <source>Top:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="123"/>
+        <location filename="../Edit.cpp" line="122"/>
         <source>Width:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="124"/>
+        <location filename="../Edit.cpp" line="123"/>
         <source>Height:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="134"/>
+        <location filename="../Edit.cpp" line="133"/>
         <source>You can drag the box to trim the video.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="138"/>
+        <location filename="../Edit.cpp" line="137"/>
         <source>    Reset</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="140"/>
+        <location filename="../Edit.cpp" line="139"/>
         <source>Reset trim</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="150"/>
+        <location filename="../Edit.cpp" line="149"/>
         <source>4:3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Edit.cpp" line="153"/>
+        <location filename="../Edit.cpp" line="151"/>
         <source>16:9</source>
         <translation type="unfinished"></translation>
     </message>
@@ -357,132 +403,112 @@
 <context>
     <name>app::TfrmHome</name>
     <message>
-        <location filename="../Home.cpp" line="75"/>
+        <location filename="../Home.cpp" line="45"/>
         <source>    Open Local File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="78"/>
+        <location filename="../Home.cpp" line="48"/>
         <source>    Download From Web</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="86"/>
+        <location filename="../Home.cpp" line="56"/>
         <source>Title:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="95"/>
+        <location filename="../Home.cpp" line="65"/>
         <source>Output Formats</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="98"/>
-        <source>Webm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Home.cpp" line="100"/>
-        <source>MP4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Home.cpp" line="102"/>
-        <source>OGG</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Home.cpp" line="118"/>
-        <source>Browsers support:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Home.cpp" line="133"/>
+        <location filename="../Home.cpp" line="69"/>
         <source>Output Video Resolution</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="158"/>
+        <location filename="../Home.cpp" line="94"/>
         <source>10fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="158"/>
+        <location filename="../Home.cpp" line="94"/>
         <source>12.5fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="158"/>
+        <location filename="../Home.cpp" line="94"/>
         <source>20fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="158"/>
+        <location filename="../Home.cpp" line="94"/>
         <source>25fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="165"/>
+        <location filename="../Home.cpp" line="101"/>
         <source>Resolution:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="166"/>
+        <location filename="../Home.cpp" line="102"/>
         <source>Width:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="167"/>
+        <location filename="../Home.cpp" line="103"/>
         <source>Height:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="171"/>
+        <location filename="../Home.cpp" line="108"/>
         <source>Frame Rate:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="193"/>
+        <location filename="../Home.cpp" line="132"/>
         <source>4:3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="195"/>
+        <location filename="../Home.cpp" line="134"/>
         <source>16:9</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="199"/>
+        <location filename="../Home.cpp" line="139"/>
         <source>Edit Video</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="200"/>
+        <location filename="../Home.cpp" line="139"/>
         <source>Trim, Brightness,Contrast,Hue,Saturation,Rotate,Flip.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="207"/>
+        <location filename="../Home.cpp" line="146"/>
         <source>Business</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="207"/>
+        <location filename="../Home.cpp" line="146"/>
         <source>Watermak &amp;&amp; Advertisement</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="217"/>
+        <location filename="../Home.cpp" line="156"/>
         <source>    Start</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="299"/>
+        <location filename="../Home.cpp" line="235"/>
         <source>Original(Trimed)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Home.cpp" line="299"/>
+        <location filename="../Home.cpp" line="235"/>
         <source>Original</source>
         <translation type="unfinished"></translation>
     </message>
@@ -684,235 +710,215 @@
 <context>
     <name>app::TfrmOptions</name>
     <message>
-        <location filename="../Options.cpp" line="91"/>
+        <location filename="../Options.cpp" line="82"/>
         <source>Options ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="133"/>
+        <location filename="../Options.cpp" line="115"/>
         <source>Publish to Folder:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="137"/>
+        <location filename="../Options.cpp" line="119"/>
         <source>Default Output Formats</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="140"/>
-        <source>Webm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Options.cpp" line="141"/>
-        <source>MP4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Options.cpp" line="142"/>
-        <source>OGG</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Options.cpp" line="161"/>
-        <source>Browsers support:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Options.cpp" line="174"/>
+        <location filename="../Options.cpp" line="122"/>
         <source>Default web player</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="177"/>
+        <location filename="../Options.cpp" line="125"/>
         <source>Autoplay</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="178"/>
+        <location filename="../Options.cpp" line="126"/>
         <source>Controls</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="179"/>
+        <location filename="../Options.cpp" line="127"/>
         <source>Loop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="187"/>
+        <location filename="../Options.cpp" line="135"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="214"/>
+        <location filename="../Options.cpp" line="162"/>
         <source>Auto Select</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="214"/>
+        <location filename="../Options.cpp" line="162"/>
         <source>10fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="214"/>
+        <location filename="../Options.cpp" line="162"/>
         <source>12.5fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="214"/>
+        <location filename="../Options.cpp" line="162"/>
         <source>20fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="214"/>
+        <location filename="../Options.cpp" line="162"/>
         <source>25fps</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="215"/>
+        <location filename="../Options.cpp" line="163"/>
         <source>Default video resolution:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="218"/>
+        <location filename="../Options.cpp" line="166"/>
         <source>Width:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="220"/>
+        <location filename="../Options.cpp" line="168"/>
         <source>Height:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="223"/>
+        <location filename="../Options.cpp" line="171"/>
         <source>Default Frame Rate:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="231"/>
+        <location filename="../Options.cpp" line="179"/>
         <source>Output Video Sizie</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="244"/>
+        <location filename="../Options.cpp" line="192"/>
         <source>Default watermark add to output video</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="256"/>
-        <location filename="../Options.cpp" line="289"/>
+        <location filename="../Options.cpp" line="199"/>
+        <source>Select Watermark Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Options.cpp" line="201"/>
+        <source>Remove Watermark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Options.cpp" line="206"/>
+        <location filename="../Options.cpp" line="228"/>
         <source>Picture File:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="260"/>
+        <location filename="../Options.cpp" line="210"/>
         <source>Left</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="260"/>
-        <location filename="../Options.cpp" line="263"/>
+        <location filename="../Options.cpp" line="210"/>
+        <location filename="../Options.cpp" line="213"/>
         <source>Center</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="260"/>
+        <location filename="../Options.cpp" line="210"/>
         <source>Right</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="263"/>
+        <location filename="../Options.cpp" line="213"/>
         <source>Top</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="263"/>
+        <location filename="../Options.cpp" line="213"/>
         <source>Bottom</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="264"/>
+        <location filename="../Options.cpp" line="214"/>
         <source>Horizontal Position:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="266"/>
+        <location filename="../Options.cpp" line="216"/>
         <source>Vertical Position:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="271"/>
+        <location filename="../Options.cpp" line="221"/>
         <source>Transparency:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="277"/>
+        <location filename="../Options.cpp" line="227"/>
         <source>Default Advertisement add to output video</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="294"/>
-        <source>Link:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Options.cpp" line="298"/>
+        <location filename="../Options.cpp" line="235"/>
         <source>Business</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="309"/>
+        <location filename="../Options.cpp" line="246"/>
         <source>Default templete:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="314"/>
+        <location filename="../Options.cpp" line="251"/>
         <source>Templates</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="320"/>
+        <location filename="../Options.cpp" line="257"/>
         <source>Check for software updates automatically</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="323"/>
+        <location filename="../Options.cpp" line="260"/>
         <source>Performance</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="327"/>
+        <location filename="../Options.cpp" line="264"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="334"/>
+        <location filename="../Options.cpp" line="271"/>
         <source>4:3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="336"/>
+        <location filename="../Options.cpp" line="273"/>
         <source>16:9</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="541"/>
+        <location filename="../Options.cpp" line="451"/>
         <source>Select Export Folder:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="549"/>
+        <location filename="../Options.cpp" line="459"/>
         <source>The folder&apos;s path is too long.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Options.cpp" line="582"/>
+        <location filename="../Options.cpp" line="471"/>
         <source>Select Watermark Picture</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Options.cpp" line="605"/>
-        <source>Select Advertisement Picture</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -998,114 +1004,68 @@
 <context>
     <name>app::TfrmPublish</name>
     <message>
-        <location filename="../Publish.cpp" line="75"/>
+        <location filename="../Publish.cpp" line="72"/>
         <source>Publish</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="97"/>
+        <location filename="../Publish.cpp" line="94"/>
         <source>Template:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="106"/>
+        <location filename="../Publish.cpp" line="103"/>
         <source>Autoplay</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="108"/>
+        <location filename="../Publish.cpp" line="105"/>
         <source>Controls</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="110"/>
+        <location filename="../Publish.cpp" line="107"/>
         <source>Loop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="116"/>
+        <location filename="../Publish.cpp" line="114"/>
         <source>Advertisement</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="119"/>
+        <location filename="../Publish.cpp" line="115"/>
         <source>Picture:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="126"/>
-        <location filename="../Publish.cpp" line="390"/>
-        <source>Select Advertisement Picture</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="129"/>
-        <source>Remove Advertisement</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="137"/>
-        <source>Link:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="144"/>
-        <source>Width:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="148"/>
-        <source>Height:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="163"/>
-        <source>Keep aspect ratio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="175"/>
+        <location filename="../Publish.cpp" line="124"/>
         <source>Open in browser</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="175"/>
+        <location filename="../Publish.cpp" line="124"/>
         <source>Use the default browser</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="181"/>
+        <location filename="../Publish.cpp" line="130"/>
         <source>    Finish</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="205"/>
+        <location filename="../Publish.cpp" line="154"/>
         <source>Zoom</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="317"/>
+        <location filename="../Publish.cpp" line="265"/>
         <source>Output Folder(Click link to open folder):</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Publish.cpp" line="355"/>
+        <location filename="../Publish.cpp" line="301"/>
         <source>The web page could not be made; the details are in the log.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="369"/>
-        <source>Video output size:%1*%2, Advertisement image size:%3*%4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="400"/>
-        <source>Does not support the file or the file is not a valid image file.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Publish.cpp" line="405"/>
-        <source>The file&apos;s path is too long.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1179,122 +1139,104 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="96"/>
+        <location filename="../Watermark.cpp" line="87"/>
         <source>Select Watermark Image</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="97"/>
+        <location filename="../Watermark.cpp" line="88"/>
         <source>Remove Watermark</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="102"/>
-        <location filename="../Watermark.cpp" line="183"/>
+        <location filename="../Watermark.cpp" line="93"/>
+        <location filename="../Watermark.cpp" line="163"/>
         <source>Picture:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="109"/>
+        <location filename="../Watermark.cpp" line="100"/>
         <source>Transparency:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="118"/>
+        <location filename="../Watermark.cpp" line="109"/>
         <source>Left:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="120"/>
+        <location filename="../Watermark.cpp" line="111"/>
         <source>Top:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="122"/>
-        <location filename="../Watermark.cpp" line="192"/>
+        <location filename="../Watermark.cpp" line="113"/>
         <source>Width:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="124"/>
-        <location filename="../Watermark.cpp" line="194"/>
+        <location filename="../Watermark.cpp" line="115"/>
         <source>Height:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="126"/>
-        <location filename="../Watermark.cpp" line="196"/>
+        <location filename="../Watermark.cpp" line="117"/>
         <source>Keep aspect ratio</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="142"/>
+        <location filename="../Watermark.cpp" line="133"/>
         <source>Align to left</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="144"/>
+        <location filename="../Watermark.cpp" line="135"/>
         <source>Align to center</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="146"/>
+        <location filename="../Watermark.cpp" line="137"/>
         <source>Align to right</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="147"/>
+        <location filename="../Watermark.cpp" line="138"/>
         <source>Align to top</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="149"/>
+        <location filename="../Watermark.cpp" line="140"/>
         <source>Align to Center</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="151"/>
+        <location filename="../Watermark.cpp" line="142"/>
         <source>Align to bottom</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="158"/>
+        <location filename="../Watermark.cpp" line="149"/>
         <source>Horizontal:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="160"/>
+        <location filename="../Watermark.cpp" line="151"/>
         <source>Vertical:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="171"/>
+        <location filename="../Watermark.cpp" line="162"/>
         <source>Advertisement</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="188"/>
-        <source>Link:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Watermark.cpp" line="282"/>
+        <location filename="../Watermark.cpp" line="244"/>
         <source>Video output size:%1*%2, Watermark image size:%3*%4</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Watermark.cpp" line="299"/>
-        <source>Video output size:%1*%2, Advertisement image size:%3*%4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Watermark.cpp" line="372"/>
+        <location filename="../Watermark.cpp" line="322"/>
         <source>Select Watermark Picture</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Watermark.cpp" line="536"/>
-        <source>Select Advertisement Picture</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
