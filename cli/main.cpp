@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "                   write the preview picture of frame N (0-based) as PICTURE\n"
     "                   (.bmp, .jpg, .png, .tif or .gif) with the picture adjustments\n"
     "                   below; the watermark is drawn at its own size at the top left\n"
-    "  convert MOVIE.swf [--out ROOT] [--formats mp4,webm,ogg] [--size original|WxH]\n"
+    "  convert MOVIE.swf|URL [--out ROOT] [--formats mp4,webm,ogg] [--size original|WxH]\n"
     "       [--fps auto|10|12.5|20|25] [--title T] [--clip-start N] [--clip-end N]\n"
     "       [--trim L,T,W,H] [ADJUSTMENTS] [--watermark FILE\n"
     "       [--watermark-align left|center|right,top|center|bottom]\n"
@@ -128,9 +128,17 @@ int main(int argc, char** argv) {
         cli::ConvertOptions options;
         if (!cli::ParseConvert(argc - 2, argv + 2, &options)) {
             std::fprintf(cli::g_Err,
-                         "Usage: reelwright-cli convert MOVIE.swf [options] (see --help)\n");
+                         "Usage: reelwright-cli convert MOVIE.swf|URL [options] (see --help)\n");
         } else {
             rc = cli::RunConvert(options);
+        }
+    } else if (command == "scan") {
+        cli::ScanOptions options;
+        if (!cli::ParseScan(argc - 2, argv + 2, &options)) {
+            std::fprintf(cli::g_Err,
+                         "Usage: reelwright-cli scan URL [--no-frames] [--download N --out FILE]\n");
+        } else {
+            rc = cli::RunScan(options);
         }
     } else if (command == "templates") {
         if (argc != 2) {
