@@ -20,6 +20,10 @@ namespace {
 constexpr char kFlashClassId[] = "clsid:d27cdb6e-ae6d-11cf-96b8-444553540000";
 // A reference copied from the source text is at most this long (UTF-16 units).
 constexpr size_t kSourceReferenceUnits = 1023;
+// The HTML parser takes time growing with the square of the nesting depth and recurses as deep as
+// the elements nest: a document whose markup nests deeper than this (browsers' own parsers stop at
+// a few hundred) gets only the source-text scan.
+constexpr int kMaxParsedNesting = 10000;
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
@@ -60,7 +64,42 @@ struct GumboDeleter {
 };
 using ParsedDocument = std::unique_ptr<GumboOutput, GumboDeleter>;
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// An upper estimate of how deep the markup nests: open tags minus close tags, leaving out
+// elements that never hold others and those that the next one of their kind usually closes.
+int EstimatedNesting(std::string_view html) {
+    static constexpr std::string_view kNotCounted[] = {
+        "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+        "source", "track", "wbr", "frame", "keygen", "p", "li", "td", "th", "tr", "option",
+        "dt", "dd"};
+    int depth = 0;
+    int deepest = 0;
+    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        const bool closing = at + 1 < html.size() && html[at + 1] == '/';
+        size_t start = at + (closing ? 2 : 1);
+        size_t end = start;
+        while (end < html.size() &&
+               (IsAsciiLetter(html[end]) || (end > start && html[end] >= '0' && html[end] <= '9'))) {
+            ++end;
+        }
+        if (end == start) continue;
+        std::string name(html.substr(start, end - start));
+        for (char& c : name) c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
+        if (std::find(std::begin(kNotCounted), std::end(kNotCounted), name) !=
+            std::end(kNotCounted)) {
+            continue;
+        }
+        const size_t tagEnd = html.find('>', end);
+        if (!closing && tagEnd != std::string_view::npos && html[tagEnd - 1] == '/') continue;
+        depth = closing ? std::max(0, depth - 1) : depth + 1;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
 ParsedDocument ParseHtml(const std::string& html) {
+    if (EstimatedNesting(html) > kMaxParsedNesting) return nullptr;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // parse errors are not collected
     return ParsedDocument(gumbo_parse_with_options(&options, html.data(), html.size()));
@@ -160,33 +199,43 @@ public:
 
     void Scan(const PageDocument& document, const std::string& inheritedBase) {
         const ParsedDocument parsed = ParseHtml(document.html);
-        if (!parsed) return;
-        const std::string base = DocumentBase(*parsed, document.url, inheritedBase);
+        std::string base = inheritedBase;
+        if (parsed) {
+            base = DocumentBase(*parsed, document.url, inheritedBase);
+        } else {
+            if (std::optional<std::string> own = CanonicalWebAddress(document.url)) base = *own;
+            LogMessage(kLogWarning,
+                       "Web page scan: the markup of %s nests too deep for its elements to be "
+                       "read; only its text is scanned\n",
+                       document.url.c_str());
+        }
         size_t nextFrame = 0;
-        ForEachElement(parsed->document, [&](const GumboNode* node) {
-            const GumboElement& element = node->v.element;
-            switch (element.tag) {
-                case GUMBO_TAG_OBJECT:
-                    ScanObject(node, base);
-                    break;
-                case GUMBO_TAG_EMBED: {
-                    const char* src = Attribute(element, "src");
-                    if (src && ContainsSwf(src)) {
-                        list_.Add(src, base, LeadingInteger(Attribute(element, "width")),
-                                  LeadingInteger(Attribute(element, "height")));
+        if (parsed) {
+            ForEachElement(parsed->document, [&](const GumboNode* node) {
+                const GumboElement& element = node->v.element;
+                switch (element.tag) {
+                    case GUMBO_TAG_OBJECT:
+                        ScanObject(node, base);
+                        break;
+                    case GUMBO_TAG_EMBED: {
+                        const char* src = Attribute(element, "src");
+                        if (src && ContainsSwf(src)) {
+                            list_.Add(src, base, LeadingInteger(Attribute(element, "width")),
+                                      LeadingInteger(Attribute(element, "height")));
+                        }
+                        break;
                     }
-                    break;
+                    case GUMBO_TAG_FRAME:
+                    case GUMBO_TAG_IFRAME:
+                        if (nextFrame < document.frames.size()) {
+                            Scan(document.frames[nextFrame++], base);
+                        }
+                        break;
+                    default:
+                        break;
                 }
-                case GUMBO_TAG_FRAME:
-                case GUMBO_TAG_IFRAME:
-                    if (nextFrame < document.frames.size()) {
-                        Scan(document.frames[nextFrame++], base);
-                    }
-                    break;
-                default:
-                    break;
-            }
-        });
+            });
+        }
         // Frame documents the snapshot holds beyond the page's own frame elements.
         while (nextFrame < document.frames.size()) Scan(document.frames[nextFrame++], base);
         ScanSource(FromUtf8(document.html), base, list_);

@@ -122,7 +122,9 @@ TEST_F(Downloads, ProgressIsSentAsTheMovieArrivesAndTheFileAppearsWhenComplete) 
     ASSERT_GE(progress.size(), 2u);
     for (size_t i = 0; i < progress.size(); ++i) {
         EXPECT_EQ(progress[i].total, static_cast<intptr_t>(movie.size()));
-        if (i > 0) EXPECT_GT(progress[i].done, progress[i - 1].done);
+        if (i > 0) {
+            EXPECT_GT(progress[i].done, progress[i - 1].done);
+        }
     }
     EXPECT_EQ(progress.back().done, movie.size());
 }

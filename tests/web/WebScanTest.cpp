@@ -264,12 +264,17 @@ TEST(WebScan, APageWithoutFlashGivesOneAndAMalformedSnapshotIsNegative) {
     EXPECT_FALSE(GetFoundSize(0, &width, &height));
 }
 
-TEST(WebScan, DeeplyNestedMarkupIsScanned) {
-    std::string html;
-    for (int i = 0; i < 20000; ++i) html += "<div>";
-    html += "<embed src=\"deep.swf\" width=\"2\" height=\"3\">";
-    const auto found = Scan(Document("http://example.org/", html));
-    EXPECT_EQ(found, (std::vector<Found>{{"http://example.org/deep.swf", 2, 3}}));
+TEST(WebScan, DeeplyNestedMarkupIsScannedAndTooDeepMarkupOnlyByItsText) {
+    const auto nested = [](int depth) {
+        std::string html;
+        for (int i = 0; i < depth; ++i) html += "<div>";
+        return html + "<embed src=\"deep.swf\" width=\"2\" height=\"3\">";
+    };
+    EXPECT_EQ(Scan(Document("http://example.org/", nested(5000))),
+              (std::vector<Found>{{"http://example.org/deep.swf", 2, 3}}));
+    // Deeper than any browser builds: the elements are not read (no size), the text still is.
+    EXPECT_EQ(Scan(Document("http://example.org/", nested(300000))),
+              (std::vector<Found>{{"http://example.org/deep.swf", 0, 0}}));
 }
 
 // The temporary folder of this test program, made once: the engine keeps the list page's path
