@@ -50,7 +50,7 @@ bool MustBeEscaped(unsigned char c) {
 }
 
 void AppendEscape(std::string& out, unsigned char c) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789abcdef";
     out += '%';
     out += kDigits[c >> 4];
     out += kDigits[c & 15];

@@ -20,9 +20,9 @@ std::string CleanReference(std::string_view reference);
 // absolute address; may be empty when the reference must be absolute). None when the reference
 // is empty, malformed, or names any other scheme (javascript:, data:, file:, ftp: ...).
 // Canonical: scheme and host in lower case, the default port dropped, "." and ".." segments
-// resolved, and in path, query and fragment every escape in upper-case hexadecimal, escapes of
-// letters, digits and "-._~" decoded, and spaces, controls, non-ASCII bytes and the characters
-// " < > \ ^ ` { | } escaped.
+// resolved, and in path, query and fragment every escape in lower-case hexadecimal (as libcurl
+// writes them), escapes of letters, digits and "-._~" decoded, and spaces, controls, non-ASCII
+// bytes and the characters " < > \ ^ ` { | } escaped.
 std::optional<std::string> ResolveWebAddress(std::string_view base, std::string_view reference);
 
 // The canonical form of any absolute address of the listed schemes, or none.

@@ -119,7 +119,9 @@ TEST_F(Downloads, ProgressIsSentAsTheMovieArrivesAndTheFileAppearsWhenComplete) 
     EXPECT_EQ(FolderContents(), std::vector<std::string>{"movie.swf"});
     EXPECT_EQ(window.ErrorText(), "");
     const auto& progress = window.progress();
-    ASSERT_GE(progress.size(), 2u);
+    // libcurl reports as often as it likes (on a fast connection perhaps once); the last report
+    // is the whole movie.
+    ASSERT_FALSE(progress.empty());
     for (size_t i = 0; i < progress.size(); ++i) {
         EXPECT_EQ(progress[i].total, static_cast<intptr_t>(movie.size()));
         if (i > 0) {
@@ -157,7 +159,7 @@ TEST_F(Downloads, EveryFailureIsReportedWithItsTextAndLeavesNoFile) {
     limits.stallSeconds = 1;
     SetTransferLimits(limits);
 
-    HttpAnswer dropped = testing_support::Binary(Bytes(100000));
+    HttpAnswer dropped = testing_support::Binary(Bytes(50000));
     dropped.end = HttpAnswer::End::Drop;
     dropped.sentBytes = 5000;
     server_.Set("/dropped.swf", dropped);
@@ -168,7 +170,7 @@ TEST_F(Downloads, EveryFailureIsReportedWithItsTextAndLeavesNoFile) {
     server_.Set("/unannounced.swf", unannounced);
     HttpAnswer stalled = testing_support::Binary(Bytes(1000));
     stalled.end = HttpAnswer::End::Hold;
-    stalled.sentBytes = 10;
+    stalled.sentBytes = 0;
     server_.Set("/stalled.swf", stalled);
     server_.Set("/to-file", testing_support::Redirect("file:///etc/passwd"));
     server_.Set("/forbidden.swf", [] {
