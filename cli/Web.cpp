@@ -50,7 +50,8 @@ public:
 private:
     intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         if (message == mervane::WM_DOWNLOAD_PROGRESS) {
-            if (showProgress_ && lParam > 0) Show(static_cast<int>(wParam * 100 / uintptr_t(lParam)));
+            if (showProgress_ && lParam > 0)
+                Show(static_cast<int>(wParam * 100 / uintptr_t(lParam)));
             return 1;
         }
         if (message == mervane::WM_DOWNLOAD_END) {

@@ -27,7 +27,8 @@ public:
         }
         Space();
         if (pos_ != text_.size()) {
-            if (error) *error = "unexpected text after the JSON value at byte " + std::to_string(pos_);
+            if (error)
+                *error = "unexpected text after the JSON value at byte " + std::to_string(pos_);
             return false;
         }
         return true;
@@ -59,10 +60,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = text_[pos_++];
             out <<= 4;
-            if (c >= '0' && c <= '9') out |= uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') out |= uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') out |= uint32_t(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                out |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= uint32_t(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -79,14 +84,30 @@ private:
             if (pos_ >= text_.size()) return false;
             const char e = text_[pos_++];
             switch (e) {
-                case '"': text::AppendUtf8(out, U'"'); break;
-                case '\\': text::AppendUtf8(out, U'\\'); break;
-                case '/': text::AppendUtf8(out, U'/'); break;
-                case 'b': text::AppendUtf8(out, U'\b'); break;
-                case 'f': text::AppendUtf8(out, U'\f'); break;
-                case 'n': text::AppendUtf8(out, U'\n'); break;
-                case 'r': text::AppendUtf8(out, U'\r'); break;
-                case 't': text::AppendUtf8(out, U'\t'); break;
+                case '"':
+                    text::AppendUtf8(out, U'"');
+                    break;
+                case '\\':
+                    text::AppendUtf8(out, U'\\');
+                    break;
+                case '/':
+                    text::AppendUtf8(out, U'/');
+                    break;
+                case 'b':
+                    text::AppendUtf8(out, U'\b');
+                    break;
+                case 'f':
+                    text::AppendUtf8(out, U'\f');
+                    break;
+                case 'n':
+                    text::AppendUtf8(out, U'\n');
+                    break;
+                case 'r':
+                    text::AppendUtf8(out, U'\r');
+                    break;
+                case 't':
+                    text::AppendUtf8(out, U'\t');
+                    break;
                 case 'u': {
                     uint32_t unit = 0;
                     if (!Hex4(unit)) return false;
@@ -170,11 +191,21 @@ std::string Quote(std::string_view text) {
     out += '"';
     for (const char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escape[8];

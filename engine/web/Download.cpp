@@ -63,7 +63,9 @@ bool StartDownloads() {
     return true;
 }
 
-bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
+bool IsSuccessStatus(long status) {
+    return status >= 200 && status < 300;
+}
 
 void Report(HWND window, DownloadResult result, const std::string& text) {
     DownloadRegistry& registry = Registry();
@@ -168,8 +170,8 @@ private:
         std::string partial = m_Path + ".partXXXXXX";
         UniqueFd fd(::mkostemp(partial.data(), O_CLOEXEC));
         if (!fd) {
-            return {kDownloadFileError, "the file " + m_Path + " could not be made: " +
-                                            std::strerror(errno)};
+            return {kDownloadFileError,
+                    "the file " + m_Path + " could not be made: " + std::strerror(errno)};
         }
         const TransferLimits limits = GetTransferLimits();
         Transfer transfer;
@@ -194,21 +196,20 @@ private:
         }
         TransferOutcome outcome;
         if (transfer.writeError != 0 && !transfer.tooBig) {
-            outcome = {kDownloadFileError,
-                       "the file could not be written: " +
-                           std::string(std::strerror(transfer.writeError))};
+            outcome = {kDownloadFileError, "the file could not be written: " +
+                                               std::string(std::strerror(transfer.writeError))};
         } else {
             outcome = DescribeTransfer(code, status, errorText, limits, limits.maxMovieBytes,
                                        transfer.tooBig, transfer.cancelled);
         }
         const bool closed = fd.Close();
         if (outcome.result == kDownloadOk && !closed) {
-            outcome = {kDownloadFileError, "the file could not be written: " +
-                                               std::string(std::strerror(errno))};
+            outcome = {kDownloadFileError,
+                       "the file could not be written: " + std::string(std::strerror(errno))};
         }
         if (outcome.result == kDownloadOk && ::rename(partial.c_str(), m_Path.c_str()) != 0) {
-            outcome = {kDownloadFileError, "the file " + m_Path + " could not be written: " +
-                                               std::strerror(errno)};
+            outcome = {kDownloadFileError,
+                       "the file " + m_Path + " could not be written: " + std::strerror(errno)};
         }
         if (outcome.result != kDownloadOk) ::unlink(partial.c_str());
         return outcome;
@@ -251,9 +252,9 @@ extern "C" void* DownloadFile(HWND window, const char16_t* url, const char16_t* 
         Refuse(window, kDownloadFailed, "the transfer library did not start");
         return nullptr;
     }
-    auto download = std::make_unique<CDownloadToFile>(
-        window, url ? std::u16string(url) : std::u16string(),
-        path ? ToUtf8(View(path)) : std::string());
+    auto download =
+        std::make_unique<CDownloadToFile>(window, url ? std::u16string(url) : std::u16string(),
+                                          path ? ToUtf8(View(path)) : std::string());
     void* token = download.get();
     DownloadRegistry& registry = Registry();
     {

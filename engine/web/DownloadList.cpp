@@ -30,12 +30,23 @@ std::u16string EscapeAttribute(std::u16string_view text) {
     out.reserve(text.size());
     for (char16_t c : text) {
         switch (c) {
-            case u'&': out += u"&amp;"; break;
-            case u'"': out += u"&quot;"; break;
-            case u'\'': out += u"&#39;"; break;
-            case u'<': out += u"&lt;"; break;
-            case u'>': out += u"&gt;"; break;
-            default: out += c;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'\'':
+                out += u"&#39;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -73,7 +84,9 @@ std::u16string g_DownloadTempPath;
 
 }  // namespace
 
-std::string DownloadListPath() { return TempFolder() + "/Download.html"; }
+std::string DownloadListPath() {
+    return TempFolder() + "/Download.html";
+}
 
 std::string DownloadTempName(int index) {
     char name[32];

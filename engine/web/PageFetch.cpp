@@ -112,8 +112,7 @@ std::string SnapshotJson(const PageDocument& page) {
 extern "C" const char* FetchWebPage(const char* url, int32_t frameLevels, int32_t* result,
                                     char* error, int32_t capacity) {
     PageDocument page;
-    const TransferOutcome outcome =
-        FetchPage(url ? url : "", std::clamp(frameLevels, 0, 1), &page);
+    const TransferOutcome outcome = FetchPage(url ? url : "", std::clamp(frameLevels, 0, 1), &page);
     if (result) *result = outcome.result;
     if (error && capacity > 0) {
         size_t length = std::min(outcome.text.size(), static_cast<size_t>(capacity - 1));

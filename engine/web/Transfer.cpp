@@ -102,8 +102,7 @@ TransferOutcome DescribeTransfer(CURLcode code, long status, const char* errorTe
             return {kDownloadCertificate,
                     Format("the server's certificate could not be verified: %s", detail)};
         case CURLE_SSL_CONNECT_ERROR:
-            return {kDownloadCertificate,
-                    Format("no secure connection could be made: %s", detail)};
+            return {kDownloadCertificate, Format("no secure connection could be made: %s", detail)};
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:

@@ -17,7 +17,9 @@ struct CurlText {
     ~CurlText() { curl_free(text); }
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -35,14 +37,22 @@ int HexValue(char c) {
 }
 
 bool IsUnreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 bool MustBeEscaped(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
     switch (c) {
-        case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
             return true;
         default:
             return false;
@@ -102,15 +112,16 @@ std::optional<std::string> Canonical(CURLU* url) {
         const std::optional<std::string> text = GetPart(url, part);
         if (!text) continue;
         const std::string canonical = NormaliseEscapes(*text);
-        if (canonical != *text &&
-            curl_url_set(url, part, canonical.c_str(), 0) != CURLUE_OK) {
+        if (canonical != *text && curl_url_set(url, part, canonical.c_str(), 0) != CURLUE_OK) {
             return std::nullopt;
         }
     }
     return GetPart(url, CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
 }
 
-bool IsSpaceOrControl(unsigned char c) { return c <= 0x20; }
+bool IsSpaceOrControl(unsigned char c) {
+    return c <= 0x20;
+}
 
 }  // namespace
 
@@ -140,8 +151,8 @@ std::optional<std::string> ResolveWebAddress(std::string_view base, std::string_
     UrlHandle url(curl_url());
     if (!url) return std::nullopt;
     const std::string baseText(base);
-    const bool haveBase =
-        !baseText.empty() && curl_url_set(url.get(), CURLUPART_URL, baseText.c_str(), 0) == CURLUE_OK;
+    const bool haveBase = !baseText.empty() &&
+                          curl_url_set(url.get(), CURLUPART_URL, baseText.c_str(), 0) == CURLUE_OK;
     if (cleaned.front() == '#') {
         // The document itself at another place: the base with this fragment.
         if (!haveBase ||

@@ -25,7 +25,9 @@ constexpr size_t kSourceReferenceUnits = 1023;
 // a few hundred) gets only the source-text scan.
 constexpr int kMaxParsedNesting = 10000;
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -60,27 +62,31 @@ const char* Attribute(const GumboElement& element, const char* name) {
 }
 
 struct GumboDeleter {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+    void operator()(GumboOutput* output) const {
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
 };
 using ParsedDocument = std::unique_ptr<GumboOutput, GumboDeleter>;
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // An upper estimate of how deep the markup nests: open tags minus close tags, leaving out
 // elements that never hold others and those that the next one of their kind usually closes.
 int EstimatedNesting(std::string_view html) {
     static constexpr std::string_view kNotCounted[] = {
-        "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-        "source", "track", "wbr", "frame", "keygen", "p", "li", "td", "th", "tr", "option",
-        "dt", "dd"};
+        "area", "base", "br",    "col",    "embed", "hr",     "img",   "input",
+        "link", "meta", "param", "source", "track", "wbr",    "frame", "keygen",
+        "p",    "li",   "td",    "th",     "tr",    "option", "dt",    "dd"};
     int depth = 0;
     int deepest = 0;
     for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
         const bool closing = at + 1 < html.size() && html[at + 1] == '/';
         size_t start = at + (closing ? 2 : 1);
         size_t end = start;
-        while (end < html.size() &&
-               (IsAsciiLetter(html[end]) || (end > start && html[end] >= '0' && html[end] <= '9'))) {
+        while (end < html.size() && (IsAsciiLetter(html[end]) ||
+                                     (end > start && html[end] >= '0' && html[end] <= '9'))) {
             ++end;
         }
         if (end == start) continue;
@@ -170,8 +176,16 @@ void ScanSource(std::u16string_view text, const std::string& base, FoundMovieLis
         const char16_t c = after < text.size() ? text[after] : u'\0';
         if (at == 0 || (c != u'"' && c != u'\'' && c != u' ')) continue;
         switch (text[at - 1]) {
-            case u'\\': case u'/': case u'*': case u':': case u'?': case u'<': case u'>':
-            case u'|': case u'"': case u'\'':
+            case u'\\':
+            case u'/':
+            case u'*':
+            case u':':
+            case u'?':
+            case u'<':
+            case u'>':
+            case u'|':
+            case u'"':
+            case u'\'':
                 continue;
             default:
                 break;
@@ -278,7 +292,8 @@ bool ReadDocument(const json::Value& value, PageDocument& document, std::string*
         *error = "a document has no \"html\" text";
         return false;
     }
-    if (frames && frames->type != json::Value::Type::Array && frames->type != json::Value::Type::Null) {
+    if (frames && frames->type != json::Value::Type::Array &&
+        frames->type != json::Value::Type::Null) {
         *error = "\"frames\" is not a list";
         return false;
     }
@@ -371,7 +386,9 @@ extern "C" int32_t ScanWebPage(const char* snapshot) {
     return g_FoundMovies.entries.empty() ? 1 : 0;
 }
 
-extern "C" int32_t GetFoundCount() { return static_cast<int32_t>(g_FoundMovies.entries.size()); }
+extern "C" int32_t GetFoundCount() {
+    return static_cast<int32_t>(g_FoundMovies.entries.size());
+}
 
 extern "C" const char16_t* GetFoundUrl(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= g_FoundMovies.entries.size()) return u"";

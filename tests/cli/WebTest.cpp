@@ -50,8 +50,8 @@ protected:
                         "width=\"640\" height=\"480\"><param name=\"movie\" value=\"intro.swf\">"
                         "</object><iframe src=\"frame.html\"></iframe>"
                         "<script>var extra = \"/other/extra.swf\";</script></body></html>"));
-        server_.Set("/movies/frame.html", testing_support::HtmlPage(
-                                              "<embed src=\"banner.swf\" width=\"468\" "
+        server_.Set("/movies/frame.html",
+                    testing_support::HtmlPage("<embed src=\"banner.swf\" width=\"468\" "
                                               "height=\"60\">"));
         server_.Set("/movies/intro.swf", testing_support::Binary(movie_));
         server_.Set("/plain.html", testing_support::HtmlPage("<p>no movies here</p>"));
@@ -73,11 +73,12 @@ protected:
 };
 
 TEST_F(CliWeb, ScanListsTheMoviesOfThePageAndItsFramesLargestFirst) {
-    const auto result = RunProcess({BinPath("reelwright-cli"), "scan", server_.Url("/movies/page.html")});
+    const auto result =
+        RunProcess({BinPath("reelwright-cli"), "scan", server_.Url("/movies/page.html")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "1\t" + server_.Url("/movies/intro.swf") + "\t640x480\n" +
-                              "2\t" + server_.Url("/movies/banner.swf") + "\t468x60\n" +
-                              "3\t" + server_.Url("/other/extra.swf") + "\t0x0\n");
+    EXPECT_EQ(result.out, "1\t" + server_.Url("/movies/intro.swf") + "\t640x480\n" + "2\t" +
+                              server_.Url("/movies/banner.swf") + "\t468x60\n" + "3\t" +
+                              server_.Url("/other/extra.swf") + "\t0x0\n");
 
     const auto withoutFrames = RunProcess(
         {BinPath("reelwright-cli"), "scan", server_.Url("/movies/page.html"), "--no-frames"});
@@ -87,18 +88,18 @@ TEST_F(CliWeb, ScanListsTheMoviesOfThePageAndItsFramesLargestFirst) {
 
 TEST_F(CliWeb, ScanDownloadFetchesTheChosenMovie) {
     const std::string out = home_.Path() + "/got.swf";
-    const auto result = RunProcess({BinPath("reelwright-cli"), "scan",
-                                    server_.Url("/movies/page.html"), "--download", "1", "--out",
-                                    out});
+    const auto result =
+        RunProcess({BinPath("reelwright-cli"), "scan", server_.Url("/movies/page.html"),
+                    "--download", "1", "--out", out});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, out + "\n");
     EXPECT_EQ(testing_support::ReadText(out), movie_);
 
     // A movie the server does not have: the reason, and no file.
     const std::string missing = home_.Path() + "/missing.swf";
-    const auto failed = RunProcess({BinPath("reelwright-cli"), "scan",
-                                    server_.Url("/movies/page.html"), "--download", "2", "--out",
-                                    missing});
+    const auto failed =
+        RunProcess({BinPath("reelwright-cli"), "scan", server_.Url("/movies/page.html"),
+                    "--download", "2", "--out", missing});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("Failed to download file."), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("HTTP status 404"), std::string::npos) << failed.err;
@@ -114,7 +115,8 @@ TEST_F(CliWeb, ScanFailuresAreToldWithTheirExitCodes) {
         {{"scan", server_.Url("/plain.html")}, 1, "No found flash on the web."},
         {{"scan", server_.Url("/gone.html")}, 1, "HTTP status 404"},
         {{"scan", "file:///etc/passwd"}, 1, "not an http or https address"},
-        {{"scan", server_.Url("/movies/page.html"), "--download", "9", "--out", "x.swf"}, 1,
+        {{"scan", server_.Url("/movies/page.html"), "--download", "9", "--out", "x.swf"},
+         1,
          "the page has 3 movies (1 to 3)"},
         {{"scan"}, 2, "Usage: reelwright-cli scan"},
         {{"scan", server_.Url("/movies/page.html"), "--download", "1"}, 2, "Usage"},
@@ -131,9 +133,9 @@ TEST_F(CliWeb, ScanFailuresAreToldWithTheirExitCodes) {
 
 TEST_F(CliWeb, ConvertDownloadsAMovieGivenByItsAddressFirstAndRemovesTheDownload) {
     const std::string root = home_.Path() + "/videos";
-    const auto result = RunProcess({BinPath("reelwright-cli"), "convert",
-                                    server_.Url("/movies/intro.swf"), "--out", root, "--formats",
-                                    "mp4", "--size", "160x120", "--fps", "25"});
+    const auto result =
+        RunProcess({BinPath("reelwright-cli"), "convert", server_.Url("/movies/intro.swf"), "--out",
+                    root, "--formats", "mp4", "--size", "160x120", "--fps", "25"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, root + "/intro/index.html\n");
     EXPECT_TRUE(std::filesystem::exists(root + "/intro/video.mp4"));

@@ -94,8 +94,9 @@ public:
     }
     bool Send(const char* data, size_t size) {
         while (size > 0) {
-            const long n = ssl_ ? SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 20)))
-                                : ::send(fd_, data, size, MSG_NOSIGNAL);
+            const long n =
+                ssl_ ? SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 20)))
+                     : ::send(fd_, data, size, MSG_NOSIGNAL);
             if (n <= 0) return false;
             data += n;
             size -= static_cast<size_t>(n);
@@ -187,7 +188,8 @@ void HttpServer::Answer(int fd) {
         if (auto it = answers_.find(target); it != answers_.end()) answer = it->second;
     }
     std::string reply = "HTTP/1.1 " + answer.status + "\r\nConnection: close\r\n" + answer.headers;
-    if (answer.announceLength) reply += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    if (answer.announceLength)
+        reply += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
     reply += "\r\n";
     const size_t bodyBytes = answer.end == HttpAnswer::End::Complete
                                  ? answer.body.size()
@@ -200,7 +202,8 @@ void HttpServer::Answer(int fd) {
             pollfd fds[2] = {{connection.fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;
             if (fds[0].revents & (POLLHUP | POLLERR)) return;
-            if ((fds[0].revents & POLLIN) && ::recv(connection.fd(), buffer, sizeof(buffer), 0) <= 0) {
+            if ((fds[0].revents & POLLIN) &&
+                ::recv(connection.fd(), buffer, sizeof(buffer), 0) <= 0) {
                 return;
             }
         }

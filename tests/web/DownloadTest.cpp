@@ -57,8 +57,7 @@ public:
 
     // Downloads url to path and serves the window until the end arrives (at most 20 s).
     int32_t Download(const std::string& url, const std::string& path) {
-        const void* started =
-            DownloadFile(window_, FromUtf8(url).c_str(), FromUtf8(path).c_str());
+        const void* started = DownloadFile(window_, FromUtf8(url).c_str(), FromUtf8(path).c_str());
         EXPECT_NE(started, nullptr);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (ends_.empty() && std::chrono::steady_clock::now() < deadline) PumpMessages(100);

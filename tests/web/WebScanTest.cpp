@@ -60,34 +60,33 @@ std::string FlashObject(const std::string& movie, const std::string& width,
 }
 
 TEST(WebScan, FlashObjectGivesItsMovieParameterAtItsSizeOnceThoughTheTextNamesItToo) {
-    const auto found = Scan(Document(
-        "http://example.org/site/page.html",
-        "<html><body>" + FlashObject("intro.swf", "640", "480") +
-            "<script>var movie = \"intro.swf\";</script></body></html>"));
+    const auto found =
+        Scan(Document("http://example.org/site/page.html",
+                      "<html><body>" + FlashObject("intro.swf", "640", "480") +
+                          "<script>var movie = \"intro.swf\";</script></body></html>"));
     EXPECT_EQ(found, (std::vector<Found>{{"http://example.org/site/intro.swf", 640, 480}}));
 }
 
 TEST(WebScan, OnlyTheFlashClassIdCountsAndTheParameterNameIgnoresCase) {
     // Another class: its parameter is found only by the text scan (no size); a parameter named
     // otherwise is not a movie at all.
-    const auto found = Scan(Document(
-        "http://example.org/",
-        "<object classid=\"clsid:00000000-0000-0000-0000-000000000000\" width=\"300\" "
-        "height=\"200\"><param name=\"movie\" value=\"other.swf\"></object>"
-        "<object classid=\"CLSID:D27CDB6E-AE6D-11CF-96B8-444553540000\" width=\"320\" "
-        "height=\"240\"><param name=\"MOVIE\" value=\"upper.swf\">"
-        "<param name=\"flashvars\" value=\"x=vars.swf&y=1\"></object>"));
+    const auto found = Scan(
+        Document("http://example.org/",
+                 "<object classid=\"clsid:00000000-0000-0000-0000-000000000000\" width=\"300\" "
+                 "height=\"200\"><param name=\"movie\" value=\"other.swf\"></object>"
+                 "<object classid=\"CLSID:D27CDB6E-AE6D-11CF-96B8-444553540000\" width=\"320\" "
+                 "height=\"240\"><param name=\"MOVIE\" value=\"upper.swf\">"
+                 "<param name=\"flashvars\" value=\"x=vars.swf&y=1\"></object>"));
     EXPECT_EQ(found, (std::vector<Found>{{"http://example.org/upper.swf", 320, 240},
                                          {"http://example.org/other.swf", 0, 0}}));
 }
 
 TEST(WebScan, EmbedSizesAreTheirLeadingNumbersAndTheLargestComesFirst) {
-    const auto found = Scan(Document(
-        "http://example.org/a/page.html",
-        "<embed src=\"wide.swf\" width=\"100%\" height=\"auto\">"
-        "<embed src=\"Small.SWF\" width=\"20\" height=\"10\">"
-        "<embed src=\"big.swf?v=2\" width=\" 400px\" height=\"300\">"
-        "<embed src=\"picture.png\" width=\"900\" height=\"900\">"));
+    const auto found = Scan(Document("http://example.org/a/page.html",
+                                     "<embed src=\"wide.swf\" width=\"100%\" height=\"auto\">"
+                                     "<embed src=\"Small.SWF\" width=\"20\" height=\"10\">"
+                                     "<embed src=\"big.swf?v=2\" width=\" 400px\" height=\"300\">"
+                                     "<embed src=\"picture.png\" width=\"900\" height=\"900\">"));
     EXPECT_EQ(found, (std::vector<Found>{{"http://example.org/a/big.swf?v=2", 400, 300},
                                          {"http://example.org/a/Small.SWF", 20, 10},
                                          {"http://example.org/a/wide.swf", 100, 0}}));
@@ -97,8 +96,9 @@ TEST(WebScan, LeadingIntegerOfAttributes) {
     struct Case {
         const char* value;
         int32_t expected;
-    } cases[] = {{"640", 640}, {"100%", 100}, {"auto", 0}, {"", 0},  {" 12px", 12},
-                 {"-5", 0},    {"+7", 7},     {"3.9", 3},  {"99999999999", INT32_MAX}};
+    } cases[] = {{"640", 640}, {"100%", 100}, {"auto", 0},
+                 {"", 0},      {" 12px", 12}, {"-5", 0},
+                 {"+7", 7},    {"3.9", 3},    {"99999999999", INT32_MAX}};
     for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.value), c.expected) << c.value;
     EXPECT_EQ(LeadingInteger(nullptr), 0);
 }
@@ -106,16 +106,16 @@ TEST(WebScan, LeadingIntegerOfAttributes) {
 TEST(WebScan, FramesInlineFramesAndNestedFramesAreScannedThroughTheirOwnDocuments) {
     // A frameset of two frames; the second holds an inline frame, which holds another one. Each
     // document's relative addresses are read against its own address.
-    const PageDocument innermost = Document(
-        "http://deep.example.net/x/inner.html",
-        "<body>" + FlashObject("../deep.swf", "800", "600") + "</body>");
-    const PageDocument inline1 = Document(
-        "http://cdn.example.com/ads/frame.html",
-        "<body><embed src=\"ad.swf\" width=\"468\" height=\"60\">"
-        "<iframe src=\"http://deep.example.net/x/inner.html\"></iframe></body>",
-        {innermost});
-    const PageDocument left = Document("http://example.org/left.html",
-                                       "<body><p>src=left.swf here</p></body>");
+    const PageDocument innermost =
+        Document("http://deep.example.net/x/inner.html",
+                 "<body>" + FlashObject("../deep.swf", "800", "600") + "</body>");
+    const PageDocument inline1 =
+        Document("http://cdn.example.com/ads/frame.html",
+                 "<body><embed src=\"ad.swf\" width=\"468\" height=\"60\">"
+                 "<iframe src=\"http://deep.example.net/x/inner.html\"></iframe></body>",
+                 {innermost});
+    const PageDocument left =
+        Document("http://example.org/left.html", "<body><p>src=left.swf here</p></body>");
     const PageDocument right = Document("http://example.org/sub/right.html",
                                         "<body><iframe src=\"//cdn.example.com/ads/frame.html\">"
                                         "</iframe></body>",
@@ -186,26 +186,27 @@ TEST(WebScan, AddressesAreReadAgainstTheirBaseAndMadeCanonical) {
 }
 
 TEST(WebScan, TheSameMovieWrittenDifferentlyIsListedOnceAtItsFirstSize) {
-    const auto found = Scan(Document(
-        "http://example.org/",
-        "<embed src=\"http://example.org/m.swf\" width=\"50\" height=\"50\">"
-        "<embed src=\"http://EXAMPLE.org/m.swf/\" width=\"500\" height=\"500\">"
-        "<embed src=\"http://example.org:80/%6D.swf\" width=\"60\" height=\"60\">"
-        "<embed src=\"/m.swf\" width=\"70\" height=\"70\">"
-        "<p>\"http://Example.Org/m.swf\"</p>"));
+    const auto found =
+        Scan(Document("http://example.org/",
+                      "<embed src=\"http://example.org/m.swf\" width=\"50\" height=\"50\">"
+                      "<embed src=\"http://EXAMPLE.org/m.swf/\" width=\"500\" height=\"500\">"
+                      "<embed src=\"http://example.org:80/%6D.swf\" width=\"60\" height=\"60\">"
+                      "<embed src=\"/m.swf\" width=\"70\" height=\"70\">"
+                      "<p>\"http://Example.Org/m.swf\"</p>"));
     EXPECT_EQ(found, (std::vector<Found>{{"http://example.org/m.swf", 50, 50}}));
 }
 
 TEST(WebScan, ScriptAndDataAddressesAreNeverListed) {
     int32_t result = -1;
-    const auto found = Scan(
-        Document("http://example.org/",
-                 "<embed src=\"javascript:alert(1)//a.swf\" width=\"9\" height=\"9\">"
-                 "<object classid=\"" + std::string(kFlashClass) +
-                     "\"><param name=\"movie\" value=\"data:text/html,<b>x.swf</b>\"></object>"
-                     "<a href=\"javascript:go(b.swf)\">x</a><p>'file:///etc/c.swf' "
-                     "\"vbscript:d.swf\"</p>"),
-        &result);
+    const auto found =
+        Scan(Document("http://example.org/",
+                      "<embed src=\"javascript:alert(1)//a.swf\" width=\"9\" height=\"9\">"
+                      "<object classid=\"" +
+                          std::string(kFlashClass) +
+                          "\"><param name=\"movie\" value=\"data:text/html,<b>x.swf</b>\"></object>"
+                          "<a href=\"javascript:go(b.swf)\">x</a><p>'file:///etc/c.swf' "
+                          "\"vbscript:d.swf\"</p>"),
+             &result);
     EXPECT_TRUE(found.empty()) << found.front().url;
     EXPECT_EQ(result, 1);
 }
@@ -234,7 +235,8 @@ TEST(WebScan, SourceTextRules) {
         std::vector<std::string> urls;
         for (const FoundMovie& movie : list.entries) urls.push_back(ToUtf8(movie.m_Url));
         std::vector<std::string> expected;
-        for (const char* name : c.expected) expected.push_back(std::string("http://example.org/") + name);
+        for (const char* name : c.expected)
+            expected.push_back(std::string("http://example.org/") + name);
         EXPECT_EQ(urls, expected) << c.text;
     }
 }
@@ -249,10 +251,15 @@ TEST(WebScan, APageWithoutFlashGivesOneAndAMalformedSnapshotIsNegative) {
     for (int i = 0; i < kSnapshotFrameDepth + 1; ++i) {
         deep = "{\"url\":\"\",\"html\":\"\",\"frames\":[" + deep + "]}";
     }
-    const std::string malformed[] = {
-        "", "[]", "{\"html\":\"<embed src='a.swf'>\"}", "{\"url\":\"http://e/\"}",
-        "{\"url\":1,\"html\":\"\"}", "{\"url\":\"\",\"html\":\"\",\"frames\":{}}",
-        "{\"url\":\"\",\"html\":\"\",\"frames\":[1]}", "{\"url\":\"\",\"html\":\"x.swf\"", deep};
+    const std::string malformed[] = {"",
+                                     "[]",
+                                     "{\"html\":\"<embed src='a.swf'>\"}",
+                                     "{\"url\":\"http://e/\"}",
+                                     "{\"url\":1,\"html\":\"\"}",
+                                     "{\"url\":\"\",\"html\":\"\",\"frames\":{}}",
+                                     "{\"url\":\"\",\"html\":\"\",\"frames\":[1]}",
+                                     "{\"url\":\"\",\"html\":\"x.swf\"",
+                                     deep};
     for (const std::string& text : malformed) {
         EXPECT_LT(ScanWebPage(text.c_str()), 0) << text.substr(0, 80);
         EXPECT_EQ(GetFoundCount(), 0);
@@ -340,12 +347,15 @@ TEST(DownloadList, SevenMoviesMakeRowsOfThreeThreeAndOne) {
     bool hasMark = false;
     const std::string text = ToUtf8(ReadUtf16File(path, &hasMark));
     EXPECT_TRUE(hasMark);
-    EXPECT_EQ(text.rfind("<!DOCTYPE html>\n<html>\n<head>\n    <title></title>\n    <meta content=\""
-                         "text/html; charset=unicode\" http-equiv=\"Content-Type\" />\n", 0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("<!DOCTYPE html>\n<html>\n<head>\n    <title></title>\n    <meta content=\""
+                   "text/html; charset=unicode\" http-equiv=\"Content-Type\" />\n",
+                   0),
+        0u);
     EXPECT_TRUE(text.ends_with("    </table>\n</body>\n</html>\n"));
     std::vector<size_t> cellsPerRow;
-    for (size_t row = text.find("<tr>"); row != std::string::npos; row = text.find("<tr>", row + 1)) {
+    for (size_t row = text.find("<tr>"); row != std::string::npos;
+         row = text.find("<tr>", row + 1)) {
         cellsPerRow.push_back(CountOf(text.substr(row, text.find("</tr>", row) - row), "<td "));
     }
     EXPECT_EQ(cellsPerRow, (std::vector<size_t>{3, 3, 1}));
@@ -357,17 +367,18 @@ TEST(DownloadList, SevenMoviesMakeRowsOfThreeThreeAndOne) {
 
 TEST(DownloadList, HostileAddressesStayInsideTheirAttributes) {
     TestTemporaryFolder();
-    const auto found = Scan(Document(
-        "http://example.org/",
-        "<embed src=\"a.swf?x=1&amp;y='q'\" width=\"3\" height=\"3\">"
-        "<embed src=\"b.swf&quot;><script>alert(1)</script>\" width=\"2\" height=\"2\">"
-        "<embed src=\"c.swf?<img src=x onerror=alert(2)>\" width=\"1\" height=\"1\">"));
+    const auto found = Scan(
+        Document("http://example.org/",
+                 "<embed src=\"a.swf?x=1&amp;y='q'\" width=\"3\" height=\"3\">"
+                 "<embed src=\"b.swf&quot;><script>alert(1)</script>\" width=\"2\" height=\"2\">"
+                 "<embed src=\"c.swf?<img src=x onerror=alert(2)>\" width=\"1\" height=\"1\">"));
     ASSERT_EQ(found.size(), 3u);
     bool hasMark = false;
     const std::string text = ToUtf8(ReadUtf16File(ToUtf8(View(WriteDownloadList())), &hasMark));
     EXPECT_EQ(text.find("<script"), std::string::npos);
     EXPECT_EQ(text.find("<img"), std::string::npos);
-    EXPECT_NE(text.find("src=\"http://example.org/a.swf?x=1&amp;y=&#39;q&#39;\""), std::string::npos)
+    EXPECT_NE(text.find("src=\"http://example.org/a.swf?x=1&amp;y=&#39;q&#39;\""),
+              std::string::npos)
         << text;
     // Read back as a browser reads it: three embeds and three links, each the found address.
     GumboOutput* parsed = gumbo_parse(text.c_str());
