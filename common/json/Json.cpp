@@ -164,11 +164,28 @@ private:
             return true;
         }
         if (Word("null")) return true;
-        const std::string number(text_.substr(pos_, std::min<size_t>(64, text_.size() - pos_)));
-        char* end = nullptr;
-        const double parsed = std::strtod(number.c_str(), &end);
-        if (end == number.c_str()) return false;
-        pos_ += size_t(end - number.c_str());
+        // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, read by strtod once checked.
+        const size_t start = pos_;
+        auto digits = [this] {
+            const size_t from = pos_;
+            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+            return pos_ - from;
+        };
+        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+        const bool leadingZero = pos_ < text_.size() && text_[pos_] == '0';
+        const size_t whole = digits();
+        if (whole == 0 || (leadingZero && whole > 1)) return false;
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            ++pos_;
+            if (digits() == 0) return false;
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+            if (digits() == 0) return false;
+        }
+        const std::string number(text_.substr(start, pos_ - start));
+        const double parsed = std::strtod(number.c_str(), nullptr);
         value.type = Value::Type::Number;
         value.number = parsed;
         return std::isfinite(parsed);

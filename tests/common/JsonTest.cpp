@@ -27,8 +27,9 @@ TEST(Json, ReadsNestedValuesAndDecodesEscapes) {
 }
 
 TEST(Json, RefusesWhatIsNotOneValueAndNestingPastTheLimit) {
-    for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "\"open", "tru", "1 2", "\"\\x\"",
-                             "\"\\ud83d\\u0041\"", "nan"}) {
+    for (const char* text :
+         {"", "{", "[1,]", "{\"a\" 1}", "\"open", "tru", "1 2", "\"\\x\"", "\"\\ud83d\\u0041\"",
+          "nan", "0x10", "Infinity", "01", "1.", ".5", "1e", "+1", "1e999"}) {
         json::Value value;
         std::string error;
         EXPECT_FALSE(json::Parse(text, value, &error)) << text;
