@@ -69,7 +69,7 @@ protected:
     IsolatedHome home_;
     testing_support::TempDir temporary_;
     testing_support::HttpServer server_;
-    const std::string movie_ = SmallMovie(10);
+    const std::string movie_ = SmallMovie(40);
 };
 
 TEST_F(CliWeb, ScanListsTheMoviesOfThePageAndItsFramesLargestFirst) {
