@@ -122,6 +122,9 @@ TEST_F(CliWeb, ScanFailuresAreToldWithTheirExitCodes) {
         {{"scan", server_.Url("/movies/page.html"), "--download", "1"}, 2, "Usage"},
         {{"scan", server_.Url("/movies/page.html"), "--download", "0", "--out", "x"}, 2, "Usage"},
     };
+    const auto help = RunProcess({BinPath("reelwright-cli"), "--help"});
+    EXPECT_NE(help.out.find("scan URL"), std::string::npos);
+    EXPECT_NE(help.out.find("no scripts run"), std::string::npos);
     for (const Case& c : cases) {
         std::vector<std::string> argv{BinPath("reelwright-cli")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
