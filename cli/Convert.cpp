@@ -13,6 +13,7 @@
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -633,8 +634,16 @@ int Publish(const char16_t* folder) {
 
 }  // namespace
 
-int RunConvert(const ConvertOptions& o) {
+int RunConvert(const ConvertOptions& options) {
     StartEngine();
+    // A movie on the web is downloaded first, into a temporary file removed at the end.
+    ConvertOptions o = options;
+    std::unique_ptr<DownloadedMovie> downloaded;
+    if (IsWebAddress(o.movie)) {
+        downloaded = std::make_unique<DownloadedMovie>(o.movie);
+        if (downloaded->path().empty()) return 1;
+        o.movie = downloaded->path();
+    }
     if (!o.quality.empty()) ::setenv("REELWRIGHT_QUALITY", o.quality.c_str(), 1);
     Settings* settings = CLI_BIND(GetSettings)();
     if (!ApplySettings(o, settings)) return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "cli/Adjustments.h"
 #include "mervane/Bind.h"
@@ -105,5 +106,37 @@ struct ConvertOptions {
 };
 bool ParseConvert(int argc, char** argv, ConvertOptions* options);
 int RunConvert(const ConvertOptions& options);
+
+// ---- Movies on the web ----
+bool IsWebAddress(std::string_view text);  // http:// or https://, any case
+
+// Downloads the movie at url into file through the engine's background download, progress on
+// standard error when asked; false with the reason printed.
+bool DownloadMovie(const std::string& url, const std::string& file, bool showProgress);
+
+// A movie downloaded into a private temporary folder, removed with the folder when the object
+// goes.
+class DownloadedMovie {
+public:
+    explicit DownloadedMovie(const std::string& url);
+    ~DownloadedMovie();
+    DownloadedMovie(const DownloadedMovie&) = delete;
+    DownloadedMovie& operator=(const DownloadedMovie&) = delete;
+    // The downloaded file; empty (the reason printed) when the download failed.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
+
+struct ScanOptions {
+    std::string url;
+    bool frames = true;   // fetch the documents of the page's frames (one level)
+    int32_t download = 0;  // 1-based entry to download; 0: only list
+    std::string out;
+};
+bool ParseScan(int argc, char** argv, ScanOptions* options);
+int RunScan(const ScanOptions& options);
 
 }  // namespace cli

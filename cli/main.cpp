@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "                   write the preview picture of frame N (0-based) as PICTURE\n"
     "                   (.bmp, .jpg, .png, .tif or .gif) with the picture adjustments\n"
     "                   below; the watermark is drawn at its own size at the top left\n"
-    "  convert MOVIE.swf [--out ROOT] [--formats mp4,webm,ogg] [--size original|WxH]\n"
+    "  convert MOVIE.swf|URL [--out ROOT] [--formats mp4,webm,ogg] [--size original|WxH]\n"
     "       [--fps auto|10|12.5|20|25] [--title T] [--clip-start N] [--clip-end N]\n"
     "       [--trim L,T,W,H] [ADJUSTMENTS] [--watermark FILE\n"
     "       [--watermark-align left|center|right,top|center|bottom]\n"
@@ -53,7 +53,16 @@ constexpr const char* kUsage =
     "                   events while recording (after each recorded frame the events up to\n"
     "                   the next \"Wait\"; positions in the movie's pixels), e.g. to press a\n"
     "                   movie's Play button; the adjustments change the recorded\n"
-    "                   pictures and the poster\n"
+    "                   pictures and the poster; a movie given by an http or https\n"
+    "                   address is downloaded first (into a temporary file)\n"
+    "  scan URL [--no-frames] [--download N --out FILE]\n"
+    "                   fetch the web page at URL (http or https) as the server sends it\n"
+    "                   (no scripts run: movies a page's scripts add are not seen) with\n"
+    "                   the documents of its frames and inline frames (one level; not\n"
+    "                   with --no-frames), and print the Flash movies it uses, largest\n"
+    "                   first: number, address, WIDTHxHEIGHT (0x0 when the page gives no\n"
+    "                   size); with --download, download movie N into FILE and print\n"
+    "                   FILE's path; exits with 1 when the page has no movie\n"
     "  templates        list the page templates: index, name, whether it shows an\n"
     "                   advertisement\n"
     "  play MOVIE.swf [--seconds S] [--full-speed]\n"
@@ -128,9 +137,17 @@ int main(int argc, char** argv) {
         cli::ConvertOptions options;
         if (!cli::ParseConvert(argc - 2, argv + 2, &options)) {
             std::fprintf(cli::g_Err,
-                         "Usage: reelwright-cli convert MOVIE.swf [options] (see --help)\n");
+                         "Usage: reelwright-cli convert MOVIE.swf|URL [options] (see --help)\n");
         } else {
             rc = cli::RunConvert(options);
+        }
+    } else if (command == "scan") {
+        cli::ScanOptions options;
+        if (!cli::ParseScan(argc - 2, argv + 2, &options)) {
+            std::fprintf(cli::g_Err,
+                         "Usage: reelwright-cli scan URL [--no-frames] [--download N --out FILE]\n");
+        } else {
+            rc = cli::RunScan(options);
         }
     } else if (command == "templates") {
         if (argc != 2) {

@@ -17,6 +17,12 @@
 //   84 SetInputScript: mouse and keyboard events replayed while recording (the command line's
 //      --input);
 //   81 ReadSwfActionScript: whether a movie's scripts are ActionScript 3 (not run by the player).
+//   85 GetDownloadError: the text of a failed download (engine/web/Download.h);
+//   86 FetchWebPage: a page and its frames fetched into a snapshot, for callers without a browser
+//      (the command line's scan);
+//   87 GetFoundSize: the width and height of a found movie.
+// ScanWebPage (52) takes a page snapshot (JSON, described in mervane/Exports.h) instead of a
+// browser control.
 #include "engine/capture/Job.h"
 #include "engine/capture/Recording.h"
 #include "engine/core/Environment.h"
@@ -33,6 +39,10 @@
 #include "engine/publish/PageGenerator.h"
 #include "engine/publish/Templates.h"
 #include "engine/sources/SwfReader.h"
+#include "engine/web/Download.h"
+#include "engine/web/DownloadList.h"
+#include "engine/web/PageFetch.h"
+#include "engine/web/WebScan.h"
 #include "mervane/Exports.h"
 
 namespace {
@@ -100,12 +110,12 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&GetTemplate),         // 49
     Entry(&PublishPage),         // 50
     Entry(&GetHistoryEntry),     // 51
-    nullptr,                     // 52
-    nullptr,                     // 53
-    nullptr,                     // 54
-    nullptr,                     // 55
-    nullptr,                     // 56
-    nullptr,                     // 57
+    Entry(&ScanWebPage),          // 52
+    Entry(&WriteDownloadList),    // 53
+    Entry(&GetFoundCount),        // 54
+    Entry(&GetFoundUrl),          // 55
+    Entry(&GetDownloadTempPath),  // 56
+    Entry(&DownloadFile),         // 57
     Entry(&ReadSwfInfo),         // 58
     nullptr,                     // 59
     Entry(&HasPendingEncodes),  // 60
@@ -133,9 +143,9 @@ const MervaneFunction g_MervaneOrdinals[kMervaneOrdinalCount] = {
     Entry(&RemoveQueuedMessages),  // 82
     Entry(&PostWindowMessage),   // 83
     Entry(&SetInputScript),      // 84
-    nullptr,                     // 85
-    nullptr,                     // 86
-    nullptr,                     // 87
+    Entry(&GetDownloadError),     // 85
+    Entry(&FetchWebPage),         // 86
+    Entry(&GetFoundSize),         // 87
     nullptr,                     // 88
     nullptr,                     // 89
     nullptr,                     // 90

@@ -38,7 +38,11 @@ TEST(ExportTable, OfferedOrdinalsAreBoundAndTheRestNull) {
         // What the header reader says beyond the record.
         kOrdReadSwfActionScript,
         // The update check.
-        kOrdUpdateCheck};
+        kOrdUpdateCheck,
+        // Web page scan and download.
+        kOrdScanWebPage, kOrdWriteDownloadList, kOrdGetFoundCount, kOrdGetFoundUrl,
+        kOrdGetFoundSize, kOrdGetDownloadTempPath, kOrdDownloadFile, kOrdGetDownloadError,
+        kOrdFetchWebPage};
     for (int ordinal = 0; ordinal < kMervaneOrdinalCount; ++ordinal) {
         EXPECT_EQ(g_MervaneOrdinals[ordinal] != nullptr, offered.count(ordinal) == 1) << ordinal;
     }

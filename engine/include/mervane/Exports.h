@@ -94,6 +94,9 @@ enum MervaneOrdinal : int {
     kOrdRemoveQueuedMessages = 82,
     kOrdPostWindowMessage = 83,
     kOrdSetInputScript = 84,
+    kOrdGetDownloadError = 85,
+    kOrdFetchWebPage = 86,
+    kOrdGetFoundSize = 87,
     kOrdCancelRecording = 99,
 };
 
@@ -159,6 +162,56 @@ typedef TemplateInfo* (*PFN_GetTemplate)(int32_t index);
 typedef void (*PFN_PublishPage)(BOOL32 generate, char16_t* out);
 typedef int32_t (*PFN_GetPublishResult)();
 typedef int32_t (*PFN_SetImagePaths)(const char16_t* grab, const char16_t* poster);
+// ---- Web page scan and download ----
+// ScanWebPage reads a page snapshot: UTF-8 JSON text of one document object
+//
+//     {"url": "https://example.org/page.html",
+//      "html": "<!DOCTYPE html><html>...</html>",
+//      "frames": [ {"url": ..., "html": ..., "frames": [...]}, ... ]}
+//
+// "url" is the address the document was loaded from (a frame made without one, about:blank or
+// about:srcdoc, reads its addresses against the document holding it); "html" the document's
+// serialized DOM (the application takes it after the page's scripts ran); "frames" (may be left
+// out) the documents of the document's frame and inline frame elements, in document order, each
+// of the same form, nested as the frames are (at most 200 deep). The engine parses each document
+// with an HTML5 parser and collects the Flash movies: object elements of the Flash control's
+// class with their "Movie" parameter, embed elements whose src names a .swf file, frames through
+// their own documents, and .swf references in the source text. Addresses are read against the
+// document's address or its <base href>, made canonical, and listed once; only http and https
+// addresses are listed. Returns 0 when movies were found, 1 when none, -1 when the snapshot is
+// not of this form (the reason is in the log). The list is sorted by area, largest first.
+typedef int32_t (*PFN_ScanWebPage)(const char* snapshot);
+// The list page of the found movies ("Download.html" in the temporary folder, UTF-16 with a
+// byte-order mark); returns its path.
+typedef const char16_t* (*PFN_WriteDownloadList)();
+typedef int32_t (*PFN_GetFoundCount)();
+// The canonical address of entry index (0-based); an empty text outside 0..count-1. Valid until
+// the next ScanWebPage.
+typedef const char16_t* (*PFN_GetFoundUrl)(int32_t index);
+// Width and height of entry index as the page gives them (0 when unknown); 0 outside the list.
+typedef BOOL32 (*PFN_GetFoundSize)(int32_t index, int32_t* width, int32_t* height);
+// Deletes the leftover temporary downloads "tarnwick[0].swf" .. "tarnwick[9].swf" in the temporary
+// folder, except the movie that is open, and returns the name to download into: index 9, or 8
+// when the open movie is index 9.
+typedef const char16_t* (*PFN_GetDownloadTempPath)();
+// Downloads an http or https address into the file at path on a thread of its own and returns at
+// once. While the movie arrives WM_DOWNLOAD_PROGRESS is sent to window (reply 1 to go on, anything
+// else cancels); at the end WM_DOWNLOAD_END is posted with a DownloadResult (mervane/Messages.h),
+// exactly once for every call with a window. The movie is written beside path and renamed to it
+// when complete: a failed or cancelled download leaves nothing new at path. At most 5 redirects,
+// at most 512 MB, certificates verified. Returns a non-null token when the download thread
+// started (null when window is null or no thread could start: WM_DOWNLOAD_END is then posted
+// already).
+typedef void* (*PFN_DownloadFile)(HWND window, const char16_t* url, const char16_t* path);
+// The outcome of the last download that ended for window: its DownloadResult (-1 when none has),
+// with a text for the user in buffer (UTF-8, cut to capacity, empty on success).
+typedef int32_t (*PFN_GetDownloadError)(HWND window, char* buffer, int32_t capacity);
+// For callers without a browser: fetches the page at an http or https address (no scripts run)
+// and, frameLevels (0 or 1) deep, the documents of its frames and inline frames, and returns the
+// page snapshot for ScanWebPage (engine storage, valid until the next call). Null on failure, with
+// the DownloadResult in *result and a text in error (UTF-8, cut to capacity).
+typedef const char* (*PFN_FetchWebPage)(const char* url, int32_t frameLevels, int32_t* result,
+                                        char* error, int32_t capacity);
 typedef int (*PFN_Pause)();
 typedef int (*PFN_GrabFrame)();
 typedef int (*PFN_WatermarkChanged)();

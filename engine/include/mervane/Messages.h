@@ -41,6 +41,15 @@ inline constexpr uint32_t WM_TRANSCODE_DONE = 1025;
 // From each encoder of the second pass: lParam is handed to EncoderPassDone.
 inline constexpr uint32_t WM_ENCODER_FINISHED = 1026;
 
+// ---- To the window given to DownloadFile ----
+// Sent (the download waits for the reply) while the movie arrives: wParam = bytes so far,
+// lParam = the size the server announced (never 0; nothing is sent while the size is unknown).
+// Reply 1 to go on; any other reply cancels the download.
+inline constexpr uint32_t WM_DOWNLOAD_PROGRESS = 0x414;
+// Posted once when the download has ended: wParam = a DownloadResult (0 = the file is complete at
+// its destination), lParam = 0. GetDownloadError gives the text of a failure.
+inline constexpr uint32_t WM_DOWNLOAD_END = 0x415;
+
 // ---- Player commands a caller may send with SendPlayerMessage ----
 inline constexpr uint32_t WM_PLAYER_REDRAW = 1125;
 inline constexpr uint32_t WM_PLAYER_GRAB = 1126;
@@ -66,6 +75,22 @@ enum RecordingResult : int32_t {
     kRecordingCancelled = 4,
     kRecordingTranscodeFailed = 5,  // the decoder of the transcode pass failed
     kRecordingPlayerBusy = 6,       // a player was still running
+};
+
+// ---- WM_DOWNLOAD_END's wParam and GetDownloadError: how a download (or a page fetch) ended ----
+enum DownloadResult : int32_t {
+    kDownloadOk = 0,
+    kDownloadCancelled = 1,          // the reply to WM_DOWNLOAD_PROGRESS, or the engine closing
+    kDownloadRefusedAddress = 2,     // not an http or https address (javascript:, data:, file: ...)
+    kDownloadHttpError = 3,          // the server answered with an error status (404 ...)
+    kDownloadConnectFailed = 4,      // no connection to the server (name, port, refused)
+    kDownloadConnectionDropped = 5,  // the connection ended before the whole file arrived
+    kDownloadTooManyRedirects = 6,   // more than five redirects (a redirect loop)
+    kDownloadTooBig = 7,             // larger than the engine accepts (512 MB for a movie)
+    kDownloadCertificate = 8,        // https: the server's certificate is not trusted
+    kDownloadTimedOut = 9,           // the server stopped sending
+    kDownloadFileError = 10,         // the destination could not be written
+    kDownloadFailed = 11,            // any other failure
 };
 
 // ---- GetPublishResult: how the last page generation (PublishPage with generate set) ended ----
