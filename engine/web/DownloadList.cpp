@@ -12,6 +12,7 @@
 #include "engine/core/Records.h"
 #include "engine/core/WideString.h"
 #include "engine/platform/UniqueFd.h"
+#include "engine/publish/Placeholders.h"
 
 namespace mervane {
 namespace {
@@ -23,34 +24,6 @@ constexpr char16_t kListHead[] =
     u"}\n       .style2\n       {\n           text-align: center;\n       }\n    </style>\n"
     u"</head>\n<body>\n\t<table align=\"center\" border=\"1\" class=\"style1\">\n";
 constexpr char16_t kListTail[] = u"    </table>\n</body>\n</html>\n";
-
-// The text as an attribute value between double quotes.
-std::u16string EscapeAttribute(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'"':
-                out += u"&quot;";
-                break;
-            case u'\'':
-                out += u"&#39;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 // Writes the bytes to a new file beside `path` and renames it over `path`: a name someone else
 // placed there (a link) is replaced, never written through.
@@ -100,7 +73,8 @@ std::u16string DownloadListText(const FoundMovieList& list) {
     for (size_t row = 0; row < (count + 2) / 3; ++row) {
         text += u"        <tr>\n";
         for (size_t i = row * 3; i < count && i < row * 3 + 3; ++i) {
-            const std::u16string url = EscapeAttribute(list.entries[i].m_Url);
+            const std::u16string url =
+                EscapeFor(HtmlPlace::DoubleQuoted, ValueKind::Text, list.entries[i].m_Url);
             text += u"            <td class=\"style2\">\n";
             text += u"                <embed src=\"" + url + u"\" /><br/>\n";
             text += u"                <a href=\"" + url + u"\">View this</a>\n";

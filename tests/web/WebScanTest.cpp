@@ -377,7 +377,7 @@ TEST(DownloadList, HostileAddressesStayInsideTheirAttributes) {
     const std::string text = ToUtf8(ReadUtf16File(ToUtf8(View(WriteDownloadList())), &hasMark));
     EXPECT_EQ(text.find("<script"), std::string::npos);
     EXPECT_EQ(text.find("<img"), std::string::npos);
-    EXPECT_NE(text.find("src=\"http://example.org/a.swf?x=1&amp;y=&#39;q&#39;\""),
+    EXPECT_NE(text.find("src=\"http://example.org/a.swf?x=1&amp;y='q'\""),
               std::string::npos)
         << text;
     // Read back as a browser reads it: three embeds and three links, each the found address.
