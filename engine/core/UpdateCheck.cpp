@@ -20,6 +20,7 @@
 #include "engine/core/Records.h"
 #include "engine/platform/Messages.h"
 #include "engine/platform/UniqueFd.h"
+#include "engine/web/Transfer.h"
 #include "mervane/Messages.h"
 #include "mervane/Version.h"
 
@@ -168,15 +169,7 @@ int WatchStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool SetOptions(CURL* curl, Transfer& transfer, const std::string& url, char* errorText) {
     bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
-#if LIBCURL_VERSION_NUM >= 0x075500
-    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-#else
-    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS,
-                                static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
-                                static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
-#endif
+    ok = ok && KeepToWebProtocols(curl);
     ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kRedirectLimit) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;

@@ -48,10 +48,8 @@ bool StartTransfers() {
     return started;
 }
 
-bool SetTransferOptions(CURL* curl, const std::string& url, const TransferLimits& limits,
-                        int64_t maxBytes, char* errorText) {
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+bool KeepToWebProtocols(CURL* curl) {
+    bool ok = true;
 #if LIBCURL_VERSION_NUM >= 0x075500
     ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -61,6 +59,14 @@ bool SetTransferOptions(CURL* curl, const std::string& url, const TransferLimits
     ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
                                 static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
 #endif
+    return ok;
+}
+
+bool SetTransferOptions(CURL* curl, const std::string& url, const TransferLimits& limits,
+                        int64_t maxBytes, char* errorText) {
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+    ok = ok && KeepToWebProtocols(curl);
     ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.redirects) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;

@@ -26,6 +26,9 @@ void SetTransferLimits(const TransferLimits& limits);
 // Starts the transfer library once for the process; false when it cannot start.
 bool StartTransfers();
 
+// Keeps the handle, its redirects included, to http and https; false when it cannot.
+bool KeepToWebProtocols(CURL* curl);
+
 // Sets the shared options on a fresh handle. errorText must hold CURL_ERROR_SIZE bytes and live
 // as long as the handle.
 bool SetTransferOptions(CURL* curl, const std::string& url, const TransferLimits& limits,
