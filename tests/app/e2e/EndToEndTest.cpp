@@ -31,6 +31,7 @@
 #include "app/Functions.h"
 #include "app/Home.h"
 #include "app/Main.h"
+#include "app/PreviewHost.h"
 #include "app/Publish.h"
 #include "app/StartPage.h"
 #include "app/Task.h"
@@ -270,6 +271,59 @@ private:
         QVERIFY(main->home()->isVisible());
     }
 
+    // The trimmed quarter with brightness (table: v + 30) and then exposure (v * 2^(25 / 50),
+    // rounded) applied, and the watermark blended over it with alpha (255 - 100) / 255.
+    static QColor AdjustedQuarter() {
+        auto adjusted = [](int v) {
+            return std::clamp(int(std::lround(std::min(v + 30, 255) * std::exp2(25.0 / 50))), 0,
+                              255);
+        };
+        return QColor(adjusted(qRed(kQuarter)), adjusted(qGreen(kQuarter)),
+                      adjusted(qBlue(kQuarter)));
+    }
+    static QColor MarkOverQuarter() {
+        const QColor movie = AdjustedQuarter();
+        constexpr int alpha = 255 - 100;
+        auto blend = [](int over, int under) { return (over * alpha + under * (255 - alpha)) / 255; };
+        return QColor(blend(qRed(kMark), movie.red()), blend(qGreen(kMark), movie.green()),
+                      blend(qBlue(kMark), movie.blue()));
+    }
+
+    // The preview shows the whole movie; the watermark, kept in output pixels, is drawn where it
+    // will land: the output's bottom-right 32 x 24 is the trimmed quarter's bottom-right 16 x 12
+    // of the movie (144, 108 to 160, 120), scaled as the preview shows the movie.
+    void CheckPreviewWatermark(TfrmMain* main) {
+        PreviewHost* host = main->palRender();
+        const QColor blended = MarkOverQuarter();
+        QRect mark;
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                shown = host->picture();
+                mark = QRect();
+                for (int y = 0; y < shown.height(); ++y) {
+                    for (int x = 0; x < shown.width(); ++x) {
+                        if (Near(QColor(shown.pixel(x, y)), blended, 6)) mark |= QRect(x, y, 1, 1);
+                    }
+                }
+                return !mark.isEmpty();
+            }(),
+            15000);
+        host->grab().save(qEnvironmentVariable("REELWRIGHT_TESTS", ".") +
+                          "/e2e-preview-watermark.png");
+        const double scale = shown.width() / 320.0;
+        const QRect expected(int(std::lround(144 * scale)), int(std::lround(108 * scale)),
+                             int(std::lround(16 * scale)), int(std::lround(12 * scale)));
+        auto close = [](int a, int b) { return std::abs(a - b) <= 2; };
+        QVERIFY2(close(mark.left(), expected.left()) && close(mark.top(), expected.top()) &&
+                     close(mark.right(), expected.right()) &&
+                     close(mark.bottom(), expected.bottom()),
+                 qPrintable(QStringLiteral("watermark shown at %1,%2 %3x%4, expected %5,%6 %7x%8")
+                                .arg(mark.x()).arg(mark.y()).arg(mark.width()).arg(mark.height())
+                                .arg(expected.x()).arg(expected.y()).arg(expected.width())
+                                .arg(expected.height())));
+    }
+
     // Frame 10 of the recording: the trimmed quarter fills the frame, with brightness
     // (table: v + 30) and then exposure (v * 2^(25 / 50), rounded) applied; the watermark is
     // blended over it with alpha (255 - 100) / 255.
@@ -278,12 +332,7 @@ private:
             DecodeFrame(video, 10, QString::fromStdString(dir_.File("frame10.png")));
         QCOMPARE(frame.size(), QSize(320, 240));
         frame.save(qEnvironmentVariable("REELWRIGHT_TESTS", ".") + "/e2e-recorded-frame.png");
-        auto adjusted = [](int v) {
-            return std::clamp(int(std::lround(std::min(v + 30, 255) * std::exp2(25.0 / 50))), 0,
-                              255);
-        };
-        const QColor movie(adjusted(qRed(kQuarter)), adjusted(qGreen(kQuarter)),
-                           adjusted(qBlue(kQuarter)));
+        const QColor movie = AdjustedQuarter();
         // The watermark lies in the output frame, in the corner the panel put it, at its own
         // size.
         const TaskInfo* task = CurrentTask();
@@ -297,10 +346,7 @@ private:
                      qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
                                     .arg(at.x()).arg(at.y()).arg(Describe(seen), Describe(movie))));
         }
-        constexpr int alpha = 255 - 100;
-        auto blend = [](int over, int under) { return (over * alpha + under * (255 - alpha)) / 255; };
-        const QColor blended(blend(qRed(kMark), movie.red()), blend(qGreen(kMark), movie.green()),
-                             blend(qBlue(kMark), movie.blue()));
+        const QColor blended = MarkOverQuarter();
         const QColor seen = MeanAround(frame, mark.center().x(), mark.center().y());
         QVERIFY2(Near(seen, blended, 10),
                  qPrintable(QStringLiteral("watermark at %1,%2: %3, expected %4")
@@ -361,6 +407,8 @@ private slots:
         QCOMPARE(task->m_Width, 320);
         QCOMPARE(task->m_Height, 240);
         Watermark(main);
+        if (QTest::currentTestFailed()) return;
+        CheckPreviewWatermark(main);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(task->m_ClipStart, 45);
         QCOMPARE(task->m_ClipEnd, 120);
