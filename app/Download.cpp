@@ -209,7 +209,13 @@ TfrmDownload::TfrmDownload() {
     connect(WebBrowser2_, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
         btnBack_->setEnabled(WebBrowser2_->history()->canGoBack());
         btnForward_->setEnabled(WebBrowser2_->history()->canGoForward());
-        if (!FHomeUrl.isEmpty()) SelectAddress(url);
+        // A movie's entry page is selected by whoever shows it, or by its title on history steps.
+        if (!FHomeUrl.isEmpty() && url.scheme() != QLatin1String("data")) SelectAddress(url);
+    });
+    connect(WebBrowser2_, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+        if (!FHomeUrl.isEmpty() && WebBrowser2_->url().scheme() == QLatin1String("data")) {
+            SelectAddress(QUrl(title));
+        }
     });
     // Either browser's load progress.
     for (QWebEngineView* view : {WebBrowser1_, WebBrowser2_}) {
@@ -361,8 +367,8 @@ void TfrmDownload::ShowEntry(int index) {
     int32_t height = 0;
     Low().GetFoundSize(index - 1, &width, &height);
     const QString url = FoundUrl(index - 1);
-    // The movie's entry page takes the movie's address as its own: the browser's address then
-    // names the entry (history steps select it again).
+    // The movie's entry page has the movie's address as its title (history steps that come back
+    // to it select the movie again by it) and as its base address (the browser shows it).
     WebBrowser2_->setHtml(MoviePage(url, width, height), QUrl(url));
 }
 
