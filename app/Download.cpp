@@ -222,6 +222,9 @@ TfrmDownload::TfrmDownload() {
         connect(view, &QWebEngineView::loadProgress, this, [this, view](int percent) {
             if (view->isVisible()) ProgressBar1_->setValue(percent);
         });
+        connect(view, &QWebEngineView::loadFinished, ProgressBar1_, [this] {
+            ProgressBar1_->setValue(0);
+        });
     }
     connect(btnBack_, &QPushButton::clicked, WebBrowser2_, &QWebEngineView::back);
     connect(btnForward_, &QPushButton::clicked, WebBrowser2_, &QWebEngineView::forward);
