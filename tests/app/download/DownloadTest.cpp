@@ -7,6 +7,7 @@
 // tests' build folder.
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -107,6 +108,12 @@ private:
         return window;
     }
 
+    // The same server under another origin ("localhost" instead of the address).
+    std::string OtherOrigin(const std::string& target) const {
+        std::string url = server_.Url(target);
+        return url.replace(url.find("127.0.0.1"), 9, "localhost");
+    }
+
     bool Requested(const std::string& target) {
         const std::vector<std::string> requests = server_.Requests();
         return std::find(requests.begin(), requests.end(), target) != requests.end();
@@ -148,21 +155,27 @@ private slots:
                                      "<h1>One</h1>" + FlashObject("movie1.swf", 96, 64))));
         server_.Set("/movie1.swf", testing_support::Binary(movie1_));
         server_.Set("/a.swf", testing_support::Binary(MovieBytes(40, 30)));
-        server_.Set("/b.swf", testing_support::Binary(MovieBytes(30, 20)));
+        server_.Set("/sub/b.swf", testing_support::Binary(MovieBytes(30, 20)));
         server_.Set("/late.swf", testing_support::Binary(MovieBytes(20, 10)));
         // The third movie is written by a script after the load; its name is never in the
         // page's text.
         server_.Set("/many.html",
                     testing_support::HtmlPage(Page(
                         "<embed src=\"a.swf\" width=\"400\" height=\"300\">"
-                        "<iframe src=\"frame.html\" width=\"320\" height=\"240\"></iframe>"
+                        // A frame of another origin (its movie cannot be seen) stands before
+                        // the readable one, whose movie is read against its own address.
+                        "<iframe src=\"" + OtherOrigin("/other.html") + "\"></iframe>"
+                        "<iframe src=\"sub/frame.html\" width=\"320\" height=\"240\"></iframe>"
                         "<div id=\"late\"></div><script>"
                         "window.addEventListener('load', function () { setTimeout(function () {"
                         " var e = document.createElement('embed');"
                         " e.src = 'la' + 'te.s' + 'wf'; e.width = 200; e.height = 100;"
                         " document.getElementById('late').appendChild(e); }, 300); });"
                         "</script>")));
-        server_.Set("/frame.html", testing_support::HtmlPage(Page(FlashObject("b.swf", 300, 200))));
+        server_.Set("/sub/frame.html",
+                    testing_support::HtmlPage(Page(FlashObject("b.swf", 300, 200))));
+        server_.Set("/other.html",
+                    testing_support::HtmlPage(Page(FlashObject("hidden.swf", 640, 480))));
         server_.Set("/none.html", testing_support::HtmlPage(Page("<p>Nothing to see.</p>")));
         server_.Set("/broken.html",
                     testing_support::HtmlPage(Page(FlashObject("missing.swf", 96, 64))));
@@ -268,8 +281,9 @@ private slots:
         QVERIFY(window);
         QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
         // Largest first; the frame's movie and the one the script wrote are there.
+        QVERIFY(Requested("/other.html"));
         QCOMPARE(Entries(window),
-                 (QStringList{"All", Url("/a.swf"), Url("/b.swf"), Url("/late.swf")}));
+                 (QStringList{"All", Url("/a.swf"), Url("/sub/b.swf"), Url("/late.swf")}));
         auto* list = Find<QComboBox>(window, "cmbURLList");
         auto* download = Find<QPushButton>(window, "btnDownload");
         auto* saveAs = Find<QPushButton>(window, "btnSaveAs");
@@ -283,7 +297,7 @@ private slots:
 
         // An entry shows the movie and enables the buttons; "All" again the list page.
         list->setCurrentIndex(2);
-        QTRY_COMPARE(window->browser2()->url(), QUrl(Url("/b.swf")));
+        QTRY_COMPARE(window->browser2()->url(), QUrl(Url("/sub/b.swf")));
         QVERIFY(download->isEnabled());
         QVERIFY(saveAs->isEnabled());
         list->setCurrentIndex(0);
@@ -297,6 +311,8 @@ private slots:
             "document.querySelector('a[href$=\"late.swf\"]').click()");
         QTRY_COMPARE(list->currentIndex(), 3);
         QTRY_COMPARE(window->browser2()->url(), QUrl(Url("/late.swf")));
+        QTRY_COMPARE(window->browser2()->title(), Url("/late.swf"));
+        QTRY_VERIFY(!window->browser2()->page()->isLoading());
         QVERIFY(download->isEnabled());
         QVERIFY(Find<QPushButton>(window, "btnBack")->isEnabled());
         // A link to something else selects "All".
@@ -320,16 +336,24 @@ private slots:
 
         // "Save as ..." keeps the movie in the chosen file; the window stays.
         list->setCurrentIndex(3);
+        QTRY_COMPARE(window->browser2()->title(), Url("/late.swf"));
+        QTRY_VERIFY(!window->browser2()->page()->isLoading());
+        QCOMPARE(list->currentIndex(), 3);
         QVERIFY(saveAs->isEnabled());
-        const QString saved = QString::fromStdString(dir_.File("kept"));
-        WhenShown("SaveDialog1", [saved](QWidget* dialog) {
+        // The dialog suggests the movie's own name; the test types another one.
+        const QString folder = QString::fromStdString(dir_.File(""));
+        QString suggested;
+        WhenShown("SaveDialog1", [folder, &suggested](QWidget* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
-            files->selectFile(saved);
+            suggested = files->selectedFiles().value(0);
+            files->setDirectory(folder);
+            Find<QLineEdit>(files, "fileNameEdit")->setText("kept");
             QMetaObject::invokeMethod(files, "accept");
         });
         saveAs->click();
+        QVERIFY2(suggested.endsWith("/late.swf"), qPrintable(suggested));
         QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
-        QFile kept(saved + ".swf");
+        QFile kept(QDir(folder).filePath("kept.swf"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll().toStdString(), MovieBytes(20, 10));
         QVERIFY(window && window->isVisible());
