@@ -11,9 +11,11 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
@@ -199,6 +201,17 @@ TfrmDownload::TfrmDownload() {
     connect(WebBrowser1_->page(), &QWebEnginePage::loadingChanged, this,
             &TfrmDownload::OnLoadingChanged);
     connect(WebBrowser1_->page(), &QWebEnginePage::linkHovered, statusLabel_, &QLabel::setText);
+    // An address the browser cannot show (it would be saved instead): nothing is saved; a movie
+    // is scanned as a page that holds it, as a browser with the Flash player showed it.
+    connect(WebBrowser1_->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* request) {
+                if (request->page() != WebBrowser1_->page()) return;
+                request->cancel();
+                if (FWebBrowser1Stop || !loading_) return;
+                FWebBrowser1Stop = true;
+                snapshot_ = FileSnapshot(request->url());
+                loading_->accept();
+            });
     // The list browser.
     connect(WebBrowser2_->page(), &QWebEnginePage::linkHovered, this,
             &TfrmDownload::SetWebBrowser2Status);
@@ -332,6 +345,16 @@ QByteArray TfrmDownload::SnapshotJson(const QVariant& scriptResult) {
     // Anything but an object is handed on as it is: the engine refuses it and says why.
     if (!document.isObject()) return QByteArrayLiteral("null");
     return document.toJson(QJsonDocument::Compact);
+}
+
+QByteArray TfrmDownload::FileSnapshot(const QUrl& url) {
+    const QString address = url.toString(QUrl::FullyEncoded);
+    QJsonObject page;
+    page.insert(QStringLiteral("url"), address);
+    page.insert(QStringLiteral("html"),
+                QStringLiteral("<html><body><embed src=\"%1\"></body></html>")
+                    .arg(address.toHtmlEscaped()));
+    return QJsonDocument(page).toJson(QJsonDocument::Compact);
 }
 
 void TfrmDownload::ShowFoundMovies() {

@@ -43,6 +43,9 @@ public:
 
     // The snapshot script's result made into the engine's page snapshot (compact UTF-8 JSON).
     static QByteArray SnapshotJson(const QVariant& scriptResult);
+    // The snapshot of an address the browser would save instead of showing (a movie typed
+    // directly): a page that embeds it.
+    static QByteArray FileSnapshot(const QUrl& url);
 
     QWebEngineView* browser1() const { return WebBrowser1_; }
     QWebEngineView* browser2() const { return WebBrowser2_; }

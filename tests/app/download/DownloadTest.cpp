@@ -361,6 +361,17 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
+    // A movie's own address is a page with that one movie.
+    void movieAddressIsItsOwnPage() {
+        boxes_.texts.clear();
+        QPointer<TfrmDownload> window = Open("/movie1.swf");
+        QVERIFY2(window, qPrintable(boxes_.texts.join('\n')));
+        QCOMPARE(Entries(window), QStringList{Url("/movie1.swf")});
+        QVERIFY(Find<QPushButton>(window, "btnDownload")->isEnabled());
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
     void failedDownloadKeepsTheWindow() {
         boxes_.texts.clear();
         const QString before = FromField(CurrentTask()->m_FlashFile);
