@@ -1,6 +1,7 @@
 #include "app/Download.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -22,8 +23,8 @@
 #include <functional>
 
 #include "app/Defines.h"
-#include "app/LowInterface.h"
 #include "app/Loading.h"
+#include "app/LowInterface.h"
 #include "app/Main.h"
 #include "app/controls/GraphicsButton.h"
 
@@ -88,7 +89,7 @@ QString MoviePage(const QString& url, int width, int height) {
     QString size;
     if (width > 0 && height > 0) {
         size = QStringLiteral("<p>%1 %2 x %3</p>")
-                   .arg(QObject::tr("Size:"))
+                   .arg(QCoreApplication::translate("app::TfrmDownload", "Size:"))
                    .arg(width)
                    .arg(height);
     }
@@ -98,8 +99,11 @@ QString MoviePage(const QString& url, int width, int height) {
                "h2{font-weight:normal}p.url{word-break:break-all;font-family:monospace;"
                "background:#f0f0f0;padding:8px}</style></head><body>"
                "<h2>%2</h2><p class=\"url\">%1</p>%3<p>%4</p></body></html>")
-        .arg(url.toHtmlEscaped(), QObject::tr("Flash movie"), size,
-             QObject::tr("\"Download\" opens the movie; \"Save as ...\" keeps it in a file.")
+        .arg(url.toHtmlEscaped(), QCoreApplication::translate("app::TfrmDownload", "Flash movie"),
+             size,
+             QCoreApplication::translate("app::TfrmDownload",
+                                         "\"Download\" opens the movie; \"Save as ...\" keeps "
+                                         "it in a file.")
                  .toHtmlEscaped());
 }
 
@@ -235,9 +239,8 @@ TfrmDownload::TfrmDownload() {
         connect(view, &QWebEngineView::loadProgress, this, [this, view](int percent) {
             if (view->isVisible()) ProgressBar1_->setValue(percent);
         });
-        connect(view, &QWebEngineView::loadFinished, ProgressBar1_, [this] {
-            ProgressBar1_->setValue(0);
-        });
+        connect(view, &QWebEngineView::loadFinished, ProgressBar1_,
+                [this] { ProgressBar1_->setValue(0); });
     }
     connect(btnBack_, &QPushButton::clicked, WebBrowser2_, &QWebEngineView::back);
     connect(btnForward_, &QPushButton::clicked, WebBrowser2_, &QWebEngineView::forward);
@@ -259,7 +262,9 @@ TfrmDownload::~TfrmDownload() {
     }
 }
 
-QString TfrmDownload::statusText() const { return statusLabel_->text(); }
+QString TfrmDownload::statusText() const {
+    return statusLabel_->text();
+}
 
 void TfrmDownload::BeginNavigate(const QString& url) {
     WebBrowser2_->hide();
@@ -330,14 +335,14 @@ void TfrmDownload::CheckPageLoaded() {
 void TfrmDownload::TakeSnapshot() {
     if (FWebBrowser1Stop) return;
     QPointer<TfrmDownload> self(this);
-    WebBrowser1_->page()->runJavaScript(
-        QString::fromUtf8(kSnapshotScript), QWebEngineScript::ApplicationWorld,
-        [self](const QVariant& result) {
-            if (!self || self->FWebBrowser1Stop) return;
-            self->FWebBrowser1Stop = true;
-            self->snapshot_ = SnapshotJson(result);
-            if (self->loading_) self->loading_->accept();
-        });
+    WebBrowser1_->page()->runJavaScript(QString::fromUtf8(kSnapshotScript),
+                                        QWebEngineScript::ApplicationWorld,
+                                        [self](const QVariant& result) {
+                                            if (!self || self->FWebBrowser1Stop) return;
+                                            self->FWebBrowser1Stop = true;
+                                            self->snapshot_ = SnapshotJson(result);
+                                            if (self->loading_) self->loading_->accept();
+                                        });
 }
 
 QByteArray TfrmDownload::SnapshotJson(const QVariant& scriptResult) {

@@ -27,8 +27,12 @@ TfrmLoading::TfrmLoading(QWidget* owner)
     setFixedSize(360, 100);
 }
 
-int TfrmLoading::progress() const { return ProgressBar1_->value(); }
-int TfrmLoading::maximum() const { return ProgressBar1_->maximum(); }
+int TfrmLoading::progress() const {
+    return ProgressBar1_->value();
+}
+int TfrmLoading::maximum() const {
+    return ProgressBar1_->maximum();
+}
 
 void TfrmLoading::SetDownloading() {
     setWindowTitle(tr("Downloading..."));

@@ -6,8 +6,8 @@
 // unreachable; pop-up windows; cancelling the page load. Pictures of the window go to the
 // tests' build folder.
 #include <QComboBox>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -68,7 +68,9 @@ std::string Page(const std::string& body) {
            "</body></html>";
 }
 
-QString ShotFolder() { return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral(".")); }
+QString ShotFolder() {
+    return qEnvironmentVariable("REELWRIGHT_TESTS", QStringLiteral("."));
+}
 
 // Runs `act` once on the visible top-level window with this object name, when it appears.
 void WhenShown(const char* name, std::function<void(QWidget*)> act) {
@@ -151,8 +153,8 @@ private slots:
     void initTestCase() {
         QVERIFY(server_.Ready());
         movie1_ = MovieBytes(96, 64);
-        server_.Set("/one.html", testing_support::HtmlPage(Page(
-                                     "<h1>One</h1>" + FlashObject("movie1.swf", 96, 64))));
+        server_.Set("/one.html", testing_support::HtmlPage(
+                                     Page("<h1>One</h1>" + FlashObject("movie1.swf", 96, 64))));
         server_.Set("/movie1.swf", testing_support::Binary(movie1_));
         server_.Set("/a.swf", testing_support::Binary(MovieBytes(40, 30)));
         server_.Set("/sub/b.swf", testing_support::Binary(MovieBytes(30, 20)));
@@ -164,7 +166,9 @@ private slots:
                         "<embed src=\"a.swf\" width=\"400\" height=\"300\">"
                         // A frame of another origin (its movie cannot be seen) stands before
                         // the readable one, whose movie is read against its own address.
-                        "<iframe src=\"" + OtherOrigin("/other.html") + "\"></iframe>"
+                        "<iframe src=\"" +
+                        OtherOrigin("/other.html") +
+                        "\"></iframe>"
                         "<iframe src=\"sub/frame.html\" width=\"320\" height=\"240\"></iframe>"
                         "<div id=\"late\"></div><script>"
                         "window.addEventListener('load', function () { setTimeout(function () {"
@@ -180,11 +184,11 @@ private slots:
         server_.Set("/broken.html",
                     testing_support::HtmlPage(Page(FlashObject("missing.swf", 96, 64))));
         server_.Set("/popup.html",
-                    testing_support::HtmlPage(Page(
-                        FlashObject("movie1.swf", 96, 64) +
-                        "<a id=\"out\" href=\"/opened-by-link.html\" target=\"_blank\">x</a>"
-                        "<script>window.open('/opened-by-script.html');"
-                        "document.getElementById('out').click();</script>")));
+                    testing_support::HtmlPage(
+                        Page(FlashObject("movie1.swf", 96, 64) +
+                             "<a id=\"out\" href=\"/opened-by-link.html\" target=\"_blank\">x</a>"
+                             "<script>window.open('/opened-by-script.html');"
+                             "document.getElementById('out').click();</script>")));
         main_ = StartUp();
         QVERIFY(main_);
         main_->show();
@@ -206,11 +210,16 @@ private slots:
                                    << "http://example.org/page";
         QTest::newRow("host and port") << "localhost:8080/x"
                                        << "http://localhost:8080/x";
-        QTest::newRow("only the scheme") << "http://" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ftp") << "ftp://example.org/a.swf" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("only the scheme") << "http://"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("ftp") << "ftp://example.org/a.swf"
+                             << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
     }
 
     void webAddress() {
@@ -394,7 +403,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no movie") << Url("/none.html") << "No found flash on the web.";
         QTest::newRow("missing page") << Url("/gone.html") << "Navigate Error.";
-        QTest::newRow("unreachable") << "http://127.0.0.1:9/" << "Navigate Error.";
+        QTest::newRow("unreachable") << "http://127.0.0.1:9/"
+                                     << "Navigate Error.";
     }
 
     void pagesWithoutMovies() {
