@@ -189,6 +189,14 @@ private slots:
                              "<a id=\"out\" href=\"/opened-by-link.html\" target=\"_blank\">x</a>"
                              "<script>window.open('/opened-by-script.html');"
                              "document.getElementById('out').click();</script>")));
+        server_.Set("/moves-by-script.html",
+                    testing_support::HtmlPage(Page("<script>location.replace('one.html')</script>"
+                                                   "<p>Moving on</p>")));
+        server_.Set("/moves-by-refresh.html",
+                    testing_support::HtmlPage("<!DOCTYPE html><html><head><meta "
+                                              "http-equiv=\"refresh\" content=\"0; url=one.html\">"
+                                              "</head><body>Moving on</body></html>"));
+        server_.Set("/redirect.html", testing_support::Redirect("/one.html"));
         main_ = StartUp();
         QVERIFY(main_);
         main_->show();
@@ -370,10 +378,20 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
-    // A movie's own address is a page with that one movie.
-    void movieAddressIsItsOwnPage() {
+    // A movie's own address is a page with that one movie; a page that moves on by script or by
+    // a refresh is scanned where it arrives.
+    void addressesThatLeadToOneMovie_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the movie itself") << "/movie1.swf";
+        QTest::newRow("script moves on") << "/moves-by-script.html";
+        QTest::newRow("refresh moves on") << "/moves-by-refresh.html";
+        QTest::newRow("server redirect") << "/redirect.html";
+    }
+
+    void addressesThatLeadToOneMovie() {
+        QFETCH(QString, target);
         boxes_.texts.clear();
-        QPointer<TfrmDownload> window = Open("/movie1.swf");
+        QPointer<TfrmDownload> window = Open(target.toStdString());
         QVERIFY2(window, qPrintable(boxes_.texts.join('\n')));
         QCOMPARE(Entries(window), QStringList{Url("/movie1.swf")});
         QVERIFY(Find<QPushButton>(window, "btnDownload")->isEnabled());
