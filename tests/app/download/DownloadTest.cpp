@@ -416,6 +416,44 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
+    // Cancel in the download's wait stops it: no message, nothing opened, the window stays.
+    void cancelledDownloadKeepsTheWindow() {
+        boxes_.texts.clear();
+        testing_support::HttpServer stalled;
+        HttpAnswer half = testing_support::Binary(std::string(200000, 'x'));
+        half.end = HttpAnswer::End::Hold;
+        half.sentBytes = 100000;
+        stalled.Set("/stalled.swf", half);
+        const std::string page =
+            "<embed src=\"" + stalled.Url("/stalled.swf") + "\" width=\"100\" height=\"100\">";
+        server_.Set("/stalled.html", testing_support::HtmlPage(Page(page)));
+        const QString before = FromField(CurrentTask()->m_FlashFile);
+        QPointer<TfrmDownload> window = Open("/stalled.html");
+        QVERIFY(window);
+        QString caption;
+        int progress = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* loading = TopLevel<TfrmLoading>("frmLoading");
+            if (!loading || loading->progress() <= 0) return;
+            watch.stop();
+            caption = loading->windowTitle();
+            progress = loading->progress();
+            Find<QPushButton>(loading, "btnCancel")->click();
+        });
+        watch.start();
+        Find<QPushButton>(window, "btnDownload")->click();
+        QCOMPARE(caption, QString("Downloading..."));
+        QCOMPARE(progress, 100000);
+        QTest::qWait(300);
+        QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(FromField(CurrentTask()->m_FlashFile), before);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
     void pagesWithoutMovies_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("message");
