@@ -1,5 +1,6 @@
 // The wait window of a download: progress from the engine's download thread
-// (1044: position wParam of lParam), ended by 1045 (wParam 0: done, else failed) or Cancel.
+// (1044: position wParam of lParam), ended by 1045 (wParam 0: done, else failed: the message
+// names the engine's reason) or Cancel. The web download window also waits in it for its page.
 // Cancel also stops a running download: the next progress report is answered with "stop".
 #pragma once
 
