@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/LowInterface.h"
 #include "app/Main.h"
 
 namespace app {
@@ -21,23 +22,47 @@ TfrmLoading::TfrmLoading(QWidget* owner)
     layout->addWidget(ProgressBar1_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmLoading::reject);
     layout->addWidget(buttons);
     setFixedSize(360, 100);
 }
 
-int TfrmLoading::progress() const { return ProgressBar1_->value(); }
-int TfrmLoading::maximum() const { return ProgressBar1_->maximum(); }
+int TfrmLoading::progress() const {
+    return ProgressBar1_->value();
+}
+int TfrmLoading::maximum() const {
+    return ProgressBar1_->maximum();
+}
+
+void TfrmLoading::SetDownloading() {
+    setWindowTitle(tr("Downloading..."));
+    ProgressBar1_->setRange(0, 100);
+    ProgressBar1_->setValue(0);
+}
+
+void TfrmLoading::reject() {
+    if (!ended_) cancelled_ = true;
+    QDialog::reject();
+}
 
 intptr_t TfrmLoading::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message == WM_DOWNLOAD_PROGRESS) {
+        if (cancelled_) return 0;
         ProgressBar1_->setRange(0, static_cast<int>(std::max<intptr_t>(lParam, 0)));
         ProgressBar1_->setValue(static_cast<int>(wParam));
         return 1;
     }
     if (message == WM_DOWNLOAD_END) {
+        // After Cancel the end only confirms it.
+        if (cancelled_ || ended_) return 0;
+        ended_ = true;
         if (wParam != 0) {
-            ShowWarning(this, tr("Failed to download file."));
+            QString text = tr("Failed to download file.");
+            char reason[512] = {};
+            if (Low().GetDownloadError(handle(), reason, sizeof reason) != 0 && reason[0] != 0) {
+                text += QStringLiteral("\n") + QString::fromUtf8(reason);
+            }
+            ShowWarning(this, text);
             reject();
         } else {
             accept();

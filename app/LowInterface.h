@@ -70,7 +70,15 @@ namespace app {
     X(PumpMessages, PFN_PumpMessages)                                            \
     X(RemoveQueuedMessages, PFN_RemoveQueuedMessages)                            \
     X(PostWindowMessage, PFN_PostWindowMessage)                                  \
-    X(GetCropCursorImage, PFN_GetCropCursorImage)
+    X(GetCropCursorImage, PFN_GetCropCursorImage)                                \
+    X(ScanWebPage, PFN_ScanWebPage)                                              \
+    X(WriteDownloadList, PFN_WriteDownloadList)                                  \
+    X(GetFoundCount, PFN_GetFoundCount)                                          \
+    X(GetFoundUrl, PFN_GetFoundUrl)                                              \
+    X(GetFoundSize, PFN_GetFoundSize)                                            \
+    X(GetDownloadTempPath, PFN_GetDownloadTempPath)                              \
+    X(DownloadFile, PFN_DownloadFile)                                            \
+    X(GetDownloadError, PFN_GetDownloadError)
 
 struct LowInterface {
 #define REELWRIGHT_DECLARE_EXPORT(name, type) type name = nullptr;

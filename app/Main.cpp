@@ -18,6 +18,7 @@
 
 #include "app/About.h"
 #include "app/Defines.h"
+#include "app/Download.h"
 #include "app/Edit.h"
 #include "app/FlashInfo.h"
 #include "app/Functions.h"
@@ -30,6 +31,7 @@
 #include "app/Processing.h"
 #include "app/StartPage.h"
 #include "app/Task.h"
+#include "app/Url.h"
 #include "app/Watermark.h"
 #include "app/controls/GraphicsButton.h"
 #include "app/controls/MediaPlayTrackBar.h"
@@ -399,9 +401,18 @@ void TfrmMain::LoadFileFromLocal() {
 
 void TfrmMain::DonwloadFileFromWeb() {
     SetCurrentControl(0);
-    QMessageBox::information(this, ProductTitle(),
-                             tr("Downloading movies from web pages comes in a later version. "
-                                "Save the movie to a file and open it with \"Open ...\"."));
+    QString address;
+    {
+        TfrmUrl dialog(nullptr);
+        if (dialog.exec() != QDialog::Accepted) return;
+        address = dialog.address();
+    }
+    // The download window brings this window back (WM_MAIN_SHOW) when it goes; it may close
+    // itself inside BeginNavigate.
+    auto* download = new TfrmDownload();
+    hide();
+    download->show();
+    download->BeginNavigate(address);
 }
 
 void TfrmMain::ReloadHistory() {

@@ -165,6 +165,100 @@
     </message>
 </context>
 <context>
+    <name>app::TfrmDownload</name>
+    <message>
+        <location filename="../Download.cpp" line="92"/>
+        <source>Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="102"/>
+        <source>Flash movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="104"/>
+        <source>&quot;Download&quot; opens the movie; &quot;Save as ...&quot; keeps it in a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="117"/>
+        <source>Download from web</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="128"/>
+        <source>Go back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="130"/>
+        <source>Go Forward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="132"/>
+        <source>URL List:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="139"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="141"/>
+        <source>Save as ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="183"/>
+        <source>Ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="197"/>
+        <location filename="../Download.cpp" line="465"/>
+        <source>Loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="225"/>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="285"/>
+        <source>Navigate Error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="293"/>
+        <source>No found flash on the web.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="298"/>
+        <source>Error occurs, please contact us.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="381"/>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="449"/>
+        <source>Save as</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Download.cpp" line="454"/>
+        <source>Shockwave Flash File (*.swf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>app::TfrmEdit</name>
     <message>
         <location filename="../Edit.cpp" line="45"/>
@@ -516,12 +610,17 @@
 <context>
     <name>app::TfrmLoading</name>
     <message>
-        <location filename="../Loading.cpp" line="16"/>
+        <location filename="../Loading.cpp" line="17"/>
         <source>Loding ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Loading.cpp" line="40"/>
+        <location filename="../Loading.cpp" line="38"/>
+        <source>Downloading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Loading.cpp" line="60"/>
         <source>Failed to download file.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -529,180 +628,175 @@
 <context>
     <name>app::TfrmMain</name>
     <message>
-        <location filename="../Main.cpp" line="70"/>
+        <location filename="../Main.cpp" line="72"/>
         <source>&amp;File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="71"/>
+        <location filename="../Main.cpp" line="73"/>
         <source>Open ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="77"/>
+        <location filename="../Main.cpp" line="79"/>
         <source>Download ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="82"/>
+        <location filename="../Main.cpp" line="84"/>
         <source>Recent ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="86"/>
+        <location filename="../Main.cpp" line="88"/>
         <source>File Information ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="91"/>
+        <location filename="../Main.cpp" line="93"/>
         <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="94"/>
+        <location filename="../Main.cpp" line="96"/>
         <source>&amp;Edit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="95"/>
+        <location filename="../Main.cpp" line="97"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="100"/>
+        <location filename="../Main.cpp" line="102"/>
         <source>Edit ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="104"/>
+        <location filename="../Main.cpp" line="106"/>
         <source>Watermark ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="108"/>
+        <location filename="../Main.cpp" line="110"/>
         <source>Options</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="109"/>
+        <location filename="../Main.cpp" line="111"/>
         <source>Settings...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="111"/>
+        <location filename="../Main.cpp" line="113"/>
         <source>&amp;Help</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="112"/>
+        <location filename="../Main.cpp" line="114"/>
         <source>Home Page</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="117"/>
+        <location filename="../Main.cpp" line="119"/>
         <source>About ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="161"/>
+        <location filename="../Main.cpp" line="163"/>
         <source>Play / Pause</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="167"/>
+        <location filename="../Main.cpp" line="169"/>
         <source>Cut the front</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="170"/>
+        <location filename="../Main.cpp" line="172"/>
         <source>Cut the behind</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="173"/>
+        <location filename="../Main.cpp" line="175"/>
         <source>Reset Clip</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="181"/>
+        <location filename="../Main.cpp" line="183"/>
         <source>Clip Duration.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="184"/>
+        <location filename="../Main.cpp" line="186"/>
         <source>Grab current image</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="291"/>
+        <location filename="../Main.cpp" line="293"/>
         <source>Stop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="336"/>
+        <location filename="../Main.cpp" line="338"/>
         <source>New version detected, do you want to update?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="347"/>
-        <location filename="../Main.cpp" line="363"/>
+        <location filename="../Main.cpp" line="349"/>
+        <location filename="../Main.cpp" line="365"/>
         <source>Failed to open the file.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="395"/>
+        <location filename="../Main.cpp" line="397"/>
         <source>Add Video Files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="396"/>
+        <location filename="../Main.cpp" line="398"/>
         <source>Shockwave Flash Object (*.swf);;All Files (*)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="403"/>
-        <source>Downloading movies from web pages comes in a later version. Save the movie to a file and open it with &quot;Open ...&quot;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Main.cpp" line="425"/>
+        <location filename="../Main.cpp" line="436"/>
         <source>None</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="506"/>
-        <location filename="../Main.cpp" line="539"/>
+        <location filename="../Main.cpp" line="517"/>
+        <location filename="../Main.cpp" line="550"/>
         <source>Pause</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="517"/>
+        <location filename="../Main.cpp" line="528"/>
         <source>Playing ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="534"/>
+        <location filename="../Main.cpp" line="545"/>
         <source>Seeking ...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="577"/>
+        <location filename="../Main.cpp" line="588"/>
         <source>From Frame:%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="578"/>
+        <location filename="../Main.cpp" line="589"/>
         <source>End Frame:%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="581"/>
-        <location filename="../Main.cpp" line="587"/>
+        <location filename="../Main.cpp" line="592"/>
+        <location filename="../Main.cpp" line="598"/>
         <source>Total Frame:%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Main.cpp" line="603"/>
+        <location filename="../Main.cpp" line="614"/>
         <source>Ready</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1115,6 +1209,29 @@
     <message>
         <location filename="../Task.cpp" line="269"/>
         <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TfrmUrl</name>
+    <message>
+        <location filename="../Url.cpp" line="15"/>
+        <source>Intput web ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Url.cpp" line="20"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Url.cpp" line="23"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Url.cpp" line="59"/>
+        <source>Please input the address of a web page, beginning with http:// or https://.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
