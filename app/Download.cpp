@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QApplication>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
@@ -257,6 +260,7 @@ TfrmDownload::TfrmDownload() {
 }
 
 TfrmDownload::~TfrmDownload() {
+    if (frameFetch_.joinable()) frameFetch_.join();
     if (TfrmMain* main = MainWindow()) {
         Low().PostWindowMessage(main->notifyHandle(), WM_MAIN_SHOW, 0, 0);
     }
@@ -340,9 +344,97 @@ void TfrmDownload::TakeSnapshot() {
                                         [self](const QVariant& result) {
                                             if (!self || self->FWebBrowser1Stop) return;
                                             self->FWebBrowser1Stop = true;
-                                            self->snapshot_ = SnapshotJson(result);
-                                            if (self->loading_) self->loading_->accept();
+                                            const QJsonDocument page =
+                                                QJsonDocument::fromVariant(result);
+                                            if (!page.isObject()) {
+                                                // The engine refuses it and says why.
+                                                self->snapshot_ = QByteArrayLiteral("null");
+                                                if (self->loading_) self->loading_->accept();
+                                                return;
+                                            }
+                                            self->CompleteSnapshot(page.object());
                                         });
+}
+
+namespace {
+
+// At most this many frames of other origins are fetched for one page.
+constexpr int kFetchedFramesLimit = 16;
+
+bool IsWebAddress(const QString& url) {
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// The addresses of the frames whose documents the page's view could not read (other origins),
+// in the order they stand, at most kFetchedFramesLimit.
+void CollectUnreadFrames(const QJsonObject& node, QStringList& urls, int depth) {
+    const QJsonArray frames = node.value(QLatin1String("frames")).toArray();
+    for (const QJsonValue& value : frames) {
+        const QJsonObject frame = value.toObject();
+        const QString url = frame.value(QLatin1String("url")).toString();
+        if (frame.value(QLatin1String("html")).toString().isEmpty()) {
+            if (IsWebAddress(url) && urls.size() < kFetchedFramesLimit) urls << url;
+        } else if (depth < 40) {
+            CollectUnreadFrames(frame, urls, depth + 1);
+        }
+    }
+}
+
+// Puts each fetched document (its snapshot: address after redirects, text, frames) in the place
+// of the unread frame it was fetched for.
+void GraftFetchedFrames(QJsonObject& node, const QHash<QString, QJsonObject>& fetched,
+                        int depth) {
+    QJsonArray frames = node.value(QLatin1String("frames")).toArray();
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        QJsonObject frame = frames[i].toObject();
+        const QString url = frame.value(QLatin1String("url")).toString();
+        if (frame.value(QLatin1String("html")).toString().isEmpty()) {
+            const auto it = fetched.find(url);
+            if (it != fetched.end()) frame = it.value();
+        } else if (depth < 40) {
+            GraftFetchedFrames(frame, fetched, depth + 1);
+        }
+        frames[i] = frame;
+    }
+    node.insert(QLatin1String("frames"), frames);
+}
+
+}  // namespace
+
+// A frame of another origin cannot be read from the page's view. Its document is fetched as its
+// server sends it (no scripts run there) with its own frames one level deep, on a thread of its
+// own while the wait window stays responsive; a frame that cannot be fetched keeps its empty place.
+void TfrmDownload::CompleteSnapshot(QJsonObject page) {
+    QStringList urls;
+    CollectUnreadFrames(page, urls, 0);
+    if (urls.isEmpty() || frameFetch_.joinable()) {
+        snapshot_ = QJsonDocument(page).toJson(QJsonDocument::Compact);
+        if (loading_) loading_->accept();
+        return;
+    }
+    statusLabel_->setText(tr("Loading frames ..."));
+    QPointer<TfrmDownload> self(this);
+    frameFetch_ = std::thread([self, page, urls]() mutable {
+        QHash<QString, QJsonObject> fetched;
+        for (const QString& url : urls) {
+            if (fetched.contains(url)) continue;
+            int32_t result = 0;
+            char error[512] = {};
+            const char* text = Low().FetchWebPage(url.toUtf8().constData(), 1, &result, error,
+                                                  static_cast<int32_t>(sizeof(error)));
+            if (!text) continue;
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
+            if (document.isObject()) fetched.insert(url, document.object());
+        }
+        GraftFetchedFrames(page, fetched, 0);
+        QByteArray snapshot = QJsonDocument(page).toJson(QJsonDocument::Compact);
+        QMetaObject::invokeMethod(qApp, [self, snapshot = std::move(snapshot)] {
+            if (!self) return;
+            self->snapshot_ = snapshot;
+            if (self->loading_) self->loading_->accept();
+        });
+    });
 }
 
 QByteArray TfrmDownload::SnapshotJson(const QVariant& scriptResult) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -57,6 +58,8 @@ private:
     void CheckPageLoaded();
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void TakeSnapshot();
+    // Ends the page's wait with the snapshot once the documents of its unreadable frames are in.
+    void CompleteSnapshot(QJsonObject page);
     void ShowFoundMovies();
     // Shows list entry `index` in WebBrowser2 (0: the list page, k: movie k - 1).
     void ShowEntry(int index);
@@ -80,6 +83,8 @@ private:
     bool navigateError_ = false;
     int settleMs_ = 1500;
     QByteArray snapshot_;
+    // Fetches the frames the page's own view cannot read; joined when the window goes.
+    std::thread frameFetch_;
     QPointer<TfrmLoading> loading_;
 
     QWidget* Panel1_ = nullptr;

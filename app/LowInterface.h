@@ -78,7 +78,8 @@ namespace app {
     X(GetFoundSize, PFN_GetFoundSize)                                            \
     X(GetDownloadTempPath, PFN_GetDownloadTempPath)                              \
     X(DownloadFile, PFN_DownloadFile)                                            \
-    X(GetDownloadError, PFN_GetDownloadError)
+    X(GetDownloadError, PFN_GetDownloadError)                                    \
+    X(FetchWebPage, PFN_FetchWebPage)
 
 struct LowInterface {
 #define REELWRIGHT_DECLARE_EXPORT(name, type) type name = nullptr;

@@ -164,8 +164,9 @@ private slots:
         server_.Set("/many.html",
                     testing_support::HtmlPage(Page(
                         "<embed src=\"a.swf\" width=\"400\" height=\"300\">"
-                        // A frame of another origin (its movie cannot be seen) stands before
-                        // the readable one, whose movie is read against its own address.
+                        // A frame of another origin (the page's view cannot read it; its
+                        // document is fetched as the server sends it) stands before the
+                        // readable one, whose movie is read against its own address.
                         "<iframe src=\"" +
                         OtherOrigin("/other.html") +
                         "\"></iframe>"
@@ -297,10 +298,12 @@ private slots:
         QPointer<TfrmDownload> window = Open("/many.html");
         QVERIFY(window);
         QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
-        // Largest first; the frame's movie and the one the script wrote are there.
+        // Largest first; the frames' movies (the other origin's too) and the one the script
+        // wrote are there.
         QVERIFY(Requested("/other.html"));
         QCOMPARE(Entries(window),
-                 (QStringList{"All", Url("/a.swf"), Url("/sub/b.swf"), Url("/late.swf")}));
+                 (QStringList{"All", QString::fromStdString(OtherOrigin("/hidden.swf")),
+                              Url("/a.swf"), Url("/sub/b.swf"), Url("/late.swf")}));
         auto* list = Find<QComboBox>(window, "cmbURLList");
         auto* download = Find<QPushButton>(window, "btnDownload");
         auto* saveAs = Find<QPushButton>(window, "btnSaveAs");
@@ -313,7 +316,7 @@ private slots:
         Shoot(window, "download_list.png");
 
         // An entry shows the movie and enables the buttons; "All" again the list page.
-        list->setCurrentIndex(2);
+        list->setCurrentIndex(3);
         QTRY_COMPARE(window->browser2()->url(), QUrl(Url("/sub/b.swf")));
         QVERIFY(download->isEnabled());
         QVERIFY(saveAs->isEnabled());
@@ -326,7 +329,7 @@ private slots:
         // A movie's link in the list page selects the movie.
         window->browser2()->page()->runJavaScript(
             "document.querySelector('a[href$=\"late.swf\"]').click()");
-        QTRY_COMPARE(list->currentIndex(), 3);
+        QTRY_COMPARE(list->currentIndex(), 4);
         QTRY_COMPARE(window->browser2()->url(), QUrl(Url("/late.swf")));
         QTRY_COMPARE(window->browser2()->title(), Url("/late.swf"));
         QTRY_VERIFY(!window->browser2()->page()->isLoading());
@@ -352,10 +355,10 @@ private slots:
         }
 
         // "Save as ..." keeps the movie in the chosen file; the window stays.
-        list->setCurrentIndex(3);
+        list->setCurrentIndex(4);
         QTRY_COMPARE(window->browser2()->title(), Url("/late.swf"));
         QTRY_VERIFY(!window->browser2()->page()->isLoading());
-        QCOMPARE(list->currentIndex(), 3);
+        QCOMPARE(list->currentIndex(), 4);
         QVERIFY(saveAs->isEnabled());
         // The dialog suggests the movie's own name; the test types another one.
         const QString folder = QString::fromStdString(dir_.File(""));
