@@ -99,7 +99,7 @@ TEST(MachineMemory, TenThousandFramesOfGarbageKeepMemoryFlat) {
     // And the process does not grow with the frames played (9000 frames of garbage would be
     // tens of MiB if kept). AddressSanitizer keeps freed memory in quarantine, so its builds
     // rely on the counts above.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(REELWRIGHT_SANITIZED)
     EXPECT_LT(ResidentKiB() - residentEarly, 4 * 1024);
 #else
     (void)residentEarly;

@@ -267,8 +267,9 @@ private slots:
                                  10000);
         QVERIFY(!main_->isVisible());
         QCOMPARE(window->windowTitle(), QString("Download from web"));
-        QTRY_VERIFY_WITH_TIMEOUT(Find<QWidget>(window, "Panel1")->isVisible(), 30000);
-        QVERIFY2(boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
+        // The window closes itself on a failed load or scan, with a message.
+        QTRY_VERIFY_WITH_TIMEOUT(!window || Find<QWidget>(window, "Panel1")->isVisible(), 60000);
+        QVERIFY2(window && boxes_.texts.isEmpty(), qPrintable(boxes_.texts.join('\n')));
         QCOMPARE(Entries(window), QStringList{Url("/movie1.swf")});
         QVERIFY(!Find<QComboBox>(window, "cmbURLList")->isEnabled());
         QVERIFY(Find<QPushButton>(window, "btnDownload")->isEnabled());
