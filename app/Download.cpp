@@ -437,13 +437,6 @@ void TfrmDownload::CompleteSnapshot(QJsonObject page) {
     });
 }
 
-QByteArray TfrmDownload::SnapshotJson(const QVariant& scriptResult) {
-    const QJsonDocument document = QJsonDocument::fromVariant(scriptResult);
-    // Anything but an object is handed on as it is: the engine refuses it and says why.
-    if (!document.isObject()) return QByteArrayLiteral("null");
-    return document.toJson(QJsonDocument::Compact);
-}
-
 QByteArray TfrmDownload::FileSnapshot(const QUrl& url) {
     const QString address = url.toString(QUrl::FullyEncoded);
     QJsonObject page;

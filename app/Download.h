@@ -42,8 +42,6 @@ public:
     // taken (a movie inserted by a script after the load is found). Tests may shorten it.
     void SetSettleTime(int milliseconds) { settleMs_ = milliseconds; }
 
-    // The snapshot script's result made into the engine's page snapshot (compact UTF-8 JSON).
-    static QByteArray SnapshotJson(const QVariant& scriptResult);
     // The snapshot of an address the browser would save instead of showing (a movie typed
     // directly): a page that embeds it.
     static QByteArray FileSnapshot(const QUrl& url);
